@@ -8,6 +8,7 @@
 #include "core/documentos.h"
 #include "core/erros.h"
 #include "core/filas.h"
+#include "core/gravacao.h"
 #include "core/layout.h"
 #include "core/mensagens.h"
 #include "core/sqltext.h"
@@ -22,7 +23,8 @@ bool Tfprodutos::existebarra(const QString &barra, const QString &tipo, int codi
     const LugarBarra lugar = tipo == QLatin1String("GRADES")   ? LugarBarra::Grades
                              : tipo == QLatin1String("BARRAS") ? LugarBarra::Barras
                                                                : LugarBarra::Produtos;
-    return ::existebarra(barra, lugar, codigograde, edit("tcodigo")->text(), mensagemgrade);
+    return ::existebarra(barra, lugar, codigograde, edit("tcodigo")->text(), mensagemgrade,
+                         &barranaolida);
 }
 
 void Tfprodutos::tcodigo_barraExit()
@@ -39,7 +41,7 @@ void Tfprodutos::tcodigo_barraExit()
     }
     if (existebarra(barra, "PRODUTOS", 0)) {
         aviso(mensagemgrade);
-        e->clear();
+        if (!barranaolida) e->clear();
         e->setFocus();
     }
 }
@@ -49,7 +51,7 @@ void Tfprodutos::BitBtn1Click()
     const QString barra = codbarra->text();
     if (existebarra(barra, "BARRAS", 0)) {
         erro(mensagemgrade);
-        codbarra->clear();
+        if (!barranaolida) codbarra->clear();
         codbarra->setFocus();
         return;
     }
@@ -101,9 +103,10 @@ void Tfprodutos::bapagacodigobarrasClick()
     const QString barra = clientbarras.fieldByName("codigobarra").asString();
     if (barra.trimmed().isEmpty()) return;
     // Queued once it is gone here.
-    gravaeexporta("delete from barras where codigo=" +
-                  QString::number(edit("tcodigo")->text().trimmed().toLongLong()) +
-                  " and codigobarra=" + quoted(barra));
+    if (!gravaeexporta("delete from barras where codigo=" +
+                       QString::number(edit("tcodigo")->text().trimmed().toLongLong()) +
+                       " and codigobarra=" + quoted(barra)))
+        erro("Erro ao apagar o registro: " + ultimafalhagravacao());
     carregabarras();
     gradebarras->setFocus();
 }

@@ -17,8 +17,15 @@ bool existebarra(const QString &barra,
                  LugarBarra lugar,
                  int codigograde,
                  const QString &codigoproduto,
-                 QString &mensagem)
+                 QString &mensagem,
+                 bool *naolida)
 {
+    if (naolida) *naolida = false;
+    const auto falhou = [&](const QString &texto) {
+        if (naolida) *naolida = true;
+        mensagem = texto + "\rO código de barras não pode ser gravado sem essa verificação.";
+        return true;
+    };
     if (!geral) return false;
     const QString b = quoted(barra);
     Dataset sqlcbarras(&geral->conexao, "sqlcbarras");
@@ -34,8 +41,7 @@ bool existebarra(const QString &barra,
                  b + " where (produtos.codigo_barra=" + b + ") or (grade.codigobarra=" + b +
                  ") or (barras.codigobarra=" + b + ")");
     } catch (const std::exception &e) {
-        aviso("1) Erro ao pesquisar código de barra: " + textoerro(e));
-        return false;
+        return falhou("1) Erro ao pesquisar código de barra: " + textoerro(e));
     }
     if (sqlcbarras.isEmpty()) return false;
     bool existe = false;
@@ -66,7 +72,7 @@ bool existebarra(const QString &barra,
             if (temtabela) dispara(natabela);
         }
     } catch (const std::exception &e) {
-        aviso("2) Erro ao pesquisar código de barra: " + textoerro(e));
+        return falhou("2) Erro ao pesquisar código de barra: " + textoerro(e));
     }
     return existe;
 }

@@ -33,6 +33,24 @@ const std::vector<CampoForm> &camposproduto()
     return campos;
 }
 
+QString codigosempontos(const QString &texto)
+{
+    QString digitos;
+    for (const QChar c : texto) {
+        if (c.isDigit())
+            digitos += c;
+        else if (c != u'.' && !c.isSpace())
+            return texto.trimmed();
+    }
+    return digitos;
+}
+
+int caracteresdocampo(const CampoForm &c)
+{
+    static const QStringList textos{"t", "u", "h", "r", "p"};
+    return textos.contains(c.tipo) ? c.argumento.toInt() : 0;
+}
+
 const std::vector<ComboForm> &combosproduto()
 {
     static const std::vector<ComboForm> combos = [] {

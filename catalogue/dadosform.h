@@ -35,6 +35,12 @@ struct LinhaFiscal
 };
 
 const std::vector<CampoForm> &camposproduto();
+// The value a code field of kind "p" keeps: a code typed as published, digits with dots and
+// blanks ("28.038.00"), as its digits; any other text trimmed, as it stands.
+QString codigosempontos(const QString &texto);
+// The most characters a field of the record takes, or 0 for a field bounded otherwise (a
+// number, a date, a combo, a mask, a check box).
+int caracteresdocampo(const CampoForm &c);
 const std::vector<ComboForm> &combosproduto();
 const std::vector<LinhaFiscal> &linhasfiscais();
 // A fixed list by name; an unknown name gives an empty list. "=" in the file is one blank.

@@ -2,6 +2,7 @@
 // the tax presets and the CFOP, NCM, CEST and NBS checks.
 #include "sqlproduto.h"
 #include "uprodutos.h"
+#include "dadosform.h"
 
 #include "inconsistencias.h"
 
@@ -341,6 +342,8 @@ void Tfprodutos::capturancm()
 
 void Tfprodutos::tcestExit()
 {
+    // typed as published ("28.038.00"), looked up and kept as its digits
+    edit("tcest")->setText(codigosempontos(edit("tcest")->text()));
     const QString cest = edit("tcest")->text().trimmed();
     if (cest.isEmpty() || !geral) return;
     try {

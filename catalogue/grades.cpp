@@ -247,7 +247,7 @@ void Tfprodutos::bsalGRADEClick()
     const QString barra = xcodigobarra->text();
     if (!barra.isEmpty() && !produto.isEmpty() && existebarra(barra, "GRADES", int(variante))) {
         erro(mensagemgrade);
-        xcodigobarra->clear();
+        if (!barranaolida) xcodigobarra->clear();
         xcodigobarra->setFocus();
         return;
     }
@@ -324,9 +324,11 @@ void Tfprodutos::bGRADEexcluiClick()
                     QStringLiteral("Auditoria"));
         if (motivo == QLatin1String("CANCELA")) motivo.clear();
         if (!confirmaapaga(QStringLiteral("Confirma a Exclusão deste ítem da GRADE ?"))) return;
-        gravaauditoria("APAGOU GRADE do prod: " + produto + "  cod.grade: " + variante + " - " +
-                       edit("tdescricao")->text().trimmed() + " " + xtipo1->text().trimmed() + " " +
-                       xtipo2->text().trimmed() + " MOTIVO: " + motivo);
+        // The action stands without it: a trail line refused is in the error log.
+        (void)gravaauditoria("APAGOU GRADE do prod: " + produto + "  cod.grade: " + variante +
+                             " - " + edit("tdescricao")->text().trimmed() + " " +
+                             xtipo1->text().trimmed() + " " + xtipo2->text().trimmed() +
+                             " MOTIVO: " + motivo);
         // The variant and its stock rows go together, here and on every station.
         const QStringList comandos = {"delete from GRADE where codigoproduto=" + quoted(produto) +
                                           " and codigo=" + numero,

@@ -6,6 +6,7 @@
 #include "inconsistencias.h"
 
 #include "codigosbarras.h"
+#include "dadosform.h"
 
 #include "core/cadastro.h"
 #include "core/documentos.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTabWidget>
@@ -125,6 +127,34 @@ bool Tfprodutos::relatorio()
     return false;
 }
 
+bool Tfprodutos::camposcabem()
+{
+    for (const CampoForm &c : camposproduto()) {
+        const int maximo = caracteresdocampo(c);
+        QWidget *w = m_controles.value(c.nome.toLower());
+        if (maximo <= 0 || !w) continue;
+        QString texto;
+        if (auto *e = qobject_cast<QLineEdit *>(w)) {
+            if (c.tipo == QLatin1String("p")) e->setText(codigosempontos(e->text()));
+            texto = e->text();
+        } else if (auto *r = qobject_cast<QPlainTextEdit *>(w)) {
+            texto = r->toPlainText();
+        }
+        if (texto.size() <= maximo) continue;
+        {
+            // the field is shown and focused for the refusal alone: the tab's and the fields'
+            // own checks wait for the operator to move on
+            const QScopedValueRollback<bool> quieto(m_sincronizando, true);
+            page1->setCurrentIndex(c.aba);
+            w->setFocus();
+        }
+        erro("O campo " + c.rotulo + " comporta no máximo " + QString::number(maximo) +
+             (c.tipo == QLatin1String("p") ? " dígitos" : " caracteres"));
+        return false;
+    }
+    return true;
+}
+
 void Tfprodutos::bsalvaClick()
 {
     // The save takes the focus from the field the operator was in, and leaving the price is
@@ -139,6 +169,7 @@ void Tfprodutos::bsalvaClick()
         }
         for (const char *n : {"tdescricao", "tdescricaonf"})
             edit(n)->setText(edit(n)->text().left(60));
+        if (!camposcabem()) return;
         if (QWidget *f = focusWidget()) f->clearFocus();
         if (parametroligado(geral->clientparam2, "PARAM80") ||
             parametroligado(geral->clientparam, "PARAM16") ||
@@ -155,7 +186,7 @@ void Tfprodutos::bsalvaClick()
             if (existebarra(b->text(), "PRODUTOS", 0)) {
                 aviso(mensagemgrade);
                 mensagemgrade.clear();
-                b->clear();
+                if (!barranaolida) b->clear();
                 b->setFocus();
                 return;
             }
@@ -228,9 +259,10 @@ bool Tfprodutos::salva()
                      "produto! \rO seu estoque antes era assim..: " +
                      e + " " + antiga + " " + descricao + "\rO seu estoque atual ficou assim: " +
                      e + " " + unidade + " " + descricao + "\r Vou gravar isso na auditoria");
-                gravaauditoria("Alterou a unidade de medida de " + antiga + " para: " + unidade +
-                               " tendo embalagem de compra do produto: " + codigo->text() + " - " +
-                               descricao);
+                // The action stands without it: a trail line refused is in the error log.
+                (void)gravaauditoria(
+                    "Alterou a unidade de medida de " + antiga + " para: " + unidade +
+                    " tendo embalagem de compra do produto: " + codigo->text() + " - " + descricao);
             }
         } catch (const std::exception &e) {
             gravalog("Erro ao conferir a unidade do produto: " + textoerro(e));

@@ -163,6 +163,18 @@ bool apagaproduto(const QString &codigo, const QString &descricao, const QString
 {
     if (!geral) return false;
     const QString c = QString::number(codigo.trimmed().toLongLong());
+    // The variants' stock goes with them, so they are read before anything goes: a product
+    // whose variants could not be read is not deleted, which would leave their stock behind.
+    QStringList variantes;
+    try {
+        Dataset grades(&geral->conexao, "cliprodutos");
+        abre(grades, "select * from GRADE where codigoproduto=" + quoted(codigo.trimmed()));
+        for (grades.first(); !grades.eof(); grades.next())
+            variantes << grades.fieldByName("codigo").asString().trimmed();
+    } catch (const std::exception &e) {
+        erro("Erro ao ler a grade do produto: " + textoerro(e) + "\rO produto não foi apagado.");
+        return false;
+    }
     // Queued only once it is gone here: a delete refused here never runs on the stations.
     if (!gravaeexporta("delete from PRODUTOS where codigo=" + c)) {
         erro(QStringLiteral("Erro ao apagar o Registro, talvez o registro já tenha sido apagado "
@@ -172,18 +184,11 @@ bool apagaproduto(const QString &codigo, const QString &descricao, const QString
     // The supplier links of a product that is gone match no product: left, they harm nothing.
     if (gravaauditoria("APAGOU PRODUTO NR: " + c + " - " + descricao + " MOTIVO: " + motivo))
         (void)gravabanco("delete from prodfor where codprodutosistema=" + c);
-    gravaeexporta("delete from prodprod where produtoorigem=" + c);
-    try {
-        Dataset grades(&geral->conexao, "cliprodutos");
-        abre(grades, "select * from GRADE where codigoproduto=" + quoted(codigo.trimmed()));
-        for (grades.first(); !grades.eof(); grades.next()) {
-            const QString g = grades.fieldByName("codigo").asString().trimmed();
-            if (!gravaeexporta("delete from ESTOQUE where codigo=" + g))
-                erro(QStringLiteral("Erro ao apagar ESTOQUE"));
-        }
-    } catch (const std::exception &e) {
-        gravalog("Erro ao ler a grade do produto apagado: " + textoerro(e));
-    }
+    // Its composition names a product that is gone: left, it harms nothing either.
+    (void)gravaeexporta("delete from prodprod where produtoorigem=" + c);
+    for (const QString &g : std::as_const(variantes))
+        if (!gravaeexporta("delete from ESTOQUE where codigo=" + g))
+            erro(QStringLiteral("Erro ao apagar ESTOQUE"));
     if (!gravaeexporta("delete from ESTOQUE where codigo=" + quoted(codigo.trimmed())))
         erro(QStringLiteral("Erro ao apagar ESTOQUE"));
     if (!gravaeexporta("delete from GRADE where codigoproduto=" + quoted(codigo.trimmed())))
@@ -230,5 +235,7 @@ void descartaprecosclonados(const QString &novo)
         // Rows that could not be counted may be there: the delete finds them or nothing.
         gravalog("Erro ao contar as tabelas de preço clonadas: " + textoerro(e));
     }
-    gravaeexporta("delete from OUTROSP where codigoproduto=" + quoted(novo.trimmed()));
+    // Left, they name a product never saved: the log says so.
+    if (!gravaeexporta("delete from OUTROSP where codigoproduto=" + quoted(novo.trimmed())))
+        gravalog("Tabelas de preço clonadas não apagadas: " + ultimafalhagravacao());
 }

@@ -228,8 +228,9 @@ void Tfprodutos::bapagaprecosClick()
         lista.eof())
         return;
     if (!confirmaapaga(QStringLiteral("Apaga este tipo de Preço ?"))) return;
-    gravaeexporta("delete from OUTROSP where codigo=" +
-                  QString::number(lista.fieldByName(QStringLiteral("codigo")).asLargeInt()));
+    if (!gravaeexporta("delete from OUTROSP where codigo=" +
+                       QString::number(lista.fieldByName(QStringLiteral("codigo")).asLargeInt())))
+        erro("Erro ao apagar o registro: " + ultimafalhagravacao());
     carregaoutrosp(true);
     gradeprecos->setFocus();
 }

@@ -90,7 +90,7 @@ Tforneced::Tforneced(QWidget *parent)
                           QStringLiteral("bcnpj"));
     bcnpj->setToolTip(QStringLiteral("Consulta o CNPJ"));
     texto(geral1, "tinscricao", "Insc.Estadual", 18);
-    texto(geral1, "tcpf", "CPF", 15);
+    texto(geral1, "tcpf", "CPF", 14);
     texto(geral1, "trg", "RG", 15);
     texto(geral1, "tendereco", "Endereço", 60);
     texto(geral1, "tnumero", "Número", 7);
@@ -158,7 +158,7 @@ Tforneced::Tforneced(QWidget *parent)
     QWidget *representantes = novapagina(pagina, QStringLiteral("Representantes"));
     for (int i = 1; i <= 2; ++i) {
         const QString n = QString::number(i);
-        texto(representantes, "trepresentante" + n, "Representante " + n, 50);
+        texto(representantes, "trepresentante" + n, "Representante " + n, 40);
         texto(representantes, "tfonerep" + n, "Fone", 20);
         texto(representantes, "tcelularrep" + n, "Celular", 20);
         texto(representantes, "temail_representante" + n, "E-Mail", 50);

@@ -520,7 +520,8 @@ void Tfgrupos::balteraprodutosClick()
         if (auto *e = qobject_cast<QLineEdit *>(w)) return e->text();
         return QString();
     };
-    gravaauditoria(
+    // The action stands without it: a trail line refused is in the error log.
+    (void)gravaauditoria(
         "Usuário: " + geral->autorizadopor + " alterou tributação dos produtos do grupo " + grupo +
         " cfop=" + mostra("tcfopdentroestado") + " cfop fora estado=" + mostra("tcfopforaestado") +
         " cst ICMS=" + mostra("tcsticms") + " Aliq ICMS=" + mostra("taliquotaicms") +
@@ -540,14 +541,16 @@ void Tfgrupos::balterancmClick()
     const QString cest = edit("tcodigocest")->text();
     if (!ncm.trimmed().isEmpty() && gravaeexporta("update produtos set codigoncm=" + quoted(ncm) +
                                                   " where grupo=" + grupo + ";"))
-        gravaauditoria("Usuário: " + geral->autorizadopor +
-                       " alterou Código do NCM dos produtos do grupo " + grupo +
-                       "  codigoncm=" + quoted(ncm));
+        // The action stands without it: a trail line refused is in the error log.
+        (void)gravaauditoria("Usuário: " + geral->autorizadopor +
+                             " alterou Código do NCM dos produtos do grupo " + grupo +
+                             "  codigoncm=" + quoted(ncm));
     if (!cest.trimmed().isEmpty() &&
         gravaeexporta("update produtos set cest=" + quoted(cest) + " where grupo=" + grupo + ";"))
-        gravaauditoria("Usuário: " + geral->autorizadopor +
-                       " alterou Código CEST dos produtos do grupo " + grupo +
-                       "  codigo CEST=" + cest);
+        // The action stands without it: a trail line refused is in the error log.
+        (void)gravaauditoria("Usuário: " + geral->autorizadopor +
+                             " alterou Código CEST dos produtos do grupo " + grupo +
+                             "  codigo CEST=" + cest);
     mensagem(QString(), QStringLiteral("dados atualizados com sucesso"), QStringLiteral("SUCESSO"));
 }
 

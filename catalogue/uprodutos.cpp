@@ -366,6 +366,11 @@ QWidget *Tfprodutos::montaaba(int indice)
                                                      : c.argumento.split(u';'));
             l->setCurrentIndex(-1);
             w = l;
+        } else if (c.tipo == "p") {
+            // room for the published form's dots; the save keeps the digits
+            auto *e = new QLineEdit(pai);
+            e->setMaxLength(c.argumento.toInt() + 3);
+            w = e;
         } else if (c.tipo == "r") {
             w = new QPlainTextEdit(pai);
         } else if (c.tipo == "k") {

@@ -51,6 +51,9 @@ public:
     int cod = 0;          // the last code drawn
     Money prvendabanco;   // the sale price as last read from or written to the database
     QString mensagemgrade;
+    // The last barcode check could not be read: the barcode is refused, and kept for the
+    // operator to save again.
+    bool barranaolida = false;
     bool inserirproduto = false;
     bool veiodagrade = false;
     QString regfiltro;
@@ -367,6 +370,9 @@ private:
     bool salva();
     void depoisdesalvar(bool gravou, bool novo);
     bool relatorio();
+    // Each field as its column keeps it (a code of kind "p" as its digits); false, with the
+    // field named and focused, when one holds more than its column takes.
+    bool camposcabem();
     void saidecampo(QWidget *w);
 
     struct Combo

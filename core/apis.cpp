@@ -316,7 +316,7 @@ QList<TipoCampo> tiposcampos(TConexao &conexao, const QString &tabela, const QSt
     QHash<QString, TipoCampo> porNome;
     conexao.conecta();
     if (conexao.ehMySql()) {
-        const QSqlRecord registro = conexao.banco().record(tabela);
+        const QSqlRecord registro = conexao.registro(tabela);
         for (int i = 0; i < registro.count(); ++i)
             porNome.insert(registro.fieldName(i).toUpper(), tipoqt(registro.field(i).metaType()));
         // The driver gives a DECIMAL and a DOUBLE the same type: the catalogue tells them apart.

@@ -355,7 +355,8 @@ bool gravaregistro(const QString &tabelainformada,
             fechaaguarde();
             return false;
         }
-        if (auditoria) gravaauditoria((existe ? "ALTEROU " : "INCLUIU ") + textoauditoria);
+        // The action stands without it: a trail line refused is in the error log.
+        if (auditoria) (void)gravaauditoria((existe ? "ALTEROU " : "INCLUIU ") + textoauditoria);
         return true;
     } catch (const std::exception &e) {
         mensagem("ERRO", "Ocorreu um erro na gravação deste registro, consulte o log do sistema",

@@ -3,13 +3,17 @@
 #include "erros.h"
 #include "esperapar.h"
 #include "leituradireta.h"
-#include "pausa.h"
+#include "logs.h"
+#include "mensagens.h"
 #include "paths.h"
+#include "pausa.h"
 #include "sqltext.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSqlIndex>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -18,17 +22,22 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstring>
 #include <deque>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <ibase.h>
+#include <link.h>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unicode/uvernum.h>
 #include <unistd.h>
 
@@ -38,6 +47,37 @@ std::atomic<int> prazoconexao{PrazosConexao{}.conexao};
 std::atomic<int> prazobloqueio{PrazosConexao{}.bloqueio};
 std::atomic<int> prazoleitura{PrazosConexao{}.leitura};
 thread_local bool bloqueiosemprazo = false;
+
+// Where a call handed to a connection's own thread stands. The thread moves it from Rodando
+// to Confirmando while it commits, and back; the waiting side, giving the call up, moves it
+// to Abandonada, or to AbandonadaConfirmando when the commit was already on its way: from
+// then on the thread runs no statement and no commit of it.
+enum Fase : int { Rodando, Confirmando, Abandonada, AbandonadaConfirmando };
+// The call the thread of a connection `aolado` is running.
+thread_local std::atomic<int> *fasecorrente = nullptr;
+// The innermost ChamadaServidor of this thread.
+thread_local ChamadaServidor *chamadacorrente = nullptr;
+std::atomic<int> fiosvivos{0};
+
+// Milliseconds of the wall, from an arbitrary moment.
+qint64 paredems()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+const QString textoaguardaservidor = QStringLiteral("Aguardando o servidor");
+const QString textonomesdetabelas = QStringLiteral(
+    "O servidor MySQL diferencia maiúsculas de minúsculas nos nomes das tabelas: configure "
+    "lower_case_table_names=1 na seção [mysqld] do servidor (antes de criar os bancos)");
+const QString textodesistencia = QStringLiteral("A espera pelo servidor foi interrompida");
+const QString textonadagravado = QStringLiteral(": nada foi gravado nele");
+const QString textotalvezgravado =
+    QStringLiteral(": a gravação já tinha sido enviada a ele e pode ter sido feita");
+const QString textoocupada = QStringLiteral(
+    "A conexão com o servidor está ocupada com outra consulta desta estação");
+const QString textochamadaabandonada = QStringLiteral("Chamada ao servidor abandonada");
 
 const QString textobloqueio = QStringLiteral(
     "O registro está em uso por outra estação ou processo (lock conflict): a espera de %1 s "
@@ -386,11 +426,16 @@ int TConexao::prazoconecta() const
 
 bool TConexao::conectado() const
 {
+    if (m_remotaaolado) return m_fio != nullptr;
     return QSqlDatabase::contains(m_qtNome) && QSqlDatabase::database(m_qtNome, false).isOpen();
 }
 
 void TConexao::conecta()
 {
+    if (m_aolado) {
+        conectaaolado();
+        return;
+    }
     if (conectado()) {
         if (!m_perdida || m_transacao) return;
         desconecta();
@@ -458,11 +503,41 @@ void TConexao::abre()
     // a server that opens is no longer one that failed
     if (remota()) anotatentativa(chaveservidor(m_params), {});
     if (m_mysql) {
-        QSqlQuery q(db);
-        q.exec("SET NAMES utf8mb4");
-        if (prazobloqueio > 0)
-            q.exec(
-                QStringLiteral("SET SESSION innodb_lock_wait_timeout=%1").arg(int(prazobloqueio)));
+        if (!umainstrucaoporchamada(db)) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_qtNome);
+            throw ErroBanco(QStringLiteral("O servidor MySQL não aceitou rodar uma instrução por "
+                                           "chamada: a conexão não foi aberta"));
+        }
+        // The session the till's statements are written for, whatever the server's own
+        // defaults; a server the till cannot work on is refused here, saying what to set.
+        QString falha;
+        {
+            QSqlQuery q(db);
+            QStringList sessao = {QStringLiteral("SET NAMES utf8mb4"),
+                                  QStringLiteral("SET SESSION sql_mode=''")};
+            if (prazobloqueio > 0)
+                sessao << QStringLiteral("SET SESSION innodb_lock_wait_timeout=%1")
+                              .arg(int(prazobloqueio));
+            for (const QString &sql : sessao)
+                if (!q.exec(sql)) {
+                    falha = erroTexto(q.lastError()) + QStringLiteral("  texto: ") + sql;
+                    break;
+                }
+            if (falha.isEmpty()) {
+                if (!q.exec(QStringLiteral("select @@lower_case_table_names")) || !q.next())
+                    falha = erroTexto(q.lastError());
+                else if (q.value(0).toInt() == 0)
+                    falha = textonomesdetabelas;
+            }
+        }
+        if (!falha.isEmpty()) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_qtNome);
+            throw ErroBanco(falha);
+        }
     }
     m_transacao = false;
     m_colunas.clear();
@@ -470,6 +545,16 @@ void TConexao::abre()
 
 void TConexao::desconecta()
 {
+    if (m_remotaaolado) {
+        // A transaction still open goes back as the thread closes its connection; a thread
+        // that is still running a call (this one dropped from inside its wait) is not waited.
+        largafio(!m_ocupada);
+        m_remotaaolado = false;
+        m_transacao = false;
+        m_perdida = false;
+        m_falhaperdida.clear();
+        return;
+    }
     if (!QSqlDatabase::contains(m_qtNome)) return;
     {
         QSqlDatabase db = QSqlDatabase::database(m_qtNome, false);
@@ -510,7 +595,41 @@ void TConexao::notafalha(const QSqlError &falha)
 QSqlDatabase TConexao::banco()
 {
     conecta();
+    if (m_remotaaolado)
+        throw ErroBanco(QStringLiteral("A conexão %1 roda na sua própria linha de execução")
+                            .arg(m_nome));
     return QSqlDatabase::database(m_qtNome, false);
+}
+
+bool TConexao::emlinhapropria()
+{
+    if (!m_aolado) return false;
+    conecta();
+    return m_remotaaolado;
+}
+
+QStringList TConexao::chaveprimaria(const QString &tabela)
+{
+    if (emlinhapropria()) {
+        auto chaves = std::make_shared<QStringList>();
+        nofio([tabela, chaves](TConexao &c) { *chaves = c.chaveprimaria(tabela); }, false);
+        return *chaves;
+    }
+    const QSqlIndex pk = banco().primaryIndex(tabela);
+    QStringList chaves;
+    for (int i = 0; i < pk.count(); ++i)
+        chaves << pk.fieldName(i);
+    return chaves;
+}
+
+QSqlRecord TConexao::registro(const QString &tabela)
+{
+    if (emlinhapropria()) {
+        auto r = std::make_shared<QSqlRecord>();
+        nofio([tabela, r](TConexao &c) { *r = c.registro(tabela); }, false);
+        return *r;
+    }
+    return banco().record(tabela);
 }
 
 void TConexao::defineGancho(Gancho g)
@@ -525,6 +644,16 @@ void TConexao::defineGanchoConfirmacao(GanchoConfirmacao g)
 
 void TConexao::iniciaTransacao()
 {
+    if (emlinhapropria()) {
+        if (m_transacao)
+            throw ErroBanco(QStringLiteral("Transação já aberta na conexão %1: outra não começa "
+                                           "dentro dela")
+                                .arg(m_nome));
+        nofio([](TConexao &c) { c.iniciaTransacao(); }, true);
+        m_transacao = true;
+        return;
+    }
+    exigechamadaviva();
     QSqlDatabase db = banco();
     if (m_transacao)
         throw ErroBanco(QStringLiteral("Transação já aberta na conexão %1: outra não começa "
@@ -540,29 +669,83 @@ void TConexao::iniciaTransacao()
 void TConexao::commit()
 {
     if (!m_transacao) return;
+    if (m_remotaaolado) {
+        try {
+            nofio([](TConexao &c) { c.commit(); }, true);
+        } catch (...) {
+            m_transacao = false;
+            throw;
+        }
+        m_transacao = false;
+        if (ganchoconfirmacao) ganchoconfirmacao();
+        return;
+    }
     QSqlDatabase db = banco();
     m_transacao = false;
-    if (!db.commit()) {
+    // A call given up goes no further: its transaction goes back as the connection closes. The
+    // commit of one not given up is on its way from here, and a call given up meanwhile says so.
+    if (fasecorrente) {
+        int rodando = Rodando;
+        if (!fasecorrente->compare_exchange_strong(rodando, Confirmando)) {
+            db.rollback();
+            throw ErroBanco(textochamadaabandonada);
+        }
+    }
+    const bool confirmou = db.commit();
+    if (fasecorrente) {
+        int confirmando = Confirmando;
+        fasecorrente->compare_exchange_strong(confirmando, Rodando);
+    }
+    if (!confirmou) {
         const QString msg = erroTexto(db.lastError());
         notafalha(db.lastError());
         if (!m_perdida) db.rollback();
         throw ErroBanco(msg);
     }
-    if (ganchoconfirmacao) ganchoconfirmacao();
+    if (ganchoconfirmacao && !m_interna) ganchoconfirmacao();
 }
 
 void TConexao::rollback()
 {
+    if (m_remotaaolado) {
+        if (!m_transacao) return;
+        m_transacao = false;
+        m_falhaperdida.clear();
+        if (!m_fio) {
+            // it went with the thread a call left behind
+            m_perdida = false;
+            return;
+        }
+        try {
+            if (m_perdida) throw ErroBanco(QString());
+            nofio([](TConexao &c) { c.rollback(); }, false);
+        } catch (...) {
+            // the thread's connection closes, and its transaction goes back with it
+            largafio(false);
+            m_perdida = false;
+        }
+        return;
+    }
     if (!m_transacao || !conectado()) {
         m_transacao = false;
         return;
     }
     m_transacao = false;
     // a transaction whose server was lost went with it
-    if (m_perdida)
+    if (m_perdida) {
         desconecta();
-    else
-        banco().rollback();
+        return;
+    }
+    QSqlDatabase db = banco();
+    if (!db.rollback()) {
+        // A rollback the engine failed may leave the transaction open where it lives (on MySQL
+        // the session's next statements would run inside it, on Firebird it would hold its rows
+        // and the driver would have forgotten it): the connection goes, which ends it there,
+        // and its next use opens it again.
+        notafalha(db.lastError());
+        gravalog("Rollback recusado na conexão " + m_nome + ": " + erroTexto(db.lastError()));
+        desconecta();
+    }
 }
 
 namespace {
@@ -633,8 +816,10 @@ void TConexao::esquecemudados()
 
 int TConexao::executa(const QString &sql)
 {
+    if (emlinhapropria()) return executaaolado(sql, nullptr);
+    exigechamadaviva();
     QSqlDatabase db = banco();
-    if (gancho) gancho(sql);
+    if (gancho && !m_interna) gancho(sql);
     // A statement kept prepared would hold what the change alters or drops.
     if (!m_mysql && !objetomudado(sql).isNull()) leituradireta::esquecetodas();
     anotamudanca(sql);
@@ -643,8 +828,10 @@ int TConexao::executa(const QString &sql)
 
 int TConexao::executa(const QString &sql, const QVariantList &valores)
 {
+    if (emlinhapropria()) return executaaolado(sql, &valores);
+    exigechamadaviva();
     QSqlDatabase db = banco();
-    if (gancho) gancho(sql);
+    if (gancho && !m_interna) gancho(sql);
     if (!m_mysql && !objetomudado(sql).isNull()) leituradireta::esquecetodas();
     anotamudanca(sql);
     return rodacomprazo(db, sql, mudadados(sql), &valores);
@@ -652,6 +839,11 @@ int TConexao::executa(const QString &sql, const QVariantList &valores)
 
 void TConexao::travalinhas(const QString &sql)
 {
+    if (emlinhapropria()) {
+        nofio([sql](TConexao &c) { c.travalinhas(sql); }, true);
+        return;
+    }
+    exigechamadaviva();
     rodacomprazo(banco(), sql, true);
 }
 
@@ -680,6 +872,514 @@ int TConexao::rodacomprazo(const QSqlDatabase &db,
         throw ErroBanco(erroTexto(q.lastError()));
     }
     return temcontagem(sql) ? q.numRowsAffected() : 0;
+}
+
+namespace {
+
+// The client library's mysql_set_server_option, from the library the MySQL driver loaded
+// (whichever version of it the system has); null when none is loaded.
+using OpcaoServidor = int (*)(void *, int);
+OpcaoServidor opcaoservidor()
+{
+    QByteArray caminho;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *dados) {
+            const char *nome = info->dlpi_name;
+            if (!nome || !*nome) return 0;
+            const char *barra = std::strrchr(nome, '/');
+            const char *base = barra ? barra + 1 : nome;
+            if (std::strncmp(base, "libmariadb.so", 13) != 0 &&
+                std::strncmp(base, "libmysqlclient.so", 17) != 0)
+                return 0;
+            *static_cast<QByteArray *>(dados) = nome;
+            return 1;
+        },
+        &caminho);
+    if (caminho.isEmpty()) return nullptr;
+    void *biblioteca = dlopen(caminho.constData(), RTLD_NOW | RTLD_NOLOAD);
+    if (!biblioteca) return nullptr;
+    const auto opcao = reinterpret_cast<OpcaoServidor>(dlsym(biblioteca, "mysql_set_server_option"));
+    // the driver holds the library loaded; this look-up's hold goes
+    dlclose(biblioteca);
+    return opcao;
+}
+
+} // namespace
+
+// ---- the connections whose statements run on a thread of their own ----
+
+namespace {
+
+// The server a connection names, for the operator: its host, or its file.
+QString servidordaconexao(const TConexao &c)
+{
+    QString host, arquivo;
+    int porta = 3050;
+    if (servidorfirebird(c.param(QStringLiteral("Database")), host, porta, arquivo)) return host;
+    const QString servidor = c.param(QStringLiteral("Server")).trimmed();
+    return servidor.isEmpty() ? c.param(QStringLiteral("Database")).trimmed() : servidor;
+}
+
+// The whole call's limit when it names none: the connection's read limit.
+int limiteleitura(const TConexao &c)
+{
+    bool propria = false;
+    const int param = c.param(QStringLiteral("ReadTimeout")).trimmed().toInt(&propria);
+    const int segundos = propria ? param : int(prazoleitura);
+    return segundos > 0 ? segundos * 1000 : std::numeric_limits<int>::max();
+}
+
+// Waits for the answer `veio` tells of (it waits up to the milliseconds given and says
+// whether the answer came), as ChamadaServidor says.
+FimEspera aguardaresposta(const std::function<bool(int)> &veio,
+                          qint64 limitems,
+                          qint64 minimoparedems,
+                          bool escrita)
+{
+    // a quick answer shows nothing
+    if (veio(300)) return FimEspera::Pronta;
+    limitems = std::clamp<qint64>(limitems, 0, std::numeric_limits<int>::max());
+    minimoparedems = std::max<qint64>(0, minimoparedems);
+    if (natela()) {
+        EsperaPar espera;
+        espera.texto = textoaguardaservidor;
+        espera.limitems = int(limitems);
+        espera.minimoparedems = int(minimoparedems);
+        espera.janela = janelaemfrente();
+        // a scanner or the operator typing ahead loses nothing
+        espera.guardateclas = true;
+        if (escrita)
+            espera.desiste = [] {
+                return confirma(QStringLiteral("Desistir de esperar pelo servidor?"));
+            };
+        else
+            espera.desiste = [] { return true; };
+        return esperapar(espera, [veio](const std::atomic<bool> &parar) {
+            while (!parar && !veio(20)) {
+            }
+        });
+    }
+    // away from the screen there is nothing to show: the wait alone
+    const qint64 inicio = relogiotill();
+    const qint64 parede = paredems();
+    while (!veio(20))
+        if (relogiotill() - inicio > limitems && paredems() - parede > minimoparedems)
+            return FimEspera::Esgotada;
+    return FimEspera::Pronta;
+}
+
+} // namespace
+
+bool umainstrucaoporchamada(const QSqlDatabase &db)
+{
+    if (db.driverName() != QLatin1String("QMYSQL")) return true;
+    const QVariant cliente = db.driver() ? db.driver()->handle() : QVariant();
+    void *const mysql = cliente.isValid() ? *static_cast<void *const *>(cliente.constData())
+                                          : nullptr;
+    const OpcaoServidor opcao = opcaoservidor();
+    // MYSQL_OPTION_MULTI_STATEMENTS_OFF of enum_mysql_set_option
+    constexpr int umaporchamada = 1;
+    return mysql && opcao && opcao(mysql, umaporchamada) == 0;
+}
+
+struct TConexao::Fio
+{
+    // One call handed to the thread, and what it left.
+    struct Tarefa
+    {
+        std::function<void(TConexao &)> trabalho;
+        // the SemPrazoBloqueio of the thread that made the call
+        bool semprazo = false;
+        // a statement that commits by itself as it runs (a change of the schema): given up
+        // while it runs, it may still be made
+        bool confirmasozinha = false;
+        std::atomic<int> fase{Rodando};
+        // under the mutex
+        bool pronta = false;
+        std::exception_ptr falha;
+        bool perdida = false;
+    };
+
+    std::mutex mutex;
+    std::condition_variable avisa;  // a call for the thread, or its end
+    std::condition_variable pronto; // a call answered, or the thread ended
+    std::shared_ptr<Tarefa> proxima;
+    bool encerra = false;
+    bool terminou = false;
+    QString qtnome;
+
+    void entrega(std::shared_ptr<Tarefa> tarefa)
+    {
+        std::lock_guard trava(mutex);
+        proxima = std::move(tarefa);
+        avisa.notify_one();
+    }
+
+    // Whether the call was answered, waiting up to `ms` for it.
+    bool respondeu(const Tarefa &tarefa, int ms)
+    {
+        std::unique_lock trava(mutex);
+        return pronto.wait_for(trava, std::chrono::milliseconds(ms),
+                               [&] { return tarefa.pronta || terminou; }) &&
+               tarefa.pronta;
+    }
+
+    // Gives the call up; whether its commit (or a statement that commits by itself) was
+    // already on its way, so that it may have been made.
+    static bool abandona(Tarefa &tarefa)
+    {
+        for (;;) {
+            int fase = tarefa.fase.load();
+            if (fase >= Abandonada) return fase == AbandonadaConfirmando;
+            const int nova = fase == Confirmando ? AbandonadaConfirmando : Abandonada;
+            if (tarefa.fase.compare_exchange_strong(fase, nova))
+                return nova == AbandonadaConfirmando || tarefa.confirmasozinha;
+        }
+    }
+
+    // The thread: the connection is made, used and closed here.
+    static void roda(std::shared_ptr<Fio> fio, QString nome)
+    {
+        {
+            TConexao interna(nome);
+            interna.m_interna = true;
+            for (;;) {
+                std::shared_ptr<Tarefa> tarefa;
+                {
+                    std::unique_lock trava(fio->mutex);
+                    fio->avisa.wait(trava, [&] { return fio->proxima || fio->encerra; });
+                    if (!fio->proxima) break;
+                    tarefa = std::move(fio->proxima);
+                }
+                bloqueiosemprazo = tarefa->semprazo;
+                fasecorrente = &tarefa->fase;
+                try {
+                    exigechamadaviva();
+                    tarefa->trabalho(interna);
+                } catch (...) {
+                    tarefa->falha = std::current_exception();
+                }
+                fasecorrente = nullptr;
+                bloqueiosemprazo = false;
+                tarefa->trabalho = nullptr;
+                {
+                    std::lock_guard trava(fio->mutex);
+                    tarefa->perdida = interna.m_perdida;
+                    if (interna.conectado()) fio->qtnome = interna.m_qtNome;
+                    tarefa->pronta = true;
+                }
+                fio->pronto.notify_all();
+            }
+            // the connection closes as it goes: a transaction still open goes back
+        }
+        {
+            std::lock_guard trava(fio->mutex);
+            fio->terminou = true;
+        }
+        fio->pronto.notify_all();
+        --fiosvivos;
+    }
+
+    static std::shared_ptr<Fio> cria(const QString &nome)
+    {
+        auto fio = std::make_shared<Fio>();
+        ++fiosvivos;
+        std::thread(&Fio::roda, fio, nome).detach();
+        return fio;
+    }
+};
+
+QString TConexao::nomeqt()
+{
+    conecta();
+    if (!m_remotaaolado) return m_qtNome;
+    std::lock_guard trava(m_fio->mutex);
+    return m_fio->qtnome;
+}
+
+bool servidorrecusado(const QString &falha)
+{
+    return falha == textonomesdetabelas;
+}
+
+int fiosdeconexaovivos()
+{
+    return fiosvivos;
+}
+
+ChamadaServidor::ChamadaServidor(int limitems)
+    : m_anterior(chamadacorrente)
+    , m_limitems(limitems)
+    , m_inicio(relogiotill())
+    , m_inicioparede(paredems())
+{
+    if (m_anterior) m_fim = m_anterior->m_fim;
+    chamadacorrente = this;
+}
+
+ChamadaServidor::~ChamadaServidor()
+{
+    chamadacorrente = m_anterior;
+}
+
+ChamadaServidor *ChamadaServidor::corrente()
+{
+    return chamadacorrente;
+}
+
+qint64 ChamadaServidor::restantems() const
+{
+    qint64 resta = m_limitems > 0 ? m_limitems - (relogiotill() - m_inicio)
+                                  : std::numeric_limits<qint64>::max();
+    if (m_anterior) resta = std::min(resta, m_anterior->restantems());
+    return resta;
+}
+
+const ChamadaServidor *ChamadaServidor::limitante() const
+{
+    const ChamadaServidor *primeira = this;
+    qint64 menor = std::numeric_limits<qint64>::max();
+    for (const ChamadaServidor *c = this; c; c = c->m_anterior) {
+        if (c->m_limitems <= 0) continue;
+        const qint64 resta = c->m_limitems - (relogiotill() - c->m_inicio);
+        if (resta < menor) {
+            menor = resta;
+            primeira = c;
+        }
+    }
+    return primeira;
+}
+
+qint64 ChamadaServidor::restanteparedems() const
+{
+    // a few seconds, or the whole limit when it is shorter: on the wall's own pace the limit
+    // alone counts
+    const ChamadaServidor *c = limitante();
+    const qint64 minimo = std::min<qint64>(5000, std::max(0, c->m_limitems));
+    return minimo - (paredems() - c->m_inicioparede);
+}
+
+int ChamadaServidor::limitesegundos() const
+{
+    return int((limitante()->m_limitems + 999) / 1000);
+}
+
+void ChamadaServidor::termina(const QString &motivo)
+{
+    for (ChamadaServidor *c = this; c; c = c->m_anterior)
+        if (c->m_fim.isEmpty()) c->m_fim = motivo;
+}
+
+void TConexao::exigechamadaviva()
+{
+    if (fasecorrente && fasecorrente->load() >= Abandonada)
+        throw ErroBanco(textochamadaabandonada);
+}
+
+void TConexao::exigetransacaoviva() const
+{
+    if (m_transacao && m_remotaaolado && !m_fio)
+        throw ErroBanco(m_falhaperdida.isEmpty() ? textochamadaabandonada : m_falhaperdida);
+}
+
+void TConexao::defineaolado(bool aolado)
+{
+    if (aolado == m_aolado) return;
+    desconecta();
+    m_aolado = aolado;
+}
+
+void TConexao::largafio(bool espera)
+{
+    if (!m_fio) return;
+    const std::shared_ptr<Fio> fio = std::move(m_fio);
+    std::unique_lock trava(fio->mutex);
+    fio->encerra = true;
+    fio->avisa.notify_one();
+    if (espera)
+        fio->pronto.wait_for(trava, std::chrono::seconds(2), [&] { return fio->terminou; });
+}
+
+void TConexao::conectaaolado()
+{
+    if (m_remotaaolado) {
+        if (m_fio) {
+            if (!m_perdida || m_transacao) return;
+            largafio(true);
+        }
+    } else if (QSqlDatabase::contains(m_qtNome) &&
+               QSqlDatabase::database(m_qtNome, false).isOpen()) {
+        // the main database's own file, opened here
+        if (!m_perdida || m_transacao) return;
+        desconecta();
+    }
+    m_perdida = false;
+    std::optional<ChamadaServidor> propria;
+    if (!chamadacorrente) propria.emplace();
+    ChamadaServidor &chamada = *chamadacorrente;
+    if (!chamada.fim().isEmpty()) throw ErroBanco(chamada.fim());
+    if (m_ocupada) throw ErroBanco(textoocupada);
+    exigetransacaoviva();
+    if (beforeConnect) beforeConnect(*this);
+    // A database file of this machine (a till without a back office: the server's connection
+    // opens the main database) neither holds a table against a read nor goes silent: it is
+    // opened here, as any local connection.
+    if (!remota()) {
+        m_remotaaolado = false;
+        abre();
+        return;
+    }
+    m_remotaaolado = true;
+    const QString driver = param("DriverID").isEmpty() ? param("DriverName") : param("DriverID");
+    m_mysql = driver.compare("MySQL", Qt::CaseInsensitive) == 0;
+    if (chamada.m_limitems <= 0) chamada.m_limitems = limiteleitura(*this);
+    // One outage costs the operator one wait: a server found silent a moment ago fails at once.
+    const bool rede = true;
+    const QString chave = chaveservidor(m_params);
+    if (rede)
+        if (const QString anterior = falharecente(chave); !anterior.isEmpty())
+            throw ErroBanco(anterior);
+    const std::shared_ptr<Fio> fio = Fio::cria(m_nome);
+    auto tarefa = std::make_shared<Fio::Tarefa>();
+    // The client library's own read limit outlasts the call's: the call ends at its deadline
+    // with its own reason, and the library's limit only ends, some time after, a statement a
+    // call left behind.
+    QMap<QString, QString> parametros = m_params;
+    if (const int limite = limiteleitura(*this); limite < std::numeric_limits<int>::max())
+        parametros.insert(chaveParam(QStringLiteral("ReadTimeout")),
+                          QString::number(2 * ((limite + 999) / 1000)));
+    tarefa->trabalho = [parametros](TConexao &c) {
+        c.limpaParams();
+        for (auto it = parametros.cbegin(); it != parametros.cend(); ++it)
+            c.setParam(it.key(), it.value());
+        c.conecta();
+    };
+    fio->entrega(tarefa);
+    const int prazo = prazoconecta();
+    // the connect's own limit ends it; the two seconds are the thread's and the library's own
+    const qint64 limite = std::min<qint64>(qint64(prazo) * 1000 + 2000, chamada.restantems());
+    FimEspera fim;
+    {
+        m_ocupada = true;
+        const auto livre = qScopeGuard([this] { m_ocupada = false; });
+        fim = aguardaresposta([fio, tarefa](int ms) { return fio->respondeu(*tarefa, ms); },
+                              limite, chamada.restanteparedems(), false);
+    }
+    if (fim != FimEspera::Pronta && !fio->respondeu(*tarefa, 0)) {
+        Fio::abandona(*tarefa);
+        std::lock_guard trava(fio->mutex);
+        fio->encerra = true;
+        fio->avisa.notify_one();
+        const QString texto = fim == FimEspera::Desistiu
+                                  ? textodesistencia
+                                  : textosilencio(servidordaconexao(*this), prazo);
+        if (rede && fim == FimEspera::Esgotada) anotatentativa(chave, texto);
+        chamada.termina(texto);
+        throw ErroBanco(texto);
+    }
+    if (tarefa->falha) {
+        {
+            std::lock_guard trava(fio->mutex);
+            fio->encerra = true;
+            fio->avisa.notify_one();
+        }
+        QString texto;
+        try {
+            std::rethrow_exception(tarefa->falha);
+        } catch (const std::exception &e) {
+            texto = textoerro(e);
+        } catch (...) {
+        }
+        if (texto.isEmpty()) texto = QStringLiteral("Falha ao conectar ao banco de dados");
+        if (rede) anotatentativa(chave, texto);
+        throw ErroBanco(texto);
+    }
+    m_fio = fio;
+    m_transacao = false;
+    m_falhaperdida.clear();
+}
+
+void TConexao::nofio(const std::function<void(TConexao &)> &trabalho, bool escrita)
+{
+    const bool confirmasozinha = std::exchange(m_confirmasozinha, false);
+    std::optional<ChamadaServidor> propria;
+    if (!chamadacorrente) propria.emplace();
+    ChamadaServidor &chamada = *chamadacorrente;
+    escrita = escrita || m_transacao;
+    const auto motivo = [escrita](const QString &base, bool incerta) {
+        return escrita ? base + (incerta ? textotalvezgravado : textonadagravado) : base;
+    };
+    if (m_remotaaolado || m_aolado) {
+        if (!chamada.fim().isEmpty()) throw ErroBanco(motivo(chamada.fim(), false));
+        if (m_ocupada) throw ErroBanco(textoocupada);
+        exigetransacaoviva();
+    }
+    if (!emlinhapropria()) {
+        trabalho(*this);
+        return;
+    }
+    if (chamada.m_limitems <= 0) chamada.m_limitems = limiteleitura(*this);
+    auto tarefa = std::make_shared<Fio::Tarefa>();
+    tarefa->trabalho = trabalho;
+    tarefa->semprazo = bloqueiosemprazo;
+    tarefa->confirmasozinha = confirmasozinha;
+    const std::shared_ptr<Fio> fio = m_fio;
+    fio->entrega(tarefa);
+    FimEspera fim;
+    {
+        m_ocupada = true;
+        const auto livre = qScopeGuard([this] { m_ocupada = false; });
+        fim = aguardaresposta([fio, tarefa](int ms) { return fio->respondeu(*tarefa, ms); },
+                              chamada.restantems(), chamada.restanteparedems(), escrita);
+    }
+    if (fim != FimEspera::Pronta && !fio->respondeu(*tarefa, 0)) {
+        const bool incerta = Fio::abandona(*tarefa);
+        const QString base =
+            fim == FimEspera::Desistiu
+                ? textodesistencia
+                : textosilencio(servidordaconexao(*this), chamada.limitesegundos());
+        chamada.termina(base);
+        const QString texto = motivo(base, incerta);
+        // the thread closes its connection once the server lets the statement go
+        if (m_fio == fio) largafio(false);
+        if (m_transacao) m_falhaperdida = texto;
+        throw ErroBanco(texto);
+    }
+    m_perdida = tarefa->perdida;
+    if (tarefa->falha) std::rethrow_exception(tarefa->falha);
+}
+
+int TConexao::executaaolado(const QString &sql, const QVariantList *valores)
+{
+    std::optional<ChamadaServidor> propria;
+    if (!chamadacorrente) propria.emplace();
+    exigetransacaoviva();
+    conecta();
+    if (gancho) gancho(sql);
+    auto linhas = std::make_shared<int>(0);
+    const bool sozinha = !m_transacao;
+    const bool comvalores = valores != nullptr;
+    const QVariantList copia = valores ? *valores : QVariantList();
+    // a change of the schema commits by itself on MySQL as it runs
+    m_confirmasozinha = !mudadados(sql);
+    nofio(
+        [sql, copia, comvalores, sozinha, linhas](TConexao &c) {
+            const auto roda = [&] { *linhas = comvalores ? c.executa(sql, copia) : c.executa(sql); };
+            if (!sozinha) {
+                roda();
+                return;
+            }
+            c.iniciaTransacao();
+            try {
+                roda();
+                c.commit();
+            } catch (...) {
+                c.rollback();
+                throw;
+            }
+        },
+        true);
+    return *linhas;
 }
 
 QString experimentaconexao(const TConexao &conexao)

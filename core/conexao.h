@@ -8,10 +8,12 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QSqlError;
 class QSqlQuery;
+class QSqlRecord;
 
 // The limits of a connection's waits, in seconds. `conexao`: a server that accepts and never
 // answers costs at most this much before the connect fails (the handlers put it in the
@@ -72,6 +74,15 @@ private:
 // connection and stays silent costs the connect's limit with the screen painting, and the
 // open fails with the trial's failure without ever waiting on the screen's thread. On any
 // other thread the open is made as it comes.
+//
+// A connection set `aolado` (the server's) goes further: its database connection is made,
+// used and closed on a thread of its own, and every statement, read, transaction and connect
+// of it is handed to that thread and waited for as a call to the server (ChamadaServidor):
+// beside the screen, shown, within one deadline for the whole call, and left with Esc. A call
+// that ends without its answer (the deadline passed, the operator left) leaves that thread
+// and its database connection behind: whatever it was doing is never committed after (see
+// ChamadaServidor), the thread closes its connection when the server lets it go, and the next
+// call opens another.
 class TConexao
 {
 public:
@@ -95,8 +106,29 @@ public:
     // notafalha) and no transaction is open.
     void conecta();
     void desconecta();
-    // The open Qt connection (connecting first).
+    // The open Qt connection (connecting first). Not for a connection `aolado`, whose Qt
+    // connection lives on its own thread: see nofio.
     QSqlDatabase banco();
+    // The name of the open Qt connection (connecting first), for a copy of it opened on
+    // another thread (QSqlDatabase::cloneDatabase).
+    QString nomeqt();
+    // The key columns of a table and the columns of a table, as the driver gives them.
+    QStringList chaveprimaria(const QString &tabela);
+    QSqlRecord registro(const QString &tabela);
+
+    // The server's connection: from now on, whenever it names a database across the network,
+    // its statements run on a thread of its own (above).
+    void defineaolado(bool aolado);
+    // Connects (as every use does) and tells whether the statements run on such a thread.
+    bool emlinhapropria();
+    // Runs `trabalho` on the thread of a connection `aolado`, against the database connection
+    // made there (connecting first), and waits for it as a call to the server; right here,
+    // against this one, when its statements run here. `escrita`: it
+    // changes data (Esc then asks before it gives up, and a call given up says whether the
+    // change may have been made). What `trabalho` raises is raised here; a call that ended
+    // without it raises ErroBanco with the reason. `trabalho` outlives a call given up: it
+    // touches only what it holds (copies, shared pointers) and the connection it is given.
+    void nofio(const std::function<void(TConexao &)> &trabalho, bool escrita);
     bool ehMySql() const { return m_mysql; }
     // Whether its parameters name a database across the network (a MySQL server, a Firebird
     // "host:path"), which may be slow to answer or not answer at all.
@@ -165,8 +197,22 @@ public:
     Colunas colunas(const QString &sql, const QSqlQuery &q);
 
 private:
+    struct Fio;
     // Opens the Qt connection from the parameters, on this thread.
     void abre();
+    // conecta for a connection `aolado`: the handler here, the open on a thread of its own.
+    void conectaaolado();
+    // Drops the thread of a connection `aolado`; `espera`: waits a moment for it to close its
+    // connection (it is not stuck in a call).
+    void largafio(bool espera);
+    // The statement of a connection `aolado`, run on its thread (in a transaction of its own
+    // when none is open, so that one given up is never committed after).
+    int executaaolado(const QString &sql, const QVariantList *valores);
+    // A connection `aolado` that lost the transaction it held: what it raises until whoever
+    // began that transaction ends it.
+    void exigetransacaoviva() const;
+    // Refuses a statement of the call given up that the thread of its connection still runs.
+    static void exigechamadaviva();
     // Runs the statement. One that `podeesperar` on a held row and waited out the lock limit
     // fails with the till's lock-conflict text.
     int rodacomprazo(const QSqlDatabase &db,
@@ -185,7 +231,77 @@ private:
     bool m_perdida = false;
     QHash<QString, Colunas> m_colunas;
     quint64 m_geracaocolunas = 0;
+    // a connection `aolado`: its thread while it has one, and whether a call waits on it
+    bool m_aolado = false;
+    // it names a server across the network: it runs on its thread (while it has one)
+    bool m_remotaaolado = false;
+    std::shared_ptr<Fio> m_fio;
+    bool m_ocupada = false;
+    // the failure that took the transaction of a connection `aolado` with it
+    QString m_falhaperdida;
+    // the next call handed to the thread is a statement that commits by itself
+    bool m_confirmasozinha = false;
+    // the connection made on such a thread: the hooks are the other's
+    bool m_interna = false;
 };
+
+// One call to the server as the operator sees it (a scanned item's stock check, a cash entry's
+// copy, a writer's attempts): while one lives on a thread, everything the connections
+// `aolado` run for that thread shares its deadline, on the till's clock (`limitems`; 0: the
+// read limit of the connection first waited on, its "ReadTimeout" or that of
+// prazosconexao()), and a call made inside another ends no later than it. A statement that
+// answers at once shows nothing; one that takes longer shows "Aguardando o servidor" with the
+// seconds, the screen painting; the keys typed meanwhile wait, in order, for the window that
+// takes the focus after (a scanner types ahead of the sale screen's check), but Esc, which
+// leaves a read at once and asks before it leaves a change. Once the call ended without an answer (the deadline
+// passed, the operator left), whatever it still asks for fails at once with the same reason.
+// Without one, each statement is a call of its own. Away from the screen's thread the wait is
+// the same, with nothing shown and no Esc.
+//
+// A change given up is never made later: the connection's thread refuses every statement and
+// commit of the call from then on, and the transaction goes back as the connection closes.
+// Only a call given up while its commit was already on its way to the server may have been
+// made; its reason says so.
+class ChamadaServidor
+{
+public:
+    explicit ChamadaServidor(int limitems = 0);
+    ~ChamadaServidor();
+    ChamadaServidor(const ChamadaServidor &) = delete;
+    ChamadaServidor &operator=(const ChamadaServidor &) = delete;
+
+    // Why the call ended without an answer; empty while it lives.
+    QString fim() const { return m_fim; }
+
+    // The call of this thread (the innermost), or none.
+    static ChamadaServidor *corrente();
+
+private:
+    friend class TConexao;
+    // The till's milliseconds left (the innermost deadline of the chain), and the wall's: a
+    // clock run fast for a test still leaves a loaded machine the few seconds a statement takes.
+    qint64 restantems() const;
+    qint64 restanteparedems() const;
+    // The call of the chain whose deadline comes first, and its limit in whole seconds.
+    const ChamadaServidor *limitante() const;
+    int limitesegundos() const;
+    // The call ends without its answer, with every call around it.
+    void termina(const QString &motivo);
+
+    ChamadaServidor *m_anterior;
+    int m_limitems;
+    qint64 m_inicio;
+    qint64 m_inicioparede;
+    QString m_fim;
+};
+
+// Whether a connect failed because the till refuses the MySQL server's configuration: its
+// text says what to set there.
+bool servidorrecusado(const QString &falha);
+
+// The threads of connections `aolado` still alive, those left behind by a call given up
+// among them (they end once the server lets their statement go).
+int fiosdeconexaovivos();
 
 // Opens and frees a throw-away connection with the parameters `conexao` has now, and tells
 // why it did not open (the driver's text, or "O servidor ... não respondeu em N s"); empty
@@ -199,3 +315,11 @@ private:
 // costs the operator one wait, not one at every item that would ask the server.
 constexpr qint64 memoriafalhaservidorms = 60000;
 QString experimentaconexao(const TConexao &conexao);
+
+// Makes an open MySQL connection run one statement per call: the driver always connects with
+// the client's multi-statement mode on, in which a text such as "select ...; delete from
+// fcaixa" runs its second statement too, whether it came whole from the program or a search
+// text closed its literal early. Off, the server refuses the whole text, prepared or not.
+// False when the client library or the server would not switch it (the connection must not
+// be used then); true for any other driver, whose calls run one statement anyway.
+bool umainstrucaoporchamada(const QSqlDatabase &db);

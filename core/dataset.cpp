@@ -6,6 +6,7 @@
 #include "sqltext.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlIndex>
@@ -182,7 +183,7 @@ QSqlError erroresultadoperdido()
 }
 
 // The tests' hook over the text of every read (defineganchoconsulta).
-std::function<QString(const QString &)> ganchoconsulta;
+std::function<QString(const QString &, const TConexao &)> ganchoconsulta;
 
 } // namespace
 
@@ -204,6 +205,7 @@ QString textocomvalores(const QString &forma, const QStringList &valores)
 
 void abrecomvalores(Dataset &d, const QString &forma, const QStringList &valores)
 {
+    // the values as literals: the read escapes them for its connection's engine
     const LeituraComValores leitura{&d, textocomvalores(forma, valores), forma, valores};
     comvalores = &leitura;
     try {
@@ -230,6 +232,7 @@ void exigeleitura(const TConexao *conexao, const QString &nome)
 // Runs `ler` inside START TRANSACTION READ ONLY on a MySQL connection, rolled back after.
 template<class F> void dentrodeleitura(TConexao &conexao, F &&ler)
 {
+    // (a connection `aolado` is read on its own thread, where this runs on that thread's)
     QSqlQuery q(conexao.banco());
     if (!q.exec(QStringLiteral("START TRANSACTION READ ONLY"))) {
         conexao.notafalha(q.lastError());
@@ -250,6 +253,20 @@ bool abresomenteleitura(Dataset &d, const QString &sql, int limite)
 {
     TConexao *conexao = d.conexao();
     exigeleitura(conexao, d.nome());
+    if (conexao->emlinhapropria()) {
+        auto lido = std::make_shared<Dataset>();
+        auto sobrou = std::make_shared<bool>(false);
+        conexao->nofio(
+            [lido, sobrou, sql, limite, nome = d.nome(), linhas = d.rowsetSize()](TConexao &c) {
+                Dataset t(&c, nome);
+                t.setRowsetSize(linhas);
+                *sobrou = abresomenteleitura(t, sql, limite);
+                *lido = t;
+            },
+            false);
+        d.copiaDe(*lido);
+        return *sobrou;
+    }
     LeituraSomente leitura{&d, std::max(0, limite)};
     somenteleitura = &leitura;
     try {
@@ -272,6 +289,35 @@ void percorresomenteleitura(
     const std::function<void(const std::vector<QVariant> &)> &linha)
 {
     exigeleitura(conexao, QStringLiteral("leitura"));
+    if (conexao->emlinhapropria()) {
+        // read whole on its thread, then handed over here
+        struct Lido
+        {
+            bool temcolunas = false;
+            QStringList nomes;
+            std::vector<QMetaType> tipos;
+            std::vector<std::vector<QVariant>> linhas;
+        };
+        auto lido = std::make_shared<Lido>();
+        conexao->nofio(
+            [lido, sql](TConexao &c) {
+                percorresomenteleitura(
+                    &c, sql,
+                    [lido](const QStringList &nomes, const std::vector<QMetaType> &tipos) {
+                        lido->temcolunas = true;
+                        lido->nomes = nomes;
+                        lido->tipos = tipos;
+                    },
+                    [lido](const std::vector<QVariant> &valores) {
+                        lido->linhas.push_back(valores);
+                    });
+            },
+            false);
+        if (lido->temcolunas) colunas(lido->nomes, lido->tipos);
+        for (const std::vector<QVariant> &valores : lido->linhas)
+            linha(valores);
+        return;
+    }
     QSqlDatabase db = conexao->banco();
     if (!conexao->ehMySql()) {
         QString erro;
@@ -281,8 +327,11 @@ void percorresomenteleitura(
                     linha(valores);
                     return true;
                 },
-                erro))
+                erro)) {
+            // an attachment the engine ended is opened again at the connection's next use
+            conexao->notafalha(QSqlError(QString(), erro, QSqlError::StatementError));
             throw ErroBanco(erro);
+        }
         return;
     }
     dentrodeleitura(*conexao, [&] {
@@ -314,14 +363,87 @@ void percorresomenteleitura(
     });
 }
 
-void defineganchoconsulta(std::function<QString(const QString &)> gancho)
+QString textodeleitura(const TConexao &c, const QString &sql)
+{
+    return c.ehMySql() ? textomysql(sql) : sql;
+}
+
+void defineganchoconsulta(std::function<QString(const QString &, const TConexao &)> gancho)
 {
     ganchoconsulta = std::move(gancho);
+}
+
+void Dataset::leaolado(int pular, int limite)
+{
+    struct Lidos
+    {
+        QStringList campos;
+        std::vector<QMetaType> tipos;
+        std::vector<int> tamanhos;
+        std::vector<std::vector<QVariant>> linhas;
+        bool fimdados = true;
+        bool sobrou = false;
+        bool falhounalinha = false;
+    };
+    auto lidos = std::make_shared<Lidos>();
+    // What the read's routine set for this dataset on this thread, set again there.
+    LeituraSomente *const leitura =
+        somenteleitura && somenteleitura->dataset == this ? somenteleitura : nullptr;
+    const int limiteleitura = leitura ? leitura->limite : -1;
+    const bool valores = comvalores && comvalores->dataset == this && comvalores->texto == m_sql;
+    const QString forma = valores ? comvalores->forma : QString();
+    const QStringList listavalores = valores ? comvalores->valores : QStringList();
+    try {
+        m_conexao->nofio(
+            [lidos, pular, limite, limiteleitura, valores, forma, listavalores, sql = m_sql,
+             nome = m_nome](TConexao &c) {
+                Dataset t(&c, nome);
+                t.m_sql = sql;
+                LeituraSomente somente{&t, limiteleitura};
+                const LeituraComValores compostos{&t, sql, forma, listavalores};
+                if (limiteleitura >= 0) somenteleitura = &somente;
+                if (valores) comvalores = &compostos;
+                const auto solta = qScopeGuard([] {
+                    somenteleitura = nullptr;
+                    comvalores = nullptr;
+                });
+                try {
+                    t.le(pular, limite);
+                } catch (...) {
+                    lidos->falhounalinha = t.m_falhounalinha;
+                    throw;
+                }
+                lidos->campos = std::move(t.m_campos);
+                lidos->tipos = std::move(t.m_tipos);
+                lidos->tamanhos = std::move(t.m_tamanhos);
+                lidos->linhas = std::move(t.m_linhas);
+                lidos->fimdados = t.m_fimdados;
+                lidos->sobrou = somente.sobrou;
+            },
+            false);
+    } catch (...) {
+        if (lidos->falhounalinha) close();
+        throw;
+    }
+    if (m_campos.isEmpty()) {
+        m_campos = std::move(lidos->campos);
+        m_tipos = std::move(lidos->tipos);
+        m_tamanhos = std::move(lidos->tamanhos);
+    }
+    for (auto &linha : lidos->linhas)
+        m_linhas.push_back(std::move(linha));
+    m_fimdados = lidos->fimdados;
+    if (leitura) leitura->sobrou = lidos->sobrou;
 }
 
 void Dataset::le(int pular, int limite)
 {
     if (!m_conexao) throw ErroBanco(QStringLiteral("%1: sem conexão").arg(m_nome));
+    m_falhounalinha = false;
+    if (m_conexao->emlinhapropria()) {
+        leaolado(pular, limite);
+        return;
+    }
     QSqlDatabase db = m_conexao->banco();
     // The rows the client library read.
     const auto toma = [this](leituradireta::Resultado &r) {
@@ -340,7 +462,7 @@ void Dataset::le(int pular, int limite)
         leituradireta::Resultado r;
         QString erro;
         if (!leituradireta::lesomenteleitura(db, m_sql, r, erro, leitura->limite, &leitura->sobrou))
-            throw ErroBanco(erro);
+            falhaleitura(QSqlError(QString(), erro, QSqlError::StatementError));
         toma(r);
         return;
     }
@@ -354,7 +476,7 @@ void Dataset::le(int pular, int limite)
         leituradireta::Resultado r;
         if (pular == 0 && limite <= 0 && !m_conexao->emTransacao()) {
             const QString forma =
-                ganchoconsulta ? ganchoconsulta(comvalores->forma) : comvalores->forma;
+                ganchoconsulta ? ganchoconsulta(comvalores->forma, *m_conexao) : comvalores->forma;
             QString erro;
             switch (leituradireta::le(db, forma, comvalores->valores, r, erro)) {
             case leituradireta::Leitura::lida:
@@ -377,7 +499,9 @@ void Dataset::le(int pular, int limite)
     }
     // The query lives only in this block: with it go the statement and, outside an explicit
     // transaction, the reading transaction the driver opened for it.
-    const QString texto = ganchoconsulta ? ganchoconsulta(m_sql) : m_sql;
+    // A user's own statement, read only, goes as its user wrote it for the engine.
+    const QString lido = ganchoconsulta ? ganchoconsulta(m_sql, *m_conexao) : m_sql;
+    const QString texto = leitura ? lido : textodeleitura(*m_conexao, lido);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -427,6 +551,7 @@ void Dataset::falhaleitura(const QSqlError &e)
 {
     m_conexao->notafalha(e);
     close();
+    m_falhounalinha = true;
     const QString t = e.databaseText().trimmed();
     throw ErroBanco(t.isEmpty() ? e.text() : t);
 }
@@ -708,8 +833,7 @@ void Dataset::gravaLinha(const std::vector<QVariant> &linha, const std::vector<Q
         return;
     }
     if (m_chaves.isEmpty()) {
-        const QSqlIndex pk = m_conexao->banco().primaryIndex(m_tabela);
-        for (int i = 0; i < pk.count(); ++i) m_chaves << pk.fieldName(i);
+        m_chaves = m_conexao->chaveprimaria(m_tabela);
     }
     if (m_chaves.isEmpty())
         throw ErroBanco(QStringLiteral("%1: a tabela %2 não tem chave para alteração").arg(m_nome, m_tabela));
@@ -735,8 +859,7 @@ void Dataset::deleteRow()
     cancel();
     if (!m_tabela.isEmpty() && m_conexao) {
         if (m_chaves.isEmpty()) {
-            const QSqlIndex pk = m_conexao->banco().primaryIndex(m_tabela);
-            for (int i = 0; i < pk.count(); ++i) m_chaves << pk.fieldName(i);
+            m_chaves = m_conexao->chaveprimaria(m_tabela);
         }
         if (m_chaves.isEmpty())
             throw ErroBanco(QStringLiteral("%1: a tabela %2 não tem chave para exclusão").arg(m_nome, m_tabela));
@@ -796,4 +919,28 @@ ClasseColuna classecoluna(QMetaType tipo)
     default:
         return ClasseColuna::Texto;
     }
+}
+
+bool existenobanco(TConexao &conexao, const QString &tabela, const QString &coluna)
+{
+    const QString t = quoted(tabela.trimmed().toUpper());
+    const QString c = quoted(coluna.trimmed().toUpper());
+    QString sql;
+    if (conexao.ehMySql())
+        sql = coluna.isEmpty() ? "select count(*) as n from information_schema.tables where "
+                                 "table_schema=database() and upper(table_name)=" +
+                                     t
+                               : "select count(*) as n from information_schema.columns where "
+                                 "table_schema=database() and upper(table_name)=" +
+                                     t + " and upper(column_name)=" + c;
+    else
+        sql = coluna.isEmpty() ? "select count(*) as n from rdb$relations where "
+                                 "rdb$relation_name=" +
+                                     t
+                               : "select count(*) as n from rdb$relation_fields where "
+                                 "rdb$relation_name=" +
+                                     t + " and rdb$field_name=" + c;
+    Dataset d(&conexao);
+    d.open(sql);
+    return d.field(0).asInteger() > 0;
 }

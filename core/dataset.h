@@ -70,11 +70,16 @@ public:
     QString sql() const { return m_sql; }
     void setSql(const QString &sql) { m_sql = sql; }
 
-    // Opens the SQL text. Raises ErroBanco when the connection or the statement fails, at its
-    // start or at any row, and is then closed: a read that fails never stands for no rows.
+    // Opens the SQL text, written with standard literals (quoted()): on a MySQL connection it
+    // goes with every backslash doubled (textodeleitura), so that a text read from outside
+    // stands for itself in its literal whichever engine the connection has. Raises ErroBanco
+    // when the connection or the statement fails, at its start or at any row, and is then
+    // closed: a read that fails never stands for no rows.
     void open();
     void open(const QString &sql);
-    // Runs the SQL text: a SELECT is opened, anything else is executed on the connection.
+    // Runs the SQL text: a SELECT is opened (as open() does), anything else is executed on the
+    // connection as it stands: a change's text comes from a writer, which made it for the
+    // engine (core/gravacao.h).
     void execSql();
     void execSql(const QString &sql);
     void close();
@@ -144,9 +149,14 @@ private:
     void exigeAtivo() const;
     // Runs the statement, passes over `pular` rows and keeps up to `limite` (0: all).
     void le(int pular, int limite);
+    // le on a connection `aolado`: read on its thread into a dataset of its own, the rows
+    // taken here once they came, so that nothing of this one is touched meanwhile.
+    void leaolado(int pular, int limite);
     // Ends a read the engine failed: the connection learns whether it was lost, the dataset
     // closes and ErroBanco goes up.
     [[noreturn]] void falhaleitura(const QSqlError &e);
+    // Whether the last read failed at a row, which closes the dataset (falhaleitura).
+    bool m_falhounalinha = false;
     void gravaLinha(const std::vector<QVariant> &linha, const std::vector<QVariant> *antiga);
 
     QString m_nome;
@@ -180,9 +190,21 @@ enum class ClasseColuna { Inteiro, Decimal, Data, Texto };
 ClasseColuna classecoluna(QMetaType tipo);
 
 // For the tests: every read runs `gancho`'s text in place of its own (the dataset keeps its
-// own as its SQL); an empty one ends it.
-void defineganchoconsulta(std::function<QString(const QString &)> gancho);
+// own as its SQL), given the connection it runs on; an empty one ends it.
+void defineganchoconsulta(std::function<QString(const QString &, const TConexao &)> gancho);
+
+// Whether the connection's database has the table, or the table's column when one is named, as
+// its catalogue says (an earlier database lacks what a later one has). Raises ErroBanco when
+// the catalogue cannot be read.
+bool existenobanco(TConexao &conexao, const QString &tabela, const QString &coluna = {});
 
 // The first table of a "select ... from <table>" text, lower-cased; empty when the statement
 // reads more than one table or is not a plain select.
 QString tabeladasql(const QString &sql);
+
+// A read's text, written with standard literals, as connection `c`'s engine takes it: on MySQL
+// every backslash doubled (a MySQL server reads one in a literal as an escape, so that
+// "D\'AVILA" would end its literal early and "\" would leave it open); unchanged elsewhere.
+// Every read the program writes reaches the engine through here; a user's own statement does
+// not, being written for the engine already.
+QString textodeleitura(const TConexao &c, const QString &sql);

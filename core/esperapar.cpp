@@ -53,11 +53,16 @@ bool entrada(QEvent::Type t)
 class Retencao : public QObject
 {
 public:
-    Retencao(QWidget *janela, std::function<bool()> desiste, std::function<void()> sai)
+    // `soesc`: only Esc is taken (to ask), the rest being kept for later by the input watch.
+    Retencao(QWidget *janela,
+             std::function<bool()> desiste,
+             std::function<void()> sai,
+             bool soesc = false)
         : m_janela(janela)
         , m_todas(janela == nullptr)
         , m_desiste(std::move(desiste))
         , m_sai(std::move(sai))
+        , m_soesc(soesc)
     {}
 
 protected:
@@ -66,6 +71,15 @@ protected:
         if (!entrada(e->type())) return false;
         auto *w = qobject_cast<QWidget *>(alvo);
         if (!w) return false;
+        if (m_soesc) {
+            const bool esc = (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease ||
+                              e->type() == QEvent::ShortcutOverride) &&
+                             static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape;
+            if (!esc || m_perguntando) return false;
+            // the question asked meanwhile takes its own keys
+            if (!m_todas && (!m_janela || (w != m_janela && !m_janela->isAncestorOf(w))))
+                return false;
+        }
         if (m_todas) {
             if (m_perguntando) return false;
         } else if (!m_janela || (w != m_janela && !m_janela->isAncestorOf(w))) {
@@ -86,6 +100,7 @@ private:
     bool m_todas;
     std::function<bool()> m_desiste;
     std::function<void()> m_sai;
+    bool m_soesc;
     bool m_perguntando = false;
 };
 
@@ -177,17 +192,21 @@ FimEspera esperapar(const EsperaPar &espera,
             }
             mostra();
         });
-        Retencao retencao(espera.janela, espera.desiste, [&] {
-            termina(estado->pronto ? FimEspera::Pronta : FimEspera::Desistiu);
-            laco.quit();
-        });
+        const bool guardando = espera.guardateclas && espera.janela;
+        Retencao retencao(
+            espera.janela, espera.desiste,
+            [&] {
+                termina(estado->pronto ? FimEspera::Pronta : FimEspera::Desistiu);
+                laco.quit();
+            },
+            guardando);
         // Keys kept go on after the wait through the watch over the operator's input, which
-        // holds them for the window and takes its clicks; else this wait drops both.
+        // holds them for the window and takes its clicks; else this wait drops both. Where the
+        // operator may give up, Esc is not kept: it asks (the filter installed last sees the
+        // keys first).
         std::optional<RetemTeclas> guarda;
-        if (espera.guardateclas && espera.janela)
-            guarda.emplace(espera.janela->window());
-        else
-            app->installEventFilter(&retencao);
+        if (guardando) guarda.emplace(espera.janela->window());
+        if (!guardando || espera.desiste) app->installEventFilter(&retencao);
         mostra();
         relogio.start();
         if (!estado->pronto) laco.exec();

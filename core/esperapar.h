@@ -34,7 +34,8 @@ struct EsperaPar
     std::function<bool()> desiste;
     // The keys typed meanwhile wait, in order, for the window that takes the focus after it
     // (the sale screen, where a scanner or the operator types ahead of a check): none is
-    // dropped, Esc among them, so `desiste` is not asked.
+    // dropped but Esc, which asks `desiste` when there is one (and is kept like the others
+    // when there is none).
     bool guardateclas = false;
 };
 

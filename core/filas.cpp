@@ -276,7 +276,7 @@ bool gravaeexporta(const QStringList &locais, const QStringList &exportados)
         // The writer translates the first statement; the others go in the connection's words
         // already (it only doubles their backslashes).
         for (qsizetype i = 1; i < locais.size(); ++i)
-            seguintes << (mysql ? traduzdialeto(locais[i]) : locais[i]);
+            seguintes << (mysql ? traduzsql(locais[i]) : locais[i]);
         Dataset maquinas(&geral->conexao, "climaquinas");
         const std::vector<Estacao> lista = estacoes(maquinas);
         for (const QString &comando : exportados)

@@ -17,11 +17,11 @@ class TransacaoGravacao;
 // runs to verify it (or empty) and `gravanobancolocal` whether the receiver also writes it into
 // its local database ("NAO" or empty). False when every attempt failed; the failure is in the
 // error log, nothing is shown.
-bool exportapdv(const QString &numero,
-                const QString &comandos,
-                const QString &status,
-                const QString &verificacomandoaposgravacao = {},
-                const QString &gravanobancolocal = {});
+[[nodiscard]] bool exportapdv(const QString &numero,
+                              const QString &comandos,
+                              const QString &status,
+                              const QString &verificacomandoaposgravacao = {},
+                              const QString &gravanobancolocal = {});
 
 // Whether the command is in ENVREC still waiting to be sent. False when the queue cannot be
 // read. The traffic program removes each row it sends, and goes on after the till stops, so
@@ -64,18 +64,19 @@ struct ComandoServidor
 // station has its own traffic database): a retry from another till sharing the main database,
 // after a stop between the two commits, finds no mark and queues the commands a second time;
 // the back office then receives the same cancellation twice.
-QString gravaecomandaservidor(const QString &chave,
-                              const QStringList &locais,
-                              const std::vector<ComandoServidor> &comandos,
-                              bool *nafila = nullptr,
-                              QStringList *jafeitos = nullptr);
+[[nodiscard]] QString gravaecomandaservidor(const QString &chave,
+                                            const QStringList &locais,
+                                            const std::vector<ComandoServidor> &comandos,
+                                            bool *nafila = nullptr,
+                                            QStringList *jafeitos = nullptr);
 // The same, the change on the main database made by `locais` in the transaction, reading as it
 // goes (a sale marked cancelled and its stock given back); what it raises fails the whole.
-QString gravaecomandaservidorlido(const QString &chave,
-                                  const std::function<void(TransacaoGravacao &)> &locais,
-                                  const std::vector<ComandoServidor> &comandos,
-                                  bool *nafila = nullptr,
-                                  QStringList *jafeitos = nullptr);
+[[nodiscard]] QString
+gravaecomandaservidorlido(const QString &chave,
+                          const std::function<void(TransacaoGravacao &)> &locais,
+                          const std::vector<ComandoServidor> &comandos,
+                          bool *nafila = nullptr,
+                          QStringList *jafeitos = nullptr);
 
 // Queues one command (SQL text) for every registered station of MAQUINAS in REGPDV. A station
 // that cannot be queued is logged and passed over; the result is always true.
@@ -85,12 +86,12 @@ bool exportaestacoes(const QString &comando);
 // transaction: either the change and its REGPDV rows are both there or neither is, whatever
 // stops the till between them. False when nothing was written (the failure is in
 // ultimafalhagravacao()); nothing is shown.
-bool gravaeexporta(const QString &comando);
+[[nodiscard]] bool gravaeexporta(const QString &comando);
 // Several changes in one transaction: each of `locais` on the main database, in order, then
 // every station's queue rows for each of `exportados`. A change whose parts must never be
 // seen apart (a variant with its stock rows, a list the stations rebuild) is all there or
 // not at all.
-bool gravaeexporta(const QStringList &locais, const QStringList &exportados);
+[[nodiscard]] bool gravaeexporta(const QStringList &locais, const QStringList &exportados);
 
 // The rows that queue the command for every registered station, for a caller that writes
 // them in its own transaction with the change (gravaemtransacao: exigeliteral). Raises

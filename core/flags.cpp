@@ -60,11 +60,12 @@ QString outrocaixanobanco(const QString &estacao)
     return d.isEmpty() ? QString() : d.fieldByName("estacao").asString().trimmed();
 }
 
-void gravaflagfechamento(const QString &valor)
+bool gravaflagfechamento(const QString &valor)
 {
     const QString sql = "update flags set fechoupdv=" + quoted(valor);
     for (int tentativa = 0; tentativa < 3; ++tentativa)
-        if (gravabanco(sql)) return;
+        if (gravabanco(sql)) return true;
+    return false;
 }
 
 QString apagacartoesdavenda()
@@ -94,13 +95,14 @@ QStringList instrucoesfechamento(int numero)
                      "update flags set fechoupdv=" + quoted(QStringLiteral("SIM")) + ";"};
     // The sale's cashback postings go to the platform only once the sale is finished: a sale
     // a stop removes and records again never posts twice. What the platform took for the open
-    // sale (pendplat rows of sale 0 held by it, "VEN": payments/entregaszulpa.h) is in them now.
+    // sale and the sale held ("VEN", named with the sale's number by its block:
+    // payments/entregaszulpa.h) is in them now; what no sale held stays, to be given back.
     if (numero != 0)
         l << "update pendplat set envia=" + quoted(QStringLiteral("SIM")) +
                  " where nvenda=" + QString::number(numero) + " and coalesce(envia," + quoted({}) +
                  ")=" + quoted({}) + ";"
           << "delete from pendplat where envia=" + quoted(QStringLiteral("VEN")) +
-                 " and coalesce(nvenda,0)=0;";
+                 " and nvenda=" + QString::number(numero) + ";";
     if (geral && geral->semtrafego)
         l << "update fec_saidas set processouestoque=" + quoted(QStringLiteral("NAO")) +
                  " where (coalesce(processouestoque," + quoted({}) + ")=" + quoted({}) +

@@ -13,8 +13,9 @@
 // none. Nothing is written to any table. Raises ErroBanco when the database cannot be asked.
 QString outrocaixanobanco(const QString &estacao);
 
-// Sets flags.fechoupdv to "SIM" or "NAO"; up to three attempts, nothing reported.
-void gravaflagfechamento(const QString &valor);
+// Sets flags.fechoupdv to "SIM" or "NAO"; up to three attempts, nothing reported. False when
+// none went (ultimafalhagravacao() says why).
+[[nodiscard]] bool gravaflagfechamento(const QString &valor);
 
 // The statement (without ";") that removes a closing sale's card rows of the POS terminal and
 // of the dedicated driver. A POS-terminal charge the operator left while its service could not
@@ -34,8 +35,9 @@ QString tefdavenda();
 // a till without the traffic program (geral->semtrafego), the sale's stock marker:
 // fec_saidas.processouestoque "NAO" while it is empty, which the database's stock trigger turns
 // into the sale's stock movement (and into "SIM"); and the sale's cashback postings marked to be
-// sent (pendplat.envia "SIM"), what the platform took for the open sale then gone from
-// pendplat: the sale's block wrote the postings made of it, so it is in them. Until they commit,
+// sent (pendplat.envia "SIM"), what the platform took for the open sale and the sale's block
+// named as the sale's then gone from pendplat: the block wrote the postings made of it, so it is
+// in them. Until they commit,
 // the next start removes the sale and reopens it, and cancels or reverses its cards; once they
 // have, the sale stays, its stock moved once, its cards its own. Run again they change nothing.
 QStringList instrucoesfechamento(int numero);

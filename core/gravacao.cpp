@@ -134,14 +134,6 @@ QString pelocomando(Dataset &comando, const QString &sql, bool *nacommit = nullp
         nacommit);
 }
 
-// The text as the connection's engine takes it: a MySQL server needs its literals' backslashes
-// doubled. Connects first (the engine is known then); raises when it cannot.
-QString paraaconexao(TConexao &c, const QString &sql)
-{
-    c.conecta();
-    return c.ehMySql() ? textomysql(sql) : sql;
-}
-
 // The till's one state row, which the till, the traffic program and the back office all
 // change: a block that changes it takes it at the start of its transaction, so that a change
 // committed by another while the block runs cannot make the block fail (a transaction sees
@@ -231,16 +223,35 @@ QString palavrasmysql(QString saida)
 
 } // namespace
 
-QString traduzdialeto(const QString &sql)
+QString paraaconexao(TConexao &c, const QString &sql)
 {
-    if (!geral || geral->tipobancodedados != 2) return sql;
-    return palavrasmysql(sql);
+    c.conecta();
+    return c.ehMySql() ? textomysql(sql) : sql;
+}
+
+QString dialetodaconexao(TConexao &c, const QString &sql)
+{
+    c.conecta();
+    // A Firebird connection never receives MySQL text, whatever dialect a form switched to.
+    return c.ehMySql() ? traduzsql(sql) : sql;
+}
+
+QString traduzparaaconexao(TConexao &c, const QString &sql)
+{
+    return paraaconexao(c, dialetodaconexao(c, sql));
+}
+
+void abretraduzido(Dataset &d, const QString &sql)
+{
+    if (!d.conexao()) throw ErroBanco(QStringLiteral("%1: sem conexão").arg(d.nome()));
+    d.open(dialetodaconexao(*d.conexao(), sql));
 }
 
 void traduzsql(const QString &entrada, QString &saida)
 {
-    // the ninth replacement: every backslash doubled
-    saida = geral && geral->tipobancodedados == 2 ? textomysql(palavrasmysql(entrada)) : entrada;
+    // The literals' backslashes are doubled where the text meets its connection (the reads,
+    // the writers): doubled here too, a text going to the server would be doubled twice.
+    saida = geral && geral->tipobancodedados == 2 ? palavrasmysql(entrada) : entrada;
 }
 
 QString traduzsql(const QString &sql)
@@ -258,8 +269,7 @@ bool gravabanco(const QString &sql)
     } catch (const std::exception &e) {
         return anota(textoerro(e), false);
     }
-    // A Firebird connection never receives MySQL text, whatever dialect a form switched to.
-    const QString texto = geral->conexao.ehMySql() ? traduzsql(sql) : sql;
+    const QString texto = traduzparaaconexao(geral->conexao, sql);
     const QString falha = direto(geral->conexao, texto);
     if (falha.isEmpty()) return anota({}, true);
     // A row still held after the retries would only make the operator wait once more.
@@ -272,7 +282,7 @@ bool gravabancovalores(const QString &sql, const QVariantList &valores)
     TConexao *conexao = principal();
     if (!conexao) return false;
     TConexao &c = *conexao;
-    const QString texto = c.ehMySql() ? traduzsql(sql) : sql;
+    const QString texto = traduzparaaconexao(c, sql);
     const QString falha =
         comnovastentativas([&] { return natransacao(c, [&] { c.executa(texto, valores); }); });
     return anota(falha, falha.isEmpty());
@@ -290,7 +300,7 @@ bool gravabancojunto(const QString &sql, const std::function<QStringList()> &seg
     TConexao &c = *conexao;
     const bool mysql = c.ehMySql();
     const QString falha = natransacao(c, [&] {
-        c.executa(mysql ? traduzsql(sql) : sql);
+        c.executa(traduzparaaconexao(c, sql));
         for (const QString &s : seguintes())
             c.executa(mysql ? textomysql(s) : s);
     });
@@ -400,6 +410,8 @@ bool gravaemtransacao(const std::function<bool(TransacaoGravacao &)> &trabalho)
 
 bool gravaemtransacao(TConexao &c, const std::function<bool(TransacaoGravacao &)> &trabalho)
 {
+    // on the server's connection the whole unit, its retries included, is one call
+    ChamadaServidor chamada;
     try {
         c.conecta();
     } catch (const std::exception &e) {
@@ -445,6 +457,8 @@ bool gravanoservidor(const QString &sql, const QString &existe)
 {
     confirmacaoPerdida = false;
     if (!geral) return false;
+    // both attempts are one call: once it ends without an answer the second is not made
+    ChamadaServidor chamada;
     QString texto;
     try {
         texto = paraaconexao(geral->pdv, sql);
@@ -488,6 +502,7 @@ bool confirmacaoservidorperdida()
 
 bool gravaservidornaconexao(TConexao &conexao, const QString &sql)
 {
+    ChamadaServidor chamada;
     QString texto;
     try {
         texto = paraaconexao(conexao, sql);
@@ -506,6 +521,7 @@ bool gravaservidorcontando(const QList<InstrucaoContada> &instrucoes, QList<int>
     if (linhas) linhas->clear();
     if (!geral) return anota(QStringLiteral("sem módulo de dados"), false);
     TConexao &c = geral->pdv;
+    ChamadaServidor chamada;
     try {
         c.conecta();
     } catch (const std::exception &e) {

@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <functional>
 
+class Dataset;
 class TConexao;
 
 // The SQL writers. Every statement that changes data or schema reaches a database through one
@@ -18,17 +19,34 @@ class TConexao;
 // and says why.
 
 // The Firebird text in the MySQL dialect when geral->tipobancodedados is 2; unchanged otherwise.
-// Its words (iif, descending, as integer ...) and, last, its literals: every backslash doubled
-// (textomysql).
+// Only its words (iif, descending, as integer ...): its literals stay standard, since every
+// text reaches MySQL with the backslashes of its literals doubled, once, where it meets the
+// connection (a read: Dataset::open; a writer: paraaconexao).
 void traduzsql(const QString &entrada, QString &saida);
 QString traduzsql(const QString &sql);
-// The same words translated, the literals left alone: for text that a writer takes on to MySQL
-// (each writer doubles the backslashes of what it sends there itself).
-QString traduzdialeto(const QString &sql);
 
-// Texts reach MySQL with the backslashes of their literals doubled whichever writer sends
-// them, so a caller always writes standard literals (quoted()); the dialect's words are
+// Texts reach MySQL with the backslashes of their literals doubled whichever writer or read
+// sends them, so a caller always writes standard literals (quoted()); the dialect's words are
 // translated by gravabanco only.
+
+// A statement written the standard way (literals from quoted()) as connection `c`'s engine
+// takes it: on MySQL every backslash doubled (textomysql), whatever dialect the forms are in,
+// so that a backslash in a literal stays a backslash and cannot end the literal early;
+// unchanged on Firebird. Every writer sends its text through here. Connects first, since the
+// engine is known then; raises ErroBanco when it cannot.
+QString paraaconexao(TConexao &c, const QString &sql);
+// The dialect's words translated when the forms are in the MySQL dialect (traduzsql), and
+// only for a MySQL connection, the literals left standard: what a read of a Firebird text
+// needs on a connection that may be the server's, whatever engine the main connection has.
+// Connects first; raises ErroBanco when it cannot.
+QString dialetodaconexao(TConexao &c, const QString &sql);
+// The same with the literals' backslashes doubled on MySQL (paraaconexao): what gravabanco
+// sends.
+QString traduzparaaconexao(TConexao &c, const QString &sql);
+// Opens `sql`, written as for traduzsql, on the dataset's connection in its dialect
+// (dialetodaconexao); the read escapes its literals for the engine. Raises ErroBanco as
+// Dataset::open does.
+void abretraduzido(Dataset &d, const QString &sql);
 
 // One statement on the main connection. Translated only when that connection is MySQL.
 [[nodiscard]] bool gravabanco(const QString &sql);
@@ -82,7 +100,7 @@ public:
     // Translated as gravabanco translates for a MySQL connection. Gives the rows it changed:
     // a change guarded by its condition that changed none lets the work give up.
     int exige(const QString &sql);
-    bool tenta(const QString &sql);
+    [[nodiscard]] bool tenta(const QString &sql);
     // Statements that carry another statement's text as a literal (a queued command): only
     // the backslashes of the literals doubled on MySQL.
     void exigeliteral(const QString &sql);

@@ -99,19 +99,49 @@ void avisagrande(const QString &path, qint64 tamanho)
     if (app && QThread::currentThread() == app->thread()) aviso(texto);
 }
 
+// Tells the operator once per file and session that a file which is there could not be read,
+// as avisagrande does.
+void avisanaolido(const QString &path, const QString &falha)
+{
+    static QMutex mutex;
+    static QSet<QString> avisados;
+    {
+        QMutexLocker trava(&mutex);
+        if (avisados.contains(path)) return;
+        avisados.insert(path);
+    }
+    const QString texto = QStringLiteral("O arquivo %1 não pôde ser lido (%2) e não será "
+                                         "alterado. Corrija as permissões do arquivo.")
+                              .arg(path, falha);
+    gravalog(texto);
+    const auto *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) aviso(texto);
+}
+
 // The whole file, or nothing when it is missing, unreadable or beyond the size a setting file
-// can have (`grande` then says so).
-std::optional<QByteArray> readAll(const QString &path, bool *grande = nullptr)
+// can have (`grande` then says so). `falha` says why a file that is there could not be opened
+// or read, empty otherwise.
+std::optional<QByteArray>
+readAll(const QString &path, bool *grande = nullptr, QString *falha = nullptr)
 {
     if (grande) *grande = false;
+    if (falha) falha->clear();
     QFile file(caminho(path));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (falha && file.exists()) *falha = file.errorString();
+        return std::nullopt;
+    }
     if (file.size() > tamanhomaximo) {
         if (grande) *grande = true;
         avisagrande(path, file.size());
         return std::nullopt;
     }
-    return file.read(tamanhomaximo + 1);
+    QByteArray bytes = file.read(tamanhomaximo + 1);
+    if (file.error() != QFileDevice::NoError) {
+        if (falha) *falha = file.errorString();
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 // The first bytes of a file, enough for its first `linhas` lines (a line of a megabyte is no
@@ -177,7 +207,12 @@ void IniFile::load() const
     m_preamble.clear();
     m_sections.clear();
     m_cp1252 = m_bom = false;
-    const auto bytes = readAll(m_path, &m_grande);
+    bool grande = false;
+    QString falha;
+    const auto bytes = readAll(m_path, &grande, &falha);
+    // a file that is there and was not read is never written over: it would lose every line
+    m_naolido = grande || !falha.isEmpty();
+    if (!falha.isEmpty()) avisanaolido(m_path, falha);
     if (!bytes) return;
     const Decoded d = decode(*bytes);
     m_cp1252 = d.cp1252;
@@ -199,7 +234,7 @@ void IniFile::load() const
 bool IniFile::save() const
 {
     // what was never read is never written over
-    if (m_grande) return false;
+    if (m_naolido) return false;
     QString text;
     const auto put = [&text](const Entry &e) {
         text += e.isComment ? e.value : e.key + u'=' + e.value;

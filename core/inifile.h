@@ -12,7 +12,8 @@
 // Windows-1252 and written back the same way (characters it lacks become '?'); a new file is
 // UTF-8. Like Windows, every call reads the file afresh and every write goes to disk at once,
 // so another object or program on the same file is seen at once, as the stores expect. A file
-// beyond a megabyte is no setting file: it reads as empty, is never written over, and the
+// beyond a megabyte is no setting file, and one that is there but cannot be opened or read
+// was not read: either reads as empty, is never written over (a write returns false), and the
 // operator is told once, the file named.
 class IniFile
 {
@@ -62,8 +63,9 @@ private:
     QString m_path;
     mutable bool m_cp1252 = false;
     mutable bool m_bom = false;
-    // The file is beyond the size of a setting file: read as empty, never written over.
-    mutable bool m_grande = false;
+    // The file is there and was not read (beyond the size of a setting file, or it could not
+    // be opened or read): read as empty, never written over.
+    mutable bool m_naolido = false;
     // Lines before the first section, which no lookup sees.
     mutable std::vector<Entry> m_preamble;
     mutable std::vector<Section> m_sections;

@@ -13,7 +13,8 @@ class TConexao;
 
 // Opens `d` on `forma`, a SELECT whose "?" marks (outside quoted texts) stand for `valores` in
 // order, each a text literal. The dataset reads, and keeps as its SQL, the statement with the
-// values written in through quoted(), as any other. On Firebird, outside a writer's
+// values written in through quoted(), as any other (on MySQL its backslashes doubled as
+// the read goes, as any read's: textodeleitura). On Firebird, outside a writer's
 // transaction, it is read through the client library instead: in the connection's reading
 // transaction (read-only, read-committed, kept from one read to the next, since Firebird
 // counts it committed from its start: it holds nothing back, and a new one would write two

@@ -99,8 +99,10 @@ QString instrucaoauditoria(const QString &texto)
 void exportaauditoria(const QString &instrucao)
 {
     // The back office keeps the trail of every till.
+    // Its failure goes to the error log (exportapdv's own line): the till's row stands, and
+    // only the back office's copy of that line is lost, as a stop here loses it.
     if (fbalcora && !instrucao.isEmpty())
-        exportapdv("9999999", instrucao, "FIM", QString(), QString());
+        (void)exportapdv("9999999", instrucao, "FIM", QString(), QString());
 }
 
 bool gravaauditoria(const QString &texto)
@@ -109,8 +111,12 @@ bool gravaauditoria(const QString &texto)
         // An empty text leaves no trace and queues nothing.
         const QString sql = instrucaoauditoria(texto);
         if (sql.isEmpty()) return false;
-        // A row the database refused is not sent to the back office either.
-        if (!gravabanco(sql)) return false;
+        // A row the database refused is not sent to the back office either; the error log
+        // keeps the line, for the callers whose action stands without it.
+        if (!gravabanco(sql)) {
+            gravalog("Auditoria não gravada: " + texto + " - " + ultimafalhagravacao());
+            return false;
+        }
         exportaauditoria(sql);
         return true;
     } catch (...) {

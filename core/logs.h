@@ -16,11 +16,12 @@ void gravalogarquivo(const QString &texto, const QString &arquivo);
 
 // Writes one AUDITORIA row for an operator action of the logged-in user and, while the
 // start-up form exists, queues the same statement for the back office. False when the text is
-// empty or the row could not be written (then nothing is queued).
+// empty or the row could not be written (then nothing is queued, and the line goes to the error
+// log instead).
 // Known and kept: the copy is queued once the row has committed, on the traffic database, and
 // nothing queues it again. A stop between the two loses the back office's copy of that line
 // (the till's row stands); none doubles it.
-bool gravaauditoria(const QString &texto);
+[[nodiscard]] bool gravaauditoria(const QString &texto);
 
 // The AUDITORIA row gravaauditoria writes, as a statement, for a caller that writes it in one
 // transaction with the action it records; empty for an empty text. exportaauditoria then

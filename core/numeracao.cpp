@@ -250,3 +250,20 @@ int proximocodigo(const QString &gerador, const QString &chave)
     q.close();
     return valor;
 }
+
+bool reiniciagerador(const QString &gerador)
+{
+    if (!geral) return false;
+    const QString nome = gerador.trimmed().toUpper();
+    try {
+        geral->conexao.conecta();
+    } catch (const std::exception &) {
+        return false;
+    }
+    if (!geral->conexao.ehMySql()) return gravabanco("SET GENERATOR " + nome + " TO 0");
+    // MySQL numbers a counter's table from the highest row it holds: emptied, and the
+    // numbering set back, its next row is 1 again
+    if (!contador(nome, contadoresPrincipal, familiasPrincipal)) return false;
+    return gravabanco("delete from " + nome) &&
+           gravabanco("alter table " + nome + " auto_increment=1");
+}

@@ -16,3 +16,8 @@ int Pgenerator(const QString &gerador, const QString &chave = QStringLiteral("CO
 // The next value on the server connection, so that rows written to the server take the
 // server's own numbers. The name goes to the server as given.
 int proximocodigo(const QString &gerador, const QString &chave = QStringLiteral("CODIGO"));
+
+// Starts a counter of the main connection again, its next value 1: the generator set to 0 on
+// Firebird; on MySQL the counter's own table emptied and its numbering set back (only for a
+// counter kept in a table of its own, never a table of rows). False when that could not be done.
+bool reiniciagerador(const QString &gerador);

@@ -1,6 +1,7 @@
 #include "parametros.h"
 
 #include "dataset.h"
+#include "erros.h"
 #include "gravacao.h"
 #include "sqltext.h"
 #include "ugeral.h"
@@ -10,7 +11,14 @@ void abreparametrosusuario(Dataset &linha, const QString &tabela, const QString 
     try {
         linha.open(traduzsql("Select first 1 * from " + tabela +
                              " where USUARIO=" + quoted(usuario) + " order by codigo"));
-    } catch (const std::exception &) {
+    } catch (const ErroBanco &) {
+        bool falta = false;
+        try {
+            falta = linha.conexao() && !existenobanco(*linha.conexao(), tabela);
+        } catch (const std::exception &) {
+            // the catalogue unread as well: the row's own failure is what is told
+        }
+        if (!falta) throw;
         linha.close();
     }
 }

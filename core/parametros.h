@@ -8,8 +8,10 @@ class Dataset;
 // open, or that lacks the column, reads as empty: a setting is then off.
 
 // Opens the user's row of a settings table (PARAM, PARAM2 or PARAM3), as the login reads it
-// and as it is read again after a repair; a row that cannot be read is left closed, and its
-// settings read off.
+// and as it is read again after a repair. Raises ErroBanco when it cannot be read: settings
+// that could not be read are not settings off (a credit sale that debits nothing, rights
+// denied or granted). A table the database does not have yet (an earlier one, which the repair
+// brings up to date) leaves the row closed, and its settings read off.
 void abreparametrosusuario(Dataset &linha, const QString &tabela, const QString &usuario);
 
 // Whether the row is loaded: open and with a row (a setting of a user without a row reads

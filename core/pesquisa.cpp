@@ -69,7 +69,7 @@ InstrucaoPesquisa pesquisatelefone(const Pesquisa &p)
     InstrucaoPesquisa r;
     QString fone = p.fone;
     fone.remove(u'"');
-    const QString padrao = quoted("%" + fone.trimmed() + "%");
+    const QString padrao = padraolike(QStringLiteral("%"), fone.trimmed(), QStringLiteral("%"), true);
     QStringList alternativas;
     for (const char *coluna : {"foneresidencial", "fonecontato", "fonemovel"}) {
         const QString c = QLatin1String(coluna);
@@ -169,7 +169,11 @@ InstrucaoPesquisa montapesquisa(const Pesquisa &p)
     switch (tipo) {
     case TipoPesquisa::Qualquer:
     case TipoPesquisa::Inicio: {
-        const QString padrao = quoted(tipo == TipoPesquisa::Qualquer ? "%" + t + "%" : t + "%");
+        // the operator's "%" and "_" stay wildcards (the filter button searches "%"); a
+        // backslash is the text's own
+        const QString padrao =
+            padraolike(tipo == TipoPesquisa::Qualquer ? QStringLiteral("%") : QString(), t,
+                       QStringLiteral("%"), true);
         const QString condicao = f + " like " + padrao + extra;
         QString alternativa;
         if (p.nomefantasia && p.nomecampo.trimmed().toUpper() == "NOME")

@@ -9,8 +9,10 @@
 // WHERE texts handed to callers for their own listings. It holds no widgets and touches no
 // state: the form reads its controls into a Pesquisa, builds, and applies the result.
 //
-// Everything the operator types reaches the SQL as a literal (apostrophes doubled) or, where
-// a value goes in bare, as a number; a column goes in only when it is a plain column name.
+// Everything the operator types reaches the SQL as a literal (apostrophes doubled; in a LIKE
+// pattern a backslash stands for itself, padraolike) or, where a value goes in bare, as a
+// number; a column goes in only when it is a plain column name. The text is written as for
+// traduzsql: the read that opens it escapes it for the engine of its connection.
 
 // The kind of match the operator checked.
 enum class TipoPesquisa { Qualquer, Inicio, Exata, Condicao };

@@ -1,6 +1,7 @@
 #include "sqltext.h"
 
 #include <QList>
+#include <QRegularExpression>
 #include <algorithm>
 #include <string>
 
@@ -60,4 +61,18 @@ QString textomysql(const QString &sql)
 {
     QString t = sql;
     return t.replace(u'\\', QStringLiteral("\\\\"));
+}
+
+QString padraolike(const QString &antes, const QString &texto, const QString &depois, bool curingas)
+{
+    static const QRegularExpression especiais(QStringLiteral("[%_\\\\]"));
+    static const QRegularExpression barra(QStringLiteral("\\\\"));
+    if (!texto.contains(curingas ? barra : especiais)) return quoted(antes + texto + depois);
+    QString t = texto;
+    t.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    if (!curingas) {
+        t.replace(QLatin1String("%"), QLatin1String("\\%"));
+        t.replace(QLatin1String("_"), QLatin1String("\\_"));
+    }
+    return quoted(antes + t + depois) + " escape " + quoted(QStringLiteral("\\"));
 }

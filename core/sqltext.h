@@ -20,3 +20,14 @@ QString textowin1252(const QString &texto);
 // its backslash, "D'AGUA \" would end nowhere), so every backslash is doubled. The writers
 // apply it to whatever they send to a MySQL connection; nobody else needs to.
 QString textomysql(const QString &sql);
+
+// A LIKE pattern as an SQL literal: `antes` and `depois` (the wildcards the search puts around
+// the text) and the text between them. A backslash of the text stands for itself on both
+// engines (MySQL reads one in a pattern as an escape, so "D\'AVILA" would find D'AVILA and a
+// lone one would find a "%"); with `curingas` false the text's own "%" and "_" stand for
+// themselves too, else they stay the operator's wildcards. The escape is announced (" escape
+// '\'") only when the text needs one.
+QString padraolike(const QString &antes,
+                   const QString &texto,
+                   const QString &depois,
+                   bool curingas = false);

@@ -183,16 +183,18 @@ bool Tfvalida::carregavendedores()
     tusuario->clear();
     try {
         if (!geral) throw std::runtime_error("Sistema ainda está carregando");
-        try {
+        // A database without the store links (or the deactivation column yet) lists every
+        // seller. Any other failure is no such database: listed whole, another store's seller,
+        // or one deactivated, would validate here.
+        if (existenobanco(geral->conexao, QStringLiteral("vendedor_lojas")) &&
+            existenobanco(geral->conexao, QStringLiteral("vendedor"), QStringLiteral("ativo")))
             clientvendedor.open(
                 "select vendedor.codigo,vendedor.nome,vendedor.senha,vendedor.ativo from vendedor "
                 "left join vendedor_lojas on vendedor_lojas.codvendedor=vendedor.codigo where "
                 "coalesce(vendedor_lojas.codloja,0) in(0," +
                 QString::number(geral->codigogeraldaloja) + ") order by vendedor.codigo");
-        } catch (const ErroBanco &) {
-            // A database without the store links (or the deactivation column yet).
+        else
             clientvendedor.open("select codigo,nome,senha from vendedor order by vendedor.codigo");
-        }
         if (clientvendedor.isEmpty()) {
             titulo->setText(QStringLiteral("Você precisa incluir algum vendedor"));
             throw std::runtime_error("Nenhum vendedor cadastrado");

@@ -359,7 +359,7 @@ bool Tfconsulta::abreinicial()
 {
     try {
         client_consulta.close();
-        client_consulta.open(traduzsql(instrucaoconsulta));
+        abretraduzido(client_consulta, instrucaoconsulta);
     } catch (const std::exception &e) {
         grade->setDataset(nullptr);
         gravalog(instrucaoconsulta);
@@ -627,7 +627,17 @@ void Tfconsulta::consult()
     p.ordemconsulta = ordemconsulta;
     p.nomefantasia =
         parametroligado("PARAM152") && consultaclientes && nomecampo.toUpper() == "NOME";
-    p.firebird = geral->tipobancodedados == 1;
+    // the phone's digits in the words of the engine the list reads from (the server's may be
+    // MySQL under a Firebird till); one that cannot be reached fails the search below
+    bool mysql = geral->tipobancodedados == 2;
+    try {
+        if (client_consulta.conexao()) {
+            client_consulta.conexao()->conecta();
+            mysql = client_consulta.conexao()->ehMySql();
+        }
+    } catch (const std::exception &) {
+    }
+    p.firebird = !mysql;
     const InstrucaoPesquisa r = montapesquisa(p);
     if (!r.recusa.isEmpty()) {
         aviso(r.recusa);
@@ -644,8 +654,12 @@ void Tfconsulta::consult()
     // Running.
     client_consulta.close();
     grade->atualiza();
-    instru = traduzsql(instru);
     try {
+        // in the dialect of the list's own connection, which may be the server's; the read
+        // escapes what the operator typed for its engine
+        if (!client_consulta.conexao())
+            throw ErroBanco(client_consulta.nome() + QStringLiteral(": sem conexão"));
+        instru = dialetodaconexao(*client_consulta.conexao(), instru);
         client_consulta.open(instru);
     } catch (const std::exception &e) {
         gravalog(instru);
@@ -965,13 +979,14 @@ void mostracontagem(Dataset &dados, QLabel &rotulo, const QString &contagem)
     if (!conexao) return;
     QString origem;
     try {
-        origem = conexao->banco().connectionName();
+        origem = conexao->nomeqt();
     } catch (...) {
         return;
     }
     const QString sql = dados.sql();
-    const QString conta =
-        contagem.isEmpty() ? "select count(*) from (" + sql + ") contagem" : contagem;
+    // the count is a read of the program's as the list is: its literals as the engine takes them
+    const QString conta = textodeleitura(
+        *conexao, contagem.isEmpty() ? "select count(*) from (" + sql + ") contagem" : contagem);
     const QPointer<QLabel> alvo(&rotulo);
     Dataset *lista = &dados;
     QThreadPool::globalInstance()->start([alvo, lista, origem, sql, conta] {
@@ -980,7 +995,9 @@ void mostracontagem(Dataset &dados, QLabel &rotulo, const QString &contagem)
         qint64 total = -1;
         {
             QSqlDatabase banco = QSqlDatabase::cloneDatabase(origem, nome);
-            if (banco.open()) {
+            // the list's text counted as it was read: one statement, as on the list's own
+            // connection
+            if (banco.open() && umainstrucaoporchamada(banco)) {
                 QSqlQuery q(banco);
                 q.setForwardOnly(true);
                 if (q.exec(conta) && q.next()) total = q.value(0).toLongLong();

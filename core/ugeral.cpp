@@ -56,6 +56,8 @@ Tgeral::Tgeral()
         conexaosincronizadorBeforeConnect(c);
     };
     conectamobile.beforeConnect = [this](TConexao &c) { conectamobileBeforeConnect(c); };
+    // The server's statements run beside the screen, each call within its deadline.
+    pdv.defineaolado(true);
     // The receipt printers are waited for beside the screen from here on, in the till and in
     // every test that makes the data module.
     defineesperadispositivo(esperaimpressora);

@@ -11,6 +11,7 @@
 #include "core/rotinas.h"
 #include "core/sqltext.h"
 #include "core/ugeral.h"
+#include "saledialogs/plataformas.h"
 #include "unitintegra.h"
 #include "uthreads.h"
 #include "zulpa.h"
@@ -29,6 +30,14 @@ QString N(int n)
     return QString::number(n);
 }
 
+QString lista(const QList<int> &ids)
+{
+    QStringList l;
+    for (const int id : ids)
+        l << N(id);
+    return l.join(u',');
+}
+
 const QString cashback = QStringLiteral("cashback");
 const QString cupom = QStringLiteral("cupom");
 
@@ -44,7 +53,7 @@ std::vector<Lida> le(const QString &envia)
 {
     Dataset q(&geral->conexao);
     q.open("select id,codplataforma,idpessoa,nvenda,operacao,ncupom,debcred,vrcompra,"
-           "vrabatimento,idlancamento from pendplat where envia=" +
+           "vrabatimento,idlancamento,idunico from pendplat where envia=" +
            quoted(envia) + " and coalesce(nvenda,0)=0 order by id");
     std::vector<Lida> lista;
     for (q.first(); !q.eof(); q.next()) {
@@ -57,6 +66,7 @@ std::vector<Lida> le(const QString &envia)
         e.vrcompra = q.fieldByName("vrcompra").asMoney();
         e.valor = q.fieldByName("vrabatimento").asMoney();
         e.idlancamento = q.fieldByName("idlancamento").asString().trimmed();
+        e.idunico = q.fieldByName("idunico").asString().trimmed();
         PostagemAceita nota =
             PostagemAceita::daLinha(q, {"delete from pendplat where id=" + N(e.id)});
         nota.idlancamento = e.idlancamento;
@@ -129,11 +139,12 @@ int registra(const Entrega &e, QString &falha)
     }
     const QString sql =
         "insert into pendplat(id,idpessoa,codplataforma,nvenda,operacao,ncupom,debcred,vrcompra,"
-        "vrabatimento,envia) values(" +
+        "vrabatimento,envia,idunico) values(" +
         N(id) + "," + N(e.idpessoa) + "," + N(e.codplataforma) + ",0," +
         quoted(e.cupom ? cupom : cashback) + "," + quoted(e.cupom ? e.ncupom : QString()) + "," +
         quoted(e.cupom ? QString() : QStringLiteral("DEBITO")) + "," + valorsql(e.vrcompra) + "," +
-        valorsql(e.cupom ? Money() : e.valor) + "," + quoted(devolver) + ")";
+        valorsql(e.cupom ? Money() : e.valor) + "," + quoted(devolver) + "," +
+        quoted(marcapendencia()) + ")";
     if (!gravabanco(sql)) {
         falha = ultimafalhagravacao();
         return 0;
@@ -173,12 +184,33 @@ QString instrucaosolta(const QString &operacao)
     return sql;
 }
 
-std::vector<Entrega> davendaaberta()
+QString instrucaosoltauma(int id)
+{
+    return "update pendplat set envia=" + quoted(devolver) + " where id=" + N(id) +
+           " and envia=" + quoted(davenda) + " and coalesce(nvenda,0)=0";
+}
+
+QString instrucaosoltaalheias(const QList<int> &mantidas)
+{
+    QString sql = instrucaosolta();
+    if (!mantidas.isEmpty()) sql += " and id not in (" + lista(mantidas) + ")";
+    return sql;
+}
+
+std::vector<Entrega> davendaaberta(const QList<int> &ids)
 {
     std::vector<Entrega> lista;
+    if (ids.isEmpty()) return lista;
     for (const Lida &l : le(davenda))
-        lista.push_back(l.entrega);
+        if (ids.contains(l.entrega.id)) lista.push_back(l.entrega);
     return lista;
+}
+
+QString instrucaodavenda(int numero, const QList<int> &ids)
+{
+    if (ids.isEmpty()) return {};
+    return "update pendplat set nvenda=" + N(numero) + " where envia=" + quoted(davenda) +
+           " and coalesce(nvenda,0)=0 and id in (" + lista(ids) + ")";
 }
 
 QString diario()
@@ -189,6 +221,17 @@ QString diario()
 bool devolvependentes(QWidget *janela)
 {
     if (!geral) return false;
+    // A database put back from a copy may hold again what the platform took back since.
+    QString naoconferida;
+    bool doarquivo = false;
+    if (!registroenviadas::conferecopia(geral->conexao, &naoconferida, &doarquivo)) {
+        erro(doarquivo ? "Erro ao ler o registro do que o zulpa já aceitou " +
+                             registroenviadas::arquivo() + ": " + naoconferida +
+                             "\rNada será devolvido ao zulpa até que ele possa ser lido. Não "
+                             "apague o arquivo: chame o suporte."
+                       : "Erro ao ler o que deve ser devolvido ao zulpa: " + naoconferida);
+        return false;
+    }
     std::vector<Lida> pendentes;
     try {
         pendentes = le(devolver);
@@ -241,6 +284,7 @@ bool devolvependentes(QWidget *janela)
             e.cupom ? "cupom " + e.ncupom : "cashback de R$ " + e.valor.format(2, true);
         if (motivo.isEmpty()) {
             recusaszulpa::esquece(arquivo, e.id);
+            registroenviadas::anota(e.idunico);
             QString falha;
             const bool anotada = diarioaceitas::anota(arquivo, l.nota, &falha);
             // Kept only by this process, the note dies with it: a restart before the row is

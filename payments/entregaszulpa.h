@@ -20,6 +20,14 @@ class QWidget;
 //   "VEN"  | holds it (a payment line, or the       | the recorded sale's postings are made of
 //          | coupon's or the balance's discount)    | it; it leaves with the till's close
 //
+// A row marked "VEN" is the open sale's only while the sale screen that made it holds it: the
+// screen keeps the ids of what it holds, and the recording takes those alone. A row "VEN" no
+// screen holds (its lines went with a stop, or with a clearing the opening could not make) is
+// let go by whatever clears payment lines, and by the next opening. The recording's block names
+// the rows it took with the recorded sale's number (nvenda): from then on they are that sale's,
+// the till's close removes them, and the removal of a half-recorded sale hands them back to
+// the open sale (sale number 0 again), whose opening gives them back.
+//
 // The background sender takes only rows marked "SIM": these are never sent as postings. A
 // giving back the platform refuses as often as the sender lets a posting be refused
 // (`recusaszulpa::limite`, in one process) is set aside the same way (envia "NAO", the refusal
@@ -52,6 +60,7 @@ struct Entrega
     Money valor;          // the balance spent (a cashback hand-over)
     Money vrcompra;       // the purchase value handed with it
     QString idlancamento; // the platform's "id" for the hand-over, when its answer gave one
+    QString idunico;      // the row's mark for good (payments/uthreads.h, registroenviadas)
 };
 
 // The row of a hand-over about to go, marked to go back until the sale holds it: its id, or 0
@@ -67,8 +76,16 @@ QString instrucaomantem(int id);
 // The statement that lets go the hand-overs the open sale holds: only cashback's or only
 // coupons' (`operacao` "cashback" or "cupom"), or all when empty.
 QString instrucaosolta(const QString &operacao = {});
-// The hand-overs the open sale holds, by id. A failed read raises.
-std::vector<Entrega> davendaaberta();
+// The statement that lets go one hand-over the open sale held (the line that held it given up).
+QString instrucaosoltauma(int id);
+// The statement that lets go every hand-over marked held that the open sale does not hold: all
+// but `mantidas` (the ids the sale screen holds), none of a recorded sale.
+QString instrucaosoltaalheias(const QList<int> &mantidas);
+// The hand-overs of `ids` the open sale holds, by id. A failed read raises.
+std::vector<Entrega> davendaaberta(const QList<int> &ids);
+// The statement of recorded sale `numero`'s block that makes the hand-overs `ids` (held by the
+// open sale) the sale's own; empty when there are none.
+QString instrucaodavenda(int numero, const QList<int> &ids);
 // Gives back every hand-over marked to go back, each call beside `janela`. Those the platform
 // did not take back stay for the next opening of the sale screen, and the operator is told of
 // each; one it refused too often is set aside instead. True when none is left.

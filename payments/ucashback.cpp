@@ -390,6 +390,9 @@ QString Tfcashback::chama(const QString &rota,
     aolado.janela = this;
     OpcoesChamada opcoes;
     opcoes.tempoTotalMs = limiteplataforma;
+    const auto semconexao = std::make_shared<std::atomic<bool>>(false);
+    opcoes.semconexao = semconexao;
+    m_semconexao = false;
     const QString url = geral->urlapizulpa;
     QString resposta;
     if (rotaesperando(aolado, FDMemTable1, resposta, opcoes,
@@ -397,6 +400,7 @@ QString Tfcashback::chama(const QString &rota,
                           return chamarotazulpa(linhas, url, rota, corpo, token, o);
                       }) != FimEspera::Pronta)
         return QStringLiteral("A plataforma não respondeu a tempo");
+    m_semconexao = semconexao->load();
     return resposta;
 }
 
@@ -653,9 +657,17 @@ void Tfcashback::busarClick()
             // what the platform calls it, for the giving back
             entregaszulpa::anotaid(linha, campo("id"));
         }
-        // A refusal took nothing; a call with no answer may have, and its row stays to go back.
-        else if (!r.codmensagem.isEmpty())
+        // A refusal took nothing, nor did a request whose connection never opened; a call
+        // with no answer may have, and its row stays to go back. The log names it, for the store
+        // to check the customer at the platform: the giving back cannot name what it took.
+        else if (!r.codmensagem.isEmpty() || m_semconexao)
             entregaszulpa::esquece(linha);
+        else
+            gravalog("Lançamento " + QString::number(linha) + " do zulpa sem resposta (cliente " +
+                     QString::number(tidpessoa) + ", " +
+                     (cupom ? "cupom " + ncupom->text().toUpper()
+                            : "cashback de R$ " + valor.format(2, true)) +
+                     "): " + esquerda(retorno, 200));
         if (r.sucesso()) {
             geral->tiporegrazulpa = campo("tiporegra").toUpper();
             if (cupom) {

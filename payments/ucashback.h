@@ -131,6 +131,8 @@ private:
     void mostrapagina(int pagina, bool sozinha = false);
     void abrecadastroempresa();
     Money valorusado() const;
+    // The last call's connection never opened: the platform cannot have acted on it.
+    bool m_semconexao = false;
     bool m_mostrado = false;
     bool m_saindo = false; // a field's exit runs, and the focus it moves starts no other
 };

@@ -350,6 +350,8 @@ QString chamarotadados(Dataset &tabela,
     const RespostaHttp resposta = executahttp(r);
     const QString falha = falhaexecucao(resposta);
     if (!falha.isEmpty()) {
+        if (opcoes.semconexao && !resposta.ok() && resposta.semconexao)
+            opcoes.semconexao->store(true);
         return "Erro na requisição do " + plataforma.toLower() +
                ", sua internet pode estar instável ou pode haver problema no integrador, tente "
                "novamente!" +

@@ -5,6 +5,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 class QObject;
@@ -25,6 +26,10 @@ struct OpcoesChamada
     // The whole call's deadline; 0: the two above added.
     int tempoTotalMs = 0;
     const std::atomic<bool> *interrompe = nullptr;
+    // When given, turned on by a call whose connection was never opened (RespostaHttp's
+    // semconexao): the peer cannot have acted on it. Shared, as the call may run on a thread
+    // its caller no longer waits for.
+    std::shared_ptr<std::atomic<bool>> semconexao;
 };
 
 // The text parsed as JSON and written back indented by 2 ("key": value), keys in their order;

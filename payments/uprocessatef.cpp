@@ -665,16 +665,23 @@ void Tfprocessatef::cancelacobranca()
 void Tfprocessatef::marcapendente()
 {
     if (geral->comandahdid.isEmpty()) return;
-    if (!marcaestornomaquininha(geral->comandahdid))
-        gravalog("Erro ao marcar a transação " + geral->comandahdid +
-                 " para estorno: " + ultimafalhagravacao());
+    if (marcaestornomaquininha(geral->comandahdid)) {
+        m_naomarcada.clear();
+        return;
+    }
+    gravalog("Erro ao marcar a transação " + geral->comandahdid +
+             " para estorno: " + ultimafalhagravacao());
+    m_naomarcada = geral->comandahdid;
 }
 
 bool Tfprocessatef::desmarcapendente()
 {
     if (geral->comandahdid.isEmpty()) return true;
-    return gravabanco("update tef set cancela=null where tipodotef=" + quoted(tipotef) +
-                      " and texto=" + quoted(geral->comandahdid));
+    const bool desmarcou = gravabanco("update tef set cancela=null where tipodotef=" +
+                                      quoted(tipotef) + " and texto=" + quoted(geral->comandahdid));
+    // Taken as paid, the charge is the sale's: no mark is wanted for it any more.
+    if (desmarcou) m_naomarcada.clear();
+    return desmarcou;
 }
 
 void Tfprocessatef::apagapendente()
@@ -682,8 +689,10 @@ void Tfprocessatef::apagapendente()
     if (geral->comandahdid.isEmpty()) return;
     // Kept unmarked, the charge would count as the sale's card: marked, the next start asks the
     // service about it and lets it go.
-    if (!gravabanco("delete from tef where tipodotef=" + quoted(tipotef) +
-                    " and texto=" + quoted(geral->comandahdid)))
+    if (gravabanco("delete from tef where tipodotef=" + quoted(tipotef) +
+                   " and texto=" + quoted(geral->comandahdid)))
+        m_naomarcada.clear();
+    else
         marcapendente();
 }
 

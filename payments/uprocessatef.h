@@ -87,6 +87,11 @@ public:
     QString tipodocartao() const;
     // Closed: the flow is over.
     bool encerrado() const { return m_encerrado; }
+    // The charge the operator left whose mark for the next start (marcaestornomaquininha) the
+    // database refused, the service neither cancelling it nor taking it as paid: unmarked, the
+    // sale's close would drop its row as the sale's own card. The caller keeps it until the mark
+    // is written. Empty when there is none.
+    QString naomarcada() const { return m_naomarcada; }
 
     void done(int resultado) override;
 
@@ -131,6 +136,7 @@ private:
     bool m_interrompido = false; // the operator gave up the last request's wait
     QString m_resposta;
     QString m_referencia; // the till's reference of the charge request under way
+    QString m_naomarcada; // naomarcada()
 };
 
 extern Tfprocessatef *fprocessatef;

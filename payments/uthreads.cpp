@@ -20,6 +20,7 @@
 #include <QSaveFile>
 #include <limits>
 #include <mutex>
+#include <unistd.h>
 
 using Json = nlohmann::ordered_json;
 
@@ -252,6 +253,137 @@ void esquece(const QString &arquivo, int id)
 
 } // namespace diarioaceitas
 
+namespace registroenviadas {
+
+namespace {
+
+std::mutex travaregistro;
+// The installations whose queue this run has compared with the file already.
+std::set<QString> conferidos;
+
+} // namespace
+
+QString arquivo()
+{
+    return caminho(QStringLiteral("c:\\duvela\\pendplatenviadas.txt"));
+}
+
+bool anota(const QString &idunico, const QStringList &instrucoes)
+{
+    if (idunico.trimmed().isEmpty()) return true;
+    Json j{{"u", texto(idunico.trimmed())},
+           {"d", texto(QDate::currentDate().toString(Qt::ISODate))}};
+    if (!instrucoes.isEmpty()) {
+        Json lista = Json::array();
+        for (const QString &i : instrucoes)
+            lista.push_back(texto(i));
+        j["i"] = lista;
+    }
+    const QByteArray linha = QByteArray::fromStdString(j.dump()) + '\n';
+    std::lock_guard trava(travaregistro);
+    const QString nome = arquivo();
+    QFile f(nome);
+    // On the disk before the row goes: a till that dies next has it noted.
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write(linha) == linha.size() &&
+        f.flush() && ::fsync(f.handle()) == 0)
+        return true;
+    gravalog("Erro ao gravar o registro do que o zulpa aceitou " + nome + ": " + f.errorString() +
+             " (" + idunico + ")");
+    return false;
+}
+
+bool conferecopia(TConexao &conexao, QString *falha, bool *doarquivo)
+{
+    std::lock_guard trava(travaregistro);
+    const QString nome = arquivo();
+    if (conferidos.count(nome)) return true;
+    const auto falhou = [&](const QString &motivo, bool ilegivel = false) {
+        gravalog("Erro ao conferir a fila do zulpa com o registro do que ele aceitou " + nome +
+                 ": " + motivo);
+        if (falha) *falha = motivo;
+        if (doarquivo) *doarquivo = ilegivel;
+        return false;
+    };
+    // What the file keeps, by mark; the lines older than a copy that may still be put back go.
+    std::map<QString, QStringList> registradas;
+    if (QFile::exists(nome)) {
+        QFile f(nome);
+        if (!f.open(QIODevice::ReadOnly)) return falhou(f.errorString(), true);
+        const QDate limite = QDate::currentDate().addDays(-dias);
+        QByteArray ficam;
+        bool podou = false;
+        while (!f.atEnd()) {
+            QByteArray linha = f.readLine();
+            const Json j = Json::parse(linha.toStdString(), nullptr, false);
+            const QDate dia =
+                j.is_object()
+                    ? QDate::fromString(QString::fromStdString(j.value("d", std::string())),
+                                        Qt::ISODate)
+                    : QDate();
+            // A line a stop cut short was never a posting's: its row is still there.
+            if (!j.is_object() || !j.contains("u") || !j.at("u").is_string()) {
+                if (!linha.trimmed().isEmpty())
+                    gravalog("Linha ilegível no registro do que o zulpa aceitou " + nome + ": " +
+                             QString::fromUtf8(linha.trimmed()));
+                podou = true;
+                continue;
+            }
+            if (dia.isValid() && dia < limite) {
+                podou = true;
+                continue;
+            }
+            QStringList instrucoes;
+            if (const auto i = j.find("i"); i != j.end() && i->is_array())
+                for (const Json &sql : *i)
+                    if (sql.is_string())
+                        instrucoes << QString::fromStdString(sql.get<std::string>());
+            registradas[QString::fromStdString(j.at("u").get<std::string>())] = instrucoes;
+            if (!linha.endsWith('\n')) linha += '\n';
+            ficam += linha;
+        }
+        f.close();
+        if (podou) {
+            QSaveFile novo(nome);
+            if (!(novo.open(QIODevice::WriteOnly) && novo.write(ficam) == ficam.size() &&
+                  novo.commit()))
+                gravalog("Erro ao gravar o registro do que o zulpa aceitou " + nome + ": " +
+                         novo.errorString());
+        }
+    }
+    if (!registradas.empty()) {
+        std::vector<std::pair<int, QString>> voltaram;
+        try {
+            Dataset fila(&conexao);
+            fila.open("select id,idunico from pendplat where coalesce(idunico," + quoted({}) +
+                      ")<>" + quoted({}) + " and coalesce(upper(envia)," + quoted({}) + ") in (" +
+                      quoted(QStringLiteral("SIM")) + "," + quoted(QStringLiteral("DEV")) +
+                      ") order by id");
+            for (fila.first(); !fila.eof(); fila.next()) {
+                const QString marca =
+                    fila.fieldByName(QStringLiteral("idunico")).asString().trimmed();
+                if (registradas.count(marca))
+                    voltaram.emplace_back(fila.fieldByName(QStringLiteral("id")).asInteger(),
+                                          marca);
+            }
+        } catch (const std::exception &e) {
+            return falhou(textoerro(e));
+        }
+        for (const auto &[id, marca] : voltaram) {
+            QStringList instrucoes{"delete from pendplat where id=" + QString::number(id)};
+            instrucoes << registradas[marca];
+            if (const QString falha = gravanaconexao(conexao, instrucoes); !falha.isEmpty())
+                return falhou(falha);
+            gravalog("O lançamento " + QString::number(id) + " (" + marca +
+                     ") do zulpa, que ele já tinha aceitado, voltou com uma cópia do banco: "
+                     "retirado da fila sem ser enviado de novo");
+        }
+    }
+    conferidos.insert(nome);
+    return true;
+}
+
+} // namespace registroenviadas
+
 namespace recusaszulpa {
 
 int conta(const QString &diario, int id, int espacoms)
@@ -415,6 +547,19 @@ void TmensagemThread::avisadiarioilegivel(const QString &falha) const
             app, [texto] { erro(texto); }, Qt::QueuedConnection);
 }
 
+void TmensagemThread::avisaregistroilegivel(const QString &falha) const
+{
+    const QString arquivo = registroenviadas::arquivo();
+    if (!diarioaceitas::primeiroavisoilegivel(arquivo)) return;
+    const QString texto =
+        "Erro ao ler o registro do que o zulpa já aceitou " + arquivo + ": " + falha +
+        "\rNenhum lançamento de cashback ou cupom será enviado ao zulpa até que ele possa ser "
+        "lido. Não apague o arquivo: chame o suporte.";
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [texto] { erro(texto); }, Qt::QueuedConnection);
+}
+
 void TmensagemThread::avisadesistencia(int nvenda,
                                        const QString &operacao,
                                        int vezes,
@@ -434,6 +579,12 @@ void TmensagemThread::lancapendenciaszulpa()
     if (m_parar || !temconexaointernet(&m_parar)) return;
     std::set<int> aceitas;
     if (!regravaaceitas(aceitas)) return;
+    QString falha;
+    bool doarquivo = false;
+    if (!registroenviadas::conferecopia(*m_conexao, &falha, &doarquivo)) {
+        if (doarquivo) avisaregistroilegivel(falha);
+        return;
+    }
     Dataset pendencias(m_conexao);
     try {
         pendencias.open("select * from pendplat where coalesce(upper(envia)," + quoted({}) +
@@ -522,7 +673,12 @@ void TmensagemThread::lancapendenciaszulpa()
                              chave + ": " + idplataforma);
                 }
                 // Noted before the removal is tried: a till that dies in between finds the
-                // posting in the journal when it starts, and does not send it again.
+                // posting in the journal when it starts, and does not send it again; a copy of
+                // the database put back later finds it in the register.
+                if (pendencias.hasField(QStringLiteral("idunico")))
+                    registroenviadas::anota(
+                        pendencias.fieldByName(QStringLiteral("idunico")).asString(),
+                        instrucoes.mid(1));
                 diarioaceitas::anota(m_diario, PostagemAceita::daLinha(pendencias, instrucoes));
                 if (gravadiretothread(instrucoes)) diarioaceitas::esquece(m_diario, id);
             } else {

@@ -71,6 +71,32 @@ bool anota(const QString &arquivo, const PostagemAceita &postagem, QString *falh
 void esquece(const QString &arquivo, int id);
 } // namespace diarioaceitas
 
+// What the platform took for good, kept in a file beside the main database for as long as a copy
+// of the database may be put back (`dias`): each posting of the queue it accepted and each
+// hand-over of an open sale it took back, named by the row's mark (pendplat.idunico, drawn when
+// the row is written: saledialogs/plataformas.h). A database put back from a copy has those rows
+// again, queued or waiting to go back; the first pass of the sender and the first giving back of
+// each run of the till find them here, and they leave the queue as they left it then, without a
+// request (a posting also notes its sale again with what the platform answered). The file only
+// grows, a line at a time, and loses the lines older than `dias` at that first reading. A
+// restore must not put back the file itself (docs/installation.md).
+namespace registroenviadas {
+inline constexpr int dias = 400;
+// Its local path, for this installation folder.
+QString arquivo();
+// Notes the mark, with the statements that note its sale (an accepted posting's header update);
+// an empty mark notes nothing. False when the line could not be written (logged): a restore from
+// a copy that still has the row would then send it again.
+bool anota(const QString &idunico, const QStringList &instrucoes = {});
+// Once per run and installation, before anything is sent or given back: the rows of the queue
+// marked to be sent or to go back whose marks the file holds leave it, on that connection.
+// False, after a line in the error log (`falha` takes why), while that could not be done: the
+// file cannot be read (`doarquivo`: the operator is to be told, it will not pass by itself), or
+// the queue cannot be read or written. Nothing is to be sent nor given back then, and the next
+// call tries again.
+bool conferecopia(TConexao &conexao, QString *falha = nullptr, bool *doarquivo = nullptr);
+} // namespace registroenviadas
+
 // Refusals the platform gave this process for each row of pendplat, by the journal that
 // follows the row (the sender's queue, or the open sales' hand-overs given back): a row the
 // platform keeps refusing is set aside (envia "NAO") once it reaches `limite`, and the operator
@@ -136,6 +162,9 @@ private:
     bool regravaaceitas(std::set<int> &restam);
     // Tells the operator, once, that the journal cannot be read and nothing is being sent.
     void avisadiarioilegivel(const QString &falha) const;
+    // Tells the operator, once, that the register of what the platform took cannot be read and
+    // nothing is being sent.
+    void avisaregistroilegivel(const QString &falha) const;
     // Tells the operator that a posting the platform kept refusing is no longer sent.
     void
     avisadesistencia(int nvenda, const QString &operacao, int vezes, const QString &mensagem) const;

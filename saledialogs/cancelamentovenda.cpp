@@ -343,34 +343,40 @@ public:
                                                 : "delete from fec_saidas where ";
         t.exige(cabecalho + "numero=" + n);
         difunde(cabecalho + "numeroservidor=" + n);
-        roda("delete from entregas where numerovenda=" + n);
+        roda("delete from entregas where numerovenda=" + n, QStringLiteral("entregas"));
         Dataset receber(&geral->conexao);
         le(receber, "select codigo from receber where "
                     "iif(coalesce(numeroservidor,0)<>0,numeroservidor,nro_venda)=" +
                         n);
         for (receber.first(); !receber.eof(); receber.next())
             roda("delete from recparcial where codigo=" +
-                 QString::number(receber.fieldByName("codigo").asLargeInt()));
-        if (!t.tenta("delete from RECEBER where "
-                     "iif(coalesce(numeroservidor,0)<>0,numeroservidor,nro_venda)=" +
-                     n))
+                     QString::number(receber.fieldByName("codigo").asLargeInt()),
+                 QStringLiteral("contas a receber"));
+        if (t.tenta("delete from RECEBER where "
+                    "iif(coalesce(numeroservidor,0)<>0,numeroservidor,nro_venda)=" +
+                    n))
+            difunde("delete from receber where numeroservidor=" + n);
+        else
             resto(QStringLiteral("contas a receber"));
-        difunde("delete from receber where numeroservidor=" + n);
-        if (!t.tenta("delete from tipovend where numero=" + n)) resto(QStringLiteral("pagamentos"));
-        difunde("delete from tipovend where numeroservidor=" + n);
+        if (t.tenta("delete from tipovend where numero=" + n))
+            difunde("delete from tipovend where numeroservidor=" + n);
+        else
+            resto(QStringLiteral("pagamentos"));
         // A sale of the fiscal printer keeps its note as the printer left it.
         if (c.nrcupom.isEmpty()) {
             const QString cancelada =
                 "update fec_nota set situacao=" + quoted(QStringLiteral("CANCELADA")) + " where ";
-            if (!t.tenta(cancelada + "numero=" + n) && !t.tenta(cancelada + "numero=" + n))
+            if (t.tenta(cancelada + "numero=" + n) || t.tenta(cancelada + "numero=" + n))
+                difunde(cancelada + "numeroservidor=" + n);
+            else
                 r.notanaomarcada = true;
-            difunde(cancelada + "numeroservidor=" + n);
         }
-        if (!t.tenta("delete from saldocli where numerovenda=" + n))
+        const bool credito = t.tenta("delete from saldocli where numerovenda=" + n);
+        if (t.tenta("delete from saldocli where numeroservidor=" + n))
+            difunde("delete from saldocli where numeroservidor=" + n);
+        else
             resto(QStringLiteral("crédito do cliente"));
-        if (!t.tenta("delete from saldocli where numeroservidor=" + n))
-            resto(QStringLiteral("crédito do cliente"));
-        difunde("delete from saldocli where numeroservidor=" + n);
+        if (!credito) resto(QStringLiteral("crédito do cliente"));
         notafiscal();
         cashback();
         return true;
@@ -382,11 +388,14 @@ private:
         if (!r.restos.contains(oque)) r.restos << oque;
     }
 
-    // Runs a statement the Part lets fail and tells the stations as it ran.
-    void roda(const QString &sql)
+    // Runs a statement the cancellation may let fail, noting what stayed, and once it ran
+    // tells the stations: one that failed here is no change of theirs either.
+    void roda(const QString &sql, const QString &oque)
     {
-        t.tenta(sql);
-        difunde(sql);
+        if (t.tenta(sql))
+            difunde(sql);
+        else
+            resto(oque);
     }
 
     // The statement queued for every registered station, in this transaction.
@@ -403,11 +412,15 @@ private:
         if (i.vendaanterior <= 0 || i.itemtrocado <= 0) return;
         const Money q = DevolucaoEstoque::quantidade(i);
         const Money absoluto = q < Money() ? -q : q;
-        t.tenta("update saidas set quantidadetroca=coalesce(quantidadetroca,0)-" +
-                valorsql(absoluto) + ",quantidadetrocaprovisoria=0 where numero=" +
-                QString::number(i.vendaanterior) + " and nitem=" + QString::number(i.itemtrocado));
-        t.tenta("delete from saldocli where numerovenda=" + QString::number(i.vendaanterior) +
-                " and nitem=" + QString::number(i.itemtrocado));
+        const QString anterior = QString::number(i.vendaanterior);
+        if (!t.tenta("update saidas set quantidadetroca=coalesce(quantidadetroca,0)-" +
+                     valorsql(absoluto) + ",quantidadetrocaprovisoria=0 where numero=" + anterior +
+                     " and nitem=" + QString::number(i.itemtrocado)))
+            resto("quantidade trocada da venda " + anterior);
+        // the exchange's credit, which the customer would otherwise spend again
+        if (!t.tenta("delete from saldocli where numerovenda=" + anterior +
+                     " and nitem=" + QString::number(i.itemtrocado)))
+            resto("crédito da troca da venda " + anterior);
     }
 
     void notafiscal()
@@ -426,11 +439,13 @@ private:
         for (const char *tabela : {"fec_nota", "prodnota"}) {
             const QString apaga =
                 QStringLiteral("delete from ") + QLatin1String(tabela) + " where ";
-            t.tenta(apaga + "numero=" + n);
-            difunde(apaga + "numeroservidor=" + n);
+            if (t.tenta(apaga + "numero=" + n)) difunde(apaga + "numeroservidor=" + n);
         }
-        t.tenta("delete from fec_nota where nvendaparam196=" + n);
-        t.tenta("delete from prodnota where nvendaparam196=" + n);
+        if (!t.tenta("delete from fec_nota where nvendaparam196=" + n))
+            resto(QStringLiteral("nota fiscal"));
+        // The items table has no such column here: the statement is refused, and nothing of
+        // the note stays behind by it.
+        (void)t.tenta("delete from prodnota where nvendaparam196=" + n);
     }
 
     void cashback()
@@ -449,18 +464,24 @@ private:
                      " and operacao=" + quoted(QStringLiteral("cashback")) +
                      " and coalesce(upper(envia)," + quoted({}) + ") in (" +
                      quoted(QStringLiteral("SIM")) + "," + quoted({}) + ")");
-        if (r.cabecalho.nvendazulpa != 0 || fila.field(0).asInteger() > 0)
-            t.tenta("insert into pendplat(codplataforma,idpessoa,nvenda,vrcompra,envia,operacao) "
-                    "values(" +
-                    plataforma + "," + QString::number(r.cabecalho.idzulpa) + "," + n + "," +
-                    valorsql(r.cabecalho.total) + "," + sim + "," +
-                    quoted(QStringLiteral("extornalancash")) + ")");
-        if (!r.cabecalho.ncupomdesconto.isEmpty())
-            t.tenta("insert into pendplat(codplataforma,idpessoa,nvenda,ncupom,operacao,envia) "
-                    "values(" +
-                    plataforma + "," + QString::number(r.cabecalho.idzulpa) + "," + n + "," +
-                    quoted(r.cabecalho.ncupomdesconto) + "," +
-                    quoted(QStringLiteral("extornalancupom")) + "," + sim + ")");
+        // Not queued, the customer keeps what the sale spent at the platform and the cashback
+        // it earned: the operator is told, for the support to reverse it there.
+        if ((r.cabecalho.nvendazulpa != 0 || fila.field(0).asInteger() > 0) &&
+            !t.tenta("insert into pendplat(codplataforma,idpessoa,nvenda,vrcompra,envia,operacao,"
+                     "idunico) values(" +
+                     plataforma + "," + QString::number(r.cabecalho.idzulpa) + "," + n + "," +
+                     valorsql(r.cabecalho.total) + "," + sim + "," +
+                     quoted(QStringLiteral("extornalancash")) + "," + quoted(marcapendencia()) +
+                     ")"))
+            resto(QStringLiteral("estorno do cashback no zulpa"));
+        if (!r.cabecalho.ncupomdesconto.isEmpty() &&
+            !t.tenta("insert into pendplat(codplataforma,idpessoa,nvenda,ncupom,operacao,envia,"
+                     "idunico) values(" +
+                     plataforma + "," + QString::number(r.cabecalho.idzulpa) + "," + n + "," +
+                     quoted(r.cabecalho.ncupomdesconto) + "," +
+                     quoted(QStringLiteral("extornalancupom")) + "," + sim + "," +
+                     quoted(marcapendencia()) + ")"))
+            resto("estorno do cupom " + r.cabecalho.ncupomdesconto + " no zulpa");
     }
 
     TransacaoGravacao &t;
@@ -524,16 +545,21 @@ bool cancelavenda(const QString &numero, const QString &motivo)
     }
     // What follows the commit: the trail, the operator's warning.
     if (r.auditar)
-        gravaauditoria("APAGOU VENDA NR: " + QString::number(n) +
-                       " VALOR: " + r.cabecalho.total.format(2, true) + " - " + r.cabecalho.nome +
-                       "  <===> " + motivo);
+        // The action stands without it: a trail line refused is in the error log.
+        (void)gravaauditoria("APAGOU VENDA NR: " + QString::number(n) +
+                             " VALOR: " + r.cabecalho.total.format(2, true) + " - " +
+                             r.cabecalho.nome + "  <===> " + motivo);
     if (r.notanaomarcada)
         aviso(QStringLiteral("Erro ao Registrar a NF cancelada \rSe você usa o SINTEGRA, favor "
                              "entre em Manutenção da NF e altere a situação desta NF\r para "
                              "cancelada"));
-    // The cancellation may let these go; the operator is told what stayed.
-    if (!r.restos.isEmpty())
-        aviso("A venda foi cancelada, mas não consegui desfazer: " +
-              r.restos.join(QStringLiteral(", ")));
+    // The cancellation may let these go; the operator is told what stayed, and the log keeps it
+    // beside each statement the database refused.
+    if (!r.restos.isEmpty()) {
+        const QString texto = "A venda foi cancelada, mas não consegui desfazer: " +
+                              r.restos.join(QStringLiteral(", "));
+        gravalog("cancelavenda " + QString::number(n) + ": " + texto);
+        aviso(texto);
+    }
     return true;
 }

@@ -93,17 +93,11 @@ struct Partes
     }
 };
 
-// A search pattern as an SQL literal: the text between the wildcards stands for itself, so
-// a "%" or "_" the operator typed is escaped (and the escape announced) only when there is one.
+// A search pattern as an SQL literal: the text between the wildcards stands for itself, a
+// "%" or "_" the operator typed too.
 QString padrao(const QString &antes, const QString &texto, const QString &depois)
 {
-    static const QRegularExpression curinga(QStringLiteral("[%_\\\\]"));
-    if (!texto.contains(curinga)) return quoted(antes + texto + depois);
-    QString t = texto;
-    t.replace(QLatin1String("\\"), QLatin1String("\\\\"));
-    t.replace(QLatin1String("%"), QLatin1String("\\%"));
-    t.replace(QLatin1String("_"), QLatin1String("\\_"));
-    return quoted(antes + t + depois) + " escape " + quoted(QStringLiteral("\\"));
+    return padraolike(antes, texto, depois);
 }
 
 QString ativo(bool desativados)

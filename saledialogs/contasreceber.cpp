@@ -68,6 +68,11 @@ QList<ParcelaPlano> planoparcelas(Money valor, const FormaParcelas &f, const QDa
         if (f.diafixo > 0) {
             if (i == 1) {
                 fixo = diadomes(f.diafixo, hoje.addDays(f.primeira));
+                // a day of the month already gone is next month's: nothing falls due before
+                // the sale (the day of the sale itself is due that day, as a first instalment
+                // without an offset is)
+                if (fixo < hoje)
+                    fixo = diadomes(f.diafixo, QDate(fixo.year(), fixo.month(), 1).addMonths(1));
                 vencto = datadmy(fixo);
             } else {
                 fixo = diadomes(f.diafixo, QDate(fixo.year(), fixo.month(), 1).addMonths(1));
@@ -141,11 +146,12 @@ void completacaixalocal(const QString &serial, const QDate &data)
     // the server's entries are the till's own when both are one database
     if (!geral || servidoreolocal()) return;
     Dataset servidor(&geral->pdv);
-    servidor.open("select nseriehd,ncodigo_receber,formapagto,nomeforma,data,hora,operador,"
+    abretraduzido(servidor,
+                  "select nseriehd,ncodigo_receber,formapagto,nomeforma,data,hora,operador,"
                   "contasrecebidas,historico,vendedor,codloja,numerodeordempdv from fcaixa "
                   "where nseriehd=" +
-                  quoted(esquerda(serial, 20)) + " and data=" + D(data) +
-                  " and coalesce(numerodeordempdv,0)>0 and coalesce(ncodigo_receber,0)>0");
+                      quoted(esquerda(serial, 20)) + " and data=" + D(data) +
+                      " and coalesce(numerodeordempdv,0)>0 and coalesce(ncodigo_receber,0)>0");
     Dataset local(&geral->conexao);
     for (servidor.first(); !servidor.eof(); servidor.next()) {
         const QString cod = N(servidor.fieldByName("numerodeordempdv").asInteger());
@@ -280,7 +286,8 @@ int juntatitulos(const QList<TituloJuntado> &titulos,
         // the summary is in: its code, and the join's mark taken off
         try {
             Dataset q(&geral->pdv);
-            q.open("select codigo from receber where nossonumero=" + quoted(esquerda(marca, 20)));
+            abretraduzido(q, "select codigo from receber where nossonumero=" +
+                                 quoted(esquerda(marca, 20)));
             if (q.isEmpty())
                 falha = QStringLiteral("o título não foi achado pela sua marca");
             else

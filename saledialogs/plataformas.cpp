@@ -4,6 +4,8 @@
 #include "core/sqltext.h"
 #include "core/ugeral.h"
 
+#include <QUuid>
+
 namespace {
 
 // The row of the platform for the store, raising ErroBanco when it cannot be read.
@@ -51,4 +53,9 @@ int codigoplataformazulpalido(int codloja)
 {
     if (!geral) return 0;
     return leplataforma(QStringLiteral("zulpa"), codloja).value(5).trimmed().toInt();
+}
+
+QString marcapendencia()
+{
+    return QUuid::createUuid().toString(QUuid::Id128);
 }

@@ -19,3 +19,7 @@ int codigoplataformazulpa(int codloja);
 // The same for a write that depends on it: raises ErroBanco when the row cannot be read, so
 // that a posting is never left out because the read failed.
 int codigoplataformazulpalido(int codloja);
+
+// A new mark for a row of the platform's queue (pendplat.idunico): drawn at random, it names the
+// posting or hand-over for good, whatever copy of the database the row is put back into.
+QString marcapendencia();

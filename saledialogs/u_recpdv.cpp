@@ -218,6 +218,12 @@ bool Tfrecpdv::gerasql()
     for (int i : linhas) {
         const QString documento = esquerda(removeaspas(grade->item(i, 0)->text().trimmed()), 20);
         const QDate vencimento = lerdata(grade->item(i, 1)->text());
+        // a title due before its sale would be charged late on the day it is made
+        if (!vencimento.isValid() || vencimento < geral->datahoje) {
+            erro("Vencimento inválido na parcela " + documento + ": " +
+                 grade->item(i, 1)->text().trimmed());
+            return false;
+        }
         const Money v = valordagrade(grade->item(i, 2)->text());
         bloco << "insert into receber(nro_venda,cliente,portador,nro_documento,tipo_doc,"
                  "vr_parcela,situacao,dt_lancamento,dt_emissao,dt_vencimento,valor_a_receber,"

@@ -247,20 +247,23 @@ void Tfbaixarecpdv::pesquisa()
         aviso(foradoar + textoerro(e));
         return;
     }
+    // Lateness is judged by the till's business date, the day the settlement is recorded
+    // under, not by the server's clock, which may run in another zone or past midnight.
+    const QString hoje = quoted(databanco(geral->datahoje));
     if (!geral->pdv.ehMySql()) {
-        f = "cast(iif(datediff(day,dt_vencimento,current_date)>0,coalesce(valor_a_receber,0)*" + m +
+        const QString atraso = "datediff(day,dt_vencimento,cast(" + hoje + " as date))";
+        f = "cast(iif(" + atraso + ">0,coalesce(valor_a_receber,0)*" + m +
             "/100,0) as decimal(12,2))";
-        i = "cast(iif(datediff(day,dt_vencimento,current_date)>0,coalesce(valor_a_receber,0)*" + j +
-            "/30*datediff(day,dt_vencimento,current_date)/100,0) as decimal(12,2))";
-        dias = "iif(datediff(day,dt_vencimento,current_date)>0,datediff(day,dt_vencimento,"
-               "current_date),0) as diasatraso,";
+        i = "cast(iif(" + atraso + ">0,coalesce(valor_a_receber,0)*" + j + "/30*" + atraso +
+            "/100,0) as decimal(12,2))";
+        dias = "iif(" + atraso + ">0," + atraso + ",0) as diasatraso,";
     } else {
-        f = "cast(if(datediff(curdate(),dt_vencimento)>0,coalesce(valor_a_receber,0)*" + m +
+        const QString atraso = "datediff(" + hoje + ",dt_vencimento)";
+        f = "cast(if(" + atraso + ">0,coalesce(valor_a_receber,0)*" + m +
             "/100,0) as decimal(12,2))";
-        i = "cast(if(datediff(curdate(),dt_vencimento)>0,coalesce(valor_a_receber,0)*" + j +
-            "/30*datediff(curdate(),dt_vencimento)/100,0) as decimal(12,2))";
-        dias = "if(datediff(curdate(),dt_vencimento)>0,datediff(curdate(),dt_vencimento),0) as "
-               "diasatraso,";
+        i = "cast(if(" + atraso + ">0,coalesce(valor_a_receber,0)*" + j + "/30*" + atraso +
+            "/100,0) as decimal(12,2))";
+        dias = "if(" + atraso + ">0," + atraso + ",0) as diasatraso,";
     }
     sqlinstrucao =
         "select nro_documento,nro_venda,dt_lancamento,dt_vencimento,valor_a_receber," + i + "+" +

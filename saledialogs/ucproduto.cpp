@@ -702,7 +702,9 @@ void Tfcproduto::vaiparalinha(int numero)
     try {
         while (cliproduto.recordCount() < numero && !cliproduto.sourceEof())
             if (cliproduto.fetchNext() == 0) break;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        // a row set that failed may have taken the list with it: the operator is told why
+        erro("Erro ao abrir a consulta: " + textoerro(e));
     }
     grade->atualiza();
     grade->setLinhaAtual(std::min(numero, cliproduto.recordCount()) - 1);

@@ -17,6 +17,7 @@
 #include "platform/printer/saidaimpressora.h"
 
 #include <QBoxLayout>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -110,8 +111,10 @@ void Tfcrcliente::calmulta(int codigo, Money valor, const QDate &vencimento)
     QDate referencia = vencimento;
     q.open("select max(dtrecebimento) as data from RECPARCIAL where codigo=" +
            QString::number(codigo));
+    // a partial receipt moves the count past it, never before the due date: a title not yet
+    // due is not late for having been paid in part
     if (!q.isEmpty() && !q.fieldByName("data").isNull())
-        referencia = q.fieldByName("data").asDate();
+        referencia = std::max(referencia, q.fieldByName("data").asDate());
     if (!referencia.isValid() || referencia >= geral->datahoje) return;
     q.open("select * from FERIADOS where data between " + quoted(databanco(referencia)) + " and " +
            quoted(databanco(geral->datahoje)));

@@ -124,7 +124,7 @@ void Tfgrade::FormShow()
         sqlgrade.setConexao(&geral->pdv);
     }
     try {
-        sqlgrade.open(traduzsql(pesquisa));
+        abretraduzido(sqlgrade, pesquisa);
     } catch (const std::exception &ex) {
         erro("Erro ao abrir a consulta: " + textoerro(ex));
     }

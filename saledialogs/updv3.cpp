@@ -2,6 +2,7 @@
 
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
+#include "core/erros.h"
 #include "core/layout.h"
 #include "core/mensagens.h"
 #include "core/rotinas.h"
@@ -164,12 +165,16 @@ void Tfpdv3::confirmavalor()
         return;
     }
     const Money percentual = valor * Money(100) / totalcalculo;
-    const Money limite = limitevendedor();
     QString liberacao;
-    if (!acrescimo() && limite > Money() && percentual > limite &&
-        !liberagerente(percentual, limite, liberacao)) {
-        limpacampos();
-        return;
+    if (!acrescimo()) {
+        // A limit that could not be read is no absence of one: the manager releases.
+        QString falha;
+        const std::optional<Money> limite = limitevendedor(falha);
+        if ((!limite || (*limite > Money() && percentual > *limite)) &&
+            !liberagerente(percentual, limite, falha, liberacao)) {
+            limpacampos();
+            return;
+        }
     }
     if (!acrescimo() && percentual > tetodesconto) {
         erro("Desconto máximo não pode passar de 98%");
@@ -204,28 +209,32 @@ void Tfpdv3::confirmavalor()
     done(QDialog::Accepted);
 }
 
-Money Tfpdv3::limitevendedor()
+std::optional<Money> Tfpdv3::limitevendedor(QString &falha)
 {
     try {
         sqlvendedor.close();
         sqlvendedor.open("select coalesce(desconto_autorizado,0) as descontomaximo from vendedor "
                          "where codigo=" +
                          QString::number(venda.tvendedor));
-        if (sqlvendedor.isEmpty()) return {};
+        // a seller the table does not hold has no limit of his own
+        if (sqlvendedor.isEmpty()) return Money();
         return sqlvendedor.fieldByName("descontomaximo").asMoney();
-    } catch (const std::exception &) {
-        // A seller who cannot be read counts as having no limit of his own.
-        return {};
+    } catch (const std::exception &e) {
+        falha = textoerro(e);
+        return std::nullopt;
     }
 }
 
-bool Tfpdv3::liberagerente(Money percentual, Money limite, QString &liberacao)
+bool Tfpdv3::liberagerente(Money percentual,
+                           std::optional<Money> limite,
+                           const QString &falha,
+                           QString &liberacao)
 {
-    if (!confirma("Desconto máximo permitido é de: " + limite.toString() +
-                      "% e você está aplicando um desconto de: " + formatogeral(percentual) +
-                      "%\rDeseja pedir a liberação do Gerente?",
-                  310))
-        return false;
+    const QString pergunta =
+        limite ? "Desconto máximo permitido é de: " + limite->toString() +
+                     "% e você está aplicando um desconto de: " + formatogeral(percentual) + "%"
+               : "Não foi possível ler o desconto máximo permitido ao vendedor: " + falha;
+    if (!confirma(pergunta + "\rDeseja pedir a liberação do Gerente?", 310)) return false;
     if (!validagerente()) {
         erro(operacaonaovalidada());
         return false;
@@ -242,8 +251,9 @@ bool Tfpdv3::liberagerente(Money percentual, Money limite, QString &liberacao)
              formatogeral(limitegerente) + "%");
         return false;
     }
-    liberacao = "Desconto máximo permitido é de: " + limite.toString() +
-                "% e foi aplicado um desconto de: " + percentual.toString() +
+    liberacao = (limite ? "Desconto máximo permitido é de: " + limite->toString() + "%"
+                        : QStringLiteral("Desconto máximo permitido não lido")) +
+                " e foi aplicado um desconto de: " + percentual.toString() +
                 "%  autorizado por: " + esquerda(geral->autorizadopor, 15);
     return true;
 }

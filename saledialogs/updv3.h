@@ -4,6 +4,7 @@
 #include "core/money.h"
 
 #include <QDialog>
+#include <optional>
 
 class QLabel;
 class TEvNumEdit;
@@ -79,10 +80,16 @@ private:
     void confirmavalor();
     // The edits emptied and the focus back on the percentage.
     void limpacampos();
-    Money limitevendedor();
-    // A discount above the seller's limit: the manager's release. False when it stops here;
-    // the audit text of the release goes to `liberacao`.
-    bool liberagerente(Money percentual, Money limite, QString &liberacao);
+    // The seller's own discount limit, 0 for none; empty when it could not be read, and
+    // `falha` then says why.
+    std::optional<Money> limitevendedor(QString &falha);
+    // A discount above the seller's limit, or under a limit that could not be read (`limite`
+    // empty, `falha` why): the manager's release. False when it stops here; the audit text of
+    // the release goes to `liberacao`.
+    bool liberagerente(Money percentual,
+                       std::optional<Money> limite,
+                       const QString &falha,
+                       QString &liberacao);
     bool m_confirmando = false;
 };
 

@@ -11,6 +11,13 @@
 
 namespace {
 
+QString textoconcluida(int numero)
+{
+    return QStringLiteral("O número de venda %1 já é de uma venda concluída: esta venda não foi "
+                          "gravada. Informe o administrador do sistema")
+        .arg(numero);
+}
+
 void avisa(const QString &texto)
 {
     QString resposta;
@@ -38,6 +45,10 @@ QStringList instrucoesapagavenda(int numero, int cliente)
     l << "delete from saldocli where " +
              (cliente < 0 ? QString() : "cliente=" + QString::number(cliente) + " and ") +
              "numerovenda=" + n + ";";
+    // What the platform took for the open sale and the sale's block made its own goes back to
+    // the open sale, whose screen gives it back unless a sale holds it again.
+    l << "update pendplat set nvenda=0 where nvenda=" + n +
+             " and envia=" + quoted(QStringLiteral("VEN")) + ";";
     l << "delete from pendplat where nvenda=" + n + ";";
     return l;
 }
@@ -72,13 +83,22 @@ SituacaoGravada situacaogravada(int numero)
     SituacaoGravada s;
     if (!geral || numero == 0) return s;
     Dataset q(&geral->conexao);
-    q.open("select coalesce(sinctrafego," + quoted({}) +
-           ") as sinctrafego from fec_saidas where numero=" + QString::number(numero));
+    q.open("select coalesce(sinctrafego," + quoted({}) + ") as sinctrafego,coalesce(" +
+           "processouestoque," + quoted({}) + ") as processouestoque from fec_saidas where numero=" +
+           QString::number(numero));
     if (q.isEmpty()) return s;
     s.gravada = true;
     // a number the note took stays with its sale: recorded again, the sale would take
     // another, and the first might be authorised already
     s.fica = !q.fieldByName("sinctrafego").asString().isEmpty() || numerodanota(numero) != 0;
+    // so does a sale the till closed over: its stock marker with the flag no longer naming it
+    // (the close writes both; the repair run marks every sale still unmarked, a half-recorded
+    // one too, which the flag still names)
+    if (!s.fica && !q.fieldByName("processouestoque").asString().trimmed().isEmpty()) {
+        QString emcurso;
+        leflag(QStringLiteral("numerovenda"), emcurso);
+        s.fica = emcurso.trimmed().toInt() != numero;
+    }
     return s;
 }
 
@@ -87,6 +107,11 @@ SituacaoGravada situacaogravada(int numero)
 bool vendaficagravada(int numero)
 {
     return situacaogravada(numero).fica;
+}
+
+QString vendaconcluida(int numero)
+{
+    return vendaficagravada(numero) ? textoconcluida(numero) : QString();
 }
 
 int vendagravadaemaberto()

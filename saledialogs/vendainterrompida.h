@@ -33,10 +33,19 @@ QStringList instrucoesvendaanterior(int numero);
 int numerodanota(int numero);
 
 // Whether recorded sale `numero` stays recorded whatever stops its close: handed on
-// (fec_saidas.sinctrafego not empty: taken by the traffic program, or past the emission step)
-// or its note numbered (numerodanota). Such a sale is finished, never removed and sold again.
-// False when there is no such sale. Raises ErroBanco when the database cannot be read.
+// (fec_saidas.sinctrafego not empty: taken by the traffic program, or past the emission step),
+// its note numbered (numerodanota), or the till closed over it (its stock marker,
+// fec_saidas.processouestoque, while flags.numerovenda does not name it). Such a sale is
+// finished, never removed and sold again; what an attempt left unfinished under the number is
+// none of these. False when there is no such sale. Raises ErroBanco when the database cannot
+// be read.
 bool vendaficagravada(int numero);
+
+// The operator's text when sale number `numero` is a finished sale's (vendaficagravada), so
+// that no other sale may be written under it: "O número de venda N já é de uma venda concluída:
+// esta venda não foi gravada. Informe o administrador do sistema"; empty otherwise. Raises
+// ErroBanco when the database cannot be read.
+QString vendaconcluida(int numero);
 
 // The recorded sale the till is still open over: flags.fechoupdv "NAO" and flags.numerovenda
 // naming a sale that stays recorded (vendaficagravada), whose close a stop or a refusal cut.

@@ -142,6 +142,8 @@ TConexao *Reparacao::servidor()
     m_servidorolhado = true;
     if (!geral) return nullptr;
     auto c = std::make_unique<TConexao>(QStringLiteral("pdvreparo"));
+    // its statements, as the till's server connection's, run beside the screen
+    c->defineaolado(true);
     const auto preenche = geral->pdv.beforeConnect;
     c->beforeConnect = [preenche](TConexao &conexao) {
         if (preenche) preenche(conexao);

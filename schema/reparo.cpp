@@ -81,7 +81,8 @@ void Tfrepara::instaladuvel()
             try {
                 if (script(sql)) {
                     if (classe.startsWith("UPDATE PRODUTOS SET CODIGONCM")) exportaestacoes(sql);
-                    if (m_contador < 10) gravaauditoria("REPAROU DADOS: " + sql);
+                    // The action stands without it: a trail line refused is in the error log.
+                    if (m_contador < 10) (void)gravaauditoria("REPAROU DADOS: " + sql);
                 } else {
                     aviso("Erro: " + sql);
                 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds the till in build/ (Release with debug info), through ccache.
+# Configures and builds the till in build/ (Release with debug info), through ccache: every
+# target, or only the targets named (scripts/build.sh balcora: the program and what it needs).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -19,4 +20,4 @@ if [ ! -f "$build/build.ninja" ]; then
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache \
     -DBALCORA_UNIDADE="${BALCORA_UNIDADE:-ON}"
 fi
-cmake --build "$build" -j "${JOBS:-$(nproc)}"
+cmake --build "$build" -j "${JOBS:-$(nproc)}" ${1:+--target "$@"}

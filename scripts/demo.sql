@@ -23,7 +23,8 @@ update param set ACESSO2_1='True', ACESSO2_2='True', ACESSO2_3='True', ACESSO2_4
 update param set ACESSO60_1='True', ACESSO60_2='True', ACESSO60_3='True' where codigo=1;
 -- param2: the report builder (function 15) among the user's rights
 insert into param2(codigo,usuario,param190,ndecvalor,ndecvalorvenda,ndecquantidade,acesso115) values(1,'G','True',2,2,3,'True');
-insert into param3(codigo,usuario) values(1,'G');
+-- param3: the exchange of goods (function 07)
+insert into param3(codigo,usuario,acesso141) values(1,'G','True');
 -- a cashier: user CAIXA1, password 1, stored enciphered as the settings form stores a new
 -- password. The sale and the blind cash closing: the cash movements (function 02) to enter
 -- the amount counted, inserted and saved, and the blind closing report (ACESSO118); none of

@@ -7,7 +7,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+# The program alone, with what it needs: its templates (which scripts/demo.sh copies too),
+# icons and schemas; the test programs are left to scripts/test.sh.
+"$root/scripts/build.sh" balcora
 build=${BUILD_DIR:-$root/build}
 
 duvela=${DUVELA_DIR:-$HOME/duvela}

@@ -45,12 +45,6 @@ QString horaagora()
 
 } // namespace
 
-bool dialetomysql()
-{
-    return geral && (geral->tipodoservidor.trimmed().toLower() == QLatin1String("mysql") ||
-                     geral->tipobancodedados == 2);
-}
-
 Pesquisa montapesquisa(const QString &escolha, const QString &termo, bool mysql)
 {
     Pesquisa p;
@@ -73,7 +67,8 @@ Pesquisa montapesquisa(const QString &escolha, const QString &termo, bool mysql)
                   "left join clientes on clientes.codigo=fec_nota.cliente where "
                   "(coalesce(fec_saidas.flagvenda,0)=0)";
     const QString e = escolha.trimmed().toLower();
-    const QString parecido = quoted("%" + x + "%");
+    // the operator's "%" and "_" stay wildcards; a backslash is the text's own
+    const QString parecido = padraolike(QStringLiteral("%"), x, QStringLiteral("%"), true);
     QString condicao;
     if (e == QLatin1String("cod.cliente")) {
         condicao = textointeiro(x) ? " and fec_nota.cliente=" + x : nenhum;
@@ -110,26 +105,26 @@ Pesquisa montapesquisa(const QString &escolha, const QString &termo, bool mysql)
     } else {
         return p;
     }
-    p.sql = traduzsql(sql + condicao + " group by fec_nota.numero");
+    p.sql = sql + condicao + " group by fec_nota.numero";
     return p;
 }
 
 QString sqlitens(int venda, bool mysql)
 {
-    return traduzsql(
-        "select "
-        "saidas.id,saidas.nitem,saidas.numero,saidas.codigo_produto,saidas.codigoprincipal," +
-        QString(mysql ? "if(" : "iif(") +
-        "coalesce(produtos.codigo_barra,'')<>'',produtos.codigo_barra,grade.codigobarra) as "
-        "codigobarra,produtos.descricao,produtos.referencia,"
-        "saidas.unidade,saidas.marca,saidas.usuario,saidas.quantidade,saidas.preco_venda,"
-        "saidas.totalitem,saidas.quantidadetrocaprovisoria,saidas.quantidadetroca,saidas.cliente,"
-        "saidas.vendedor,saidas.preco_venda,saidas.preco_tabela,saidas.preco_custo,"
-        "saidas.valor_frete,saidas.acrescimo,saidas.desconto,saidas.ipi_item,"
-        "saidas.icms_substituicao "
-        "from saidas join produtos on produtos.codigo=cast(saidas.codigoprincipal as varchar(15)) "
-        "left join grade on grade.codigo=saidas.codigo_produto where saidas.numero=" +
-        QString::number(venda) + " and coalesce(saidas.quantidade,0)>0 ");
+    return "select "
+           "saidas.id,saidas.nitem,saidas.numero,saidas.codigo_produto,saidas.codigoprincipal," +
+           QString(mysql ? "if(" : "iif(") +
+           "coalesce(produtos.codigo_barra,'')<>'',produtos.codigo_barra,grade.codigobarra) as "
+           "codigobarra,produtos.descricao,produtos.referencia,"
+           "saidas.unidade,saidas.marca,saidas.usuario,saidas.quantidade,saidas.preco_venda,"
+           "saidas.totalitem,saidas.quantidadetrocaprovisoria,saidas.quantidadetroca,"
+           "saidas.cliente,saidas.vendedor,saidas.preco_venda,saidas.preco_tabela,"
+           "saidas.preco_custo,saidas.valor_frete,saidas.acrescimo,saidas.desconto,"
+           "saidas.ipi_item,saidas.icms_substituicao "
+           "from saidas join produtos on "
+           "produtos.codigo=cast(saidas.codigoprincipal as varchar(15)) "
+           "left join grade on grade.codigo=saidas.codigo_produto where saidas.numero=" +
+           QString::number(venda) + " and coalesce(saidas.quantidade,0)>0 ";
 }
 
 QString textocliente(qint64 codigo, const QString &nome)
@@ -199,18 +194,16 @@ struct FormaTroca
     QString tipo = QStringLiteral("DINHEIRO");
 };
 
+// A missing form of payment is paid as cash. Raises ErroBanco when the forms cannot be read:
+// an unread one is no missing one, and the exchange would be booked under cash.
 FormaTroca formatroca(TConexao &c)
 {
     FormaTroca f;
-    try {
-        Dataset d(&c);
-        d.open("select codigo,tipo from formas where tipo=" + quoted(QStringLiteral("TROCA")));
-        if (!d.isEmpty()) {
-            f.codigo = d.fieldByName("codigo").asInteger();
-            f.tipo = d.fieldByName("tipo").asString();
-        }
-    } catch (const std::exception &) {
-        // a missing form of payment is paid as cash
+    Dataset d(&c);
+    d.open("select codigo,tipo from formas where tipo=" + quoted(QStringLiteral("TROCA")));
+    if (!d.isEmpty()) {
+        f.codigo = d.fieldByName("codigo").asInteger();
+        f.tipo = d.fieldByName("tipo").asString();
     }
     return f;
 }
@@ -467,9 +460,10 @@ int pergunta(Marca &m)
     const QString n = QString::number(m.numero);
     try {
         Dataset d(&c);
-        d.open(m.identidade.isEmpty()
-                   ? "select count(*) as n from fec_saidas where numero=" + n
-                   : "select count(*) as n from tipovend where idunico=" + quoted(m.identidade));
+        abretraduzido(d, m.identidade.isEmpty()
+                             ? "select count(*) as n from fec_saidas where numero=" + n
+                             : "select count(*) as n from tipovend where idunico=" +
+                                   quoted(m.identidade));
         if (d.fieldByName("n").asInteger() == 0) return 0;
         if (m.semprodutos) {
             Dataset p(&c);
@@ -547,8 +541,10 @@ Conclusao conclui(const Marca &m, bool dapropriatroca = false)
                             ",listaprodutos=" + quoted(m.produtos) +
                             " where numero=" + QString::number(m.numero)) == 1 ||
                    dapropriatroca;
+        // A marketplace row the database refuses is lost to the integrator's queue alone: the
+        // cash row and the mark's end do not wait for it, and the log keeps it.
         for (const QString &sql : mercado)
-            tr.tenta(sql);
+            if (!tr.tenta(sql)) gravalog("Sync estoque troca recusado: " + sql);
         return tr.exige(removemarca(m.numero)) == 1 || dapropriatroca;
     });
     if (gravou) return r;
@@ -755,7 +751,15 @@ Resultado grava(const Troca &t, const Destino &d)
         r.falhaerro = true;
         return r;
     }
-    const FormaTroca forma = formatroca(c);
+    FormaTroca forma;
+    try {
+        forma = formatroca(c);
+    } catch (const std::exception &e) {
+        r.falha =
+            "Erro ao ler a forma de pagamento TROCA: " + textoerro(e) + "\rTroca não efetuada";
+        r.falhaerro = true;
+        return r;
+    }
     Money total, lucro;
     for (const Item &i : t.itens) {
         if (i.qtroca <= Money()) continue;

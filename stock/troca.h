@@ -14,15 +14,13 @@ class TConexao;
 // quantities, the customer's credit rows, the stock request and the cash row).
 namespace troca {
 
-// The dialect of the searches: MySQL when the server is a MySQL server or the main database
-// is one.
-bool dialetomysql();
-
 // The search of past sales by one of the choices of the form's list ("Nome cliente",
 // "cod.cliente", "CPF/CNPJ", "Nr.nota", "data", "usuario", "vendedor", "codigo produto",
 // "referencia produto") and the term typed. `sql` is empty for a choice the list does not
 // have. A code that is not a whole number, or a date that is no date (`datainvalida`), gives a
-// condition that finds nothing: nothing typed reaches the statement unquoted.
+// condition that finds nothing: nothing typed reaches the statement unquoted. `mysql`: the
+// engine of the connection the search reads from. The text is written as for traduzsql, its
+// literals standard: opened through abretraduzido, for that connection's engine.
 struct Pesquisa
 {
     QString sql;
@@ -30,7 +28,7 @@ struct Pesquisa
 };
 Pesquisa montapesquisa(const QString &escolha, const QString &termo, bool mysql);
 
-// The items of sale `venda` that can be given back (quantity above 0).
+// The items of sale `venda` that can be given back (quantity above 0), written as the search.
 QString sqlitens(int venda, bool mysql);
 
 // "00007 - NOME": the customer as the credit field shows it, at least five digits.

@@ -325,6 +325,11 @@ void Tftroca::apontaconexao(TConexao *c)
     sqlitens.setConexao(c);
 }
 
+bool Tftroca::mysql() const
+{
+    return sqlconsulta.conexao() && sqlconsulta.conexao()->ehMySql();
+}
+
 // ---- showing ----
 
 void Tftroca::showEvent(QShowEvent *e)
@@ -422,7 +427,7 @@ void Tftroca::pesquisa()
     ltotal->clear();
     if (campo->text().isEmpty()) return;
     const troca::Pesquisa p =
-        troca::montapesquisa(listadecampos->currentText(), campo->text(), troca::dialetomysql());
+        troca::montapesquisa(listadecampos->currentText(), campo->text(), mysql());
     if (p.sql.isEmpty()) {
         erro(QStringLiteral("Escolha um campo para pesquisa e digite o termo de pesquisa"));
         return;
@@ -434,7 +439,7 @@ void Tftroca::pesquisa()
     sqlitens.close();
     m_linhaitem = -1;
     try {
-        sqlconsulta.open(p.sql);
+        abretraduzido(sqlconsulta, p.sql);
     } catch (const std::exception &e) {
         m_preenchendo = false;
         aviso("Erro ao pesquisar vendas: " + textoerro(e));
@@ -485,7 +490,7 @@ void Tftroca::DATASDataChange()
 void Tftroca::carregaitens(int venda)
 {
     try {
-        sqlitens.open(troca::sqlitens(venda, troca::dialetomysql()));
+        abretraduzido(sqlitens, troca::sqlitens(venda, mysql()));
         m_preenchendo = true;
         grade1->setRowCount(sqlitens.recordCount());
         int l = 0;
@@ -766,10 +771,10 @@ void Tftroca::tcpfcnpjExit()
         // registered at another till is found (and not registered twice); a customer
         // registered off line, with a temporary code, lives only in the main database
         Dataset d(sqlconsulta.conexao());
-        d.open(camposcliente + condicao);
+        abretraduzido(d, camposcliente + condicao);
         if (d.isEmpty() && sqlconsulta.conexao() != &geral->conexao) {
             d.setConexao(&geral->conexao);
-            d.open(camposcliente + condicao);
+            abretraduzido(d, camposcliente + condicao);
         }
         if (d.isEmpty()) return;
         if (movimento == QLatin1String("INCLUSAO") &&
@@ -926,8 +931,8 @@ void Tftroca::bsalvaClick()
         !tufr->text().trimmed().isEmpty()) {
         try {
             Dataset d(&geral->conexao);
-            d.open("select codcidade from cidades where cidade=" + quoted(tcidader->text()) +
-                   " and uf=" + quoted(tufr->text()));
+            abretraduzido(d, "select codcidade from cidades where cidade=" +
+                                 quoted(tcidader->text()) + " and uf=" + quoted(tufr->text()));
             if (!d.isEmpty()) tcodcidader->setText(d["codcidade"].asString());
         } catch (const std::exception &) {
             // the city code stays empty

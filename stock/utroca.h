@@ -93,6 +93,8 @@ private:
     // The items of sale `venda` into the items grid, the quantities typed before with them.
     void carregaitens(int venda);
     void apontaconexao(TConexao *c);
+    // Whether the searches read from a MySQL connection (the server's may be one).
+    bool mysql() const;
     void limpacliente();
     // Whether the distributor typed is a customer (or none is typed); an unknown code is told
     // and emptied.

@@ -3,6 +3,7 @@
 #include "core/dataset.h"
 #include "core/gravacao.h"
 #include "core/script.h"
+#include "core/sqltext.h"
 #include "core/ugeral.h"
 
 #include <QFile>
@@ -44,3 +45,54 @@ std::string diferencas(const QStringList &esperado, const QStringList &obtido)
         if (obtido.count(l) > esperado.count(l)) d += "+ " + l.toStdString() + "\n";
     return d;
 }
+
+QMap<QString, ColunaBanco> colunasdatabela(const QString &tabela)
+{
+    QMap<QString, ColunaBanco> m;
+    if (geral->conexao.ehMySql()) {
+        for (const QString &l : linhasdaconsulta(
+                 "select lower(column_name),lower(data_type),coalesce(character_maximum_length,0),"
+                 "coalesce(numeric_precision,0),coalesce(numeric_scale,0) from "
+                 "information_schema.columns where table_schema=database() and "
+                 "lower(table_name)=" + quoted(tabela.toLower()),
+                 "|", true)) {
+            const QStringList c = l.split(u'|');
+            ColunaBanco p;
+            const QString t = c[1];
+            p.tipo = t.contains("char") || t.contains("text") ? "texto"
+                     : t.contains("int")                      ? "inteiro"
+                     : t == "double" || t == "float"          ? "real"
+                     : t == "decimal"                         ? "decimal"
+                     : t == "date" || t.startsWith("datetime") || t == "timestamp" ? "data"
+                                                                                   : t;
+            p.caracteres = c[2].toInt();
+            p.inteiros = t == "bigint" ? 18 : t == "int" ? 9 : c[3].toInt() - c[4].toInt();
+            p.decimais = c[4].toInt();
+            m.insert(c[0], p);
+        }
+        return m;
+    }
+    for (const QString &l : linhasdaconsulta(
+             "select lower(trim(rf.rdb$field_name)),f.rdb$field_type,"
+             "coalesce(f.rdb$character_length,0),coalesce(f.rdb$field_precision,0),"
+             "coalesce(f.rdb$field_scale,0) from rdb$relation_fields rf join rdb$fields f on "
+             "f.rdb$field_name=rf.rdb$field_source where rf.rdb$relation_name=" + quoted(tabela.toUpper()),
+             "|", true)) {
+        const QStringList c = l.split(u'|');
+        ColunaBanco p;
+        const int tipo = c[1].toInt(), escala = -c[4].toInt();
+        p.tipo = tipo == 37 || tipo == 14                      ? "texto"
+                 : (tipo == 8 || tipo == 16 || tipo == 7) && escala > 0 ? "decimal"
+                 : tipo == 8 || tipo == 16 || tipo == 7        ? "inteiro"
+                 : tipo == 27 || tipo == 10                    ? "real"
+                 : tipo == 12 || tipo == 35                    ? "data"
+                                                               : "tipo " + c[1];
+        p.caracteres = c[2].toInt();
+        p.inteiros = tipo == 16 ? 18 : tipo == 8 ? 9 : tipo == 7 ? 4 : 0;
+        if (p.tipo == "decimal") p.inteiros = c[3].toInt() - escala;
+        p.decimais = escala;
+        m.insert(c[0], p);
+    }
+    return m;
+}
+

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <string>
@@ -18,3 +19,16 @@ QString rodaarquivosql(const QString &arquivo);
 // found, as often as it is missing or extra); empty when they are the same. For the crash
 // tests, which compare every table an operation touches with the uninterrupted run.
 std::string diferencas(const QStringList &esperado, const QStringList &obtido);
+
+// What a column holds on the engine of the main connection: its kind ("texto", "inteiro",
+// "real", "decimal", "data" or another), its characters, or the digits before and after its
+// point.
+struct ColunaBanco
+{
+    QString tipo;
+    int caracteres = 0, inteiros = 0, decimais = 0;
+};
+
+// The columns of a table of the main connection by their names in lower case, for the tests
+// that hold a form's fields against what their columns take.
+QMap<QString, ColunaBanco> colunasdatabela(const QString &tabela);

@@ -19,6 +19,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <cstdio>
 #include <stdexcept>
 
 namespace {
@@ -112,9 +113,58 @@ void InstalacaoTeste::restaura(const QString &origem) const
     copiapasta(origem, pasta());
 }
 
+namespace {
+
+// A connection to the test server (to `banco` when given) under the name given, not yet open.
+QSqlDatabase ligacaoservidor(const ServidorMysql &s,
+                             const QString &conexao,
+                             const QString &banco = {})
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", conexao);
+    db.setHostName(s.host);
+    db.setPort(s.porta);
+    db.setUserName(s.usuario);
+    db.setPassword(s.senha);
+    if (!banco.isEmpty()) db.setDatabaseName(banco);
+    return db;
+}
+
+} // namespace
+
 bool ServidorMysql::disponivel()
 {
+    return !qEnvironmentVariableIsEmpty("BALCORA_MYSQL_PORT") && !diferencianomes();
+}
+
+bool ServidorMysql::existe()
+{
     return !qEnvironmentVariableIsEmpty("BALCORA_MYSQL_PORT");
+}
+
+bool ServidorMysql::diferencianomes()
+{
+    static const bool diferencia = [] {
+        if (!existe()) return false;
+        const ServidorMysql s = doAmbiente();
+        const QString conexao = "nomes-" + QUuid::createUuid().toString(QUuid::Id128);
+        int valor = -1;
+        {
+            QSqlDatabase db = ligacaoservidor(s, conexao);
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec("select @@lower_case_table_names") && q.next()) valor = q.value(0).toInt();
+                q.finish();
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(conexao);
+        if (valor == 0)
+            std::fprintf(stderr, "The test server tells table names apart "
+                                 "(lower_case_table_names=0): the till refuses it, and the tests "
+                                 "that need it skip\n");
+        return valor == 0;
+    }();
+    return diferencia;
 }
 
 ServidorMysql ServidorMysql::doAmbiente()
@@ -174,11 +224,7 @@ bool noservidor(const ServidorMysql &s, const QString &sql, QString *falha = nul
     const QString conexao = "servidor-" + QUuid::createUuid().toString(QUuid::Id128);
     bool feito = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", conexao);
-        db.setHostName(s.host);
-        db.setPort(s.porta);
-        db.setUserName(s.usuario);
-        db.setPassword(s.senha);
+        QSqlDatabase db = ligacaoservidor(s, conexao);
         if (!db.open()) {
             if (falha) *falha = db.lastError().text();
         } else {
@@ -236,6 +282,42 @@ void ServidorMysql::apagabanco(const QString &nome) const
     // A transaction some connection left open on the database holds the drop: it is given up
     // after a while rather than hanging the test.
     noservidor(*this, "SET STATEMENT lock_wait_timeout=30 FOR DROP DATABASE IF EXISTS " + nome);
+}
+
+TabelaPresa::TabelaPresa(const ServidorMysql &s, const QString &banco, const QString &tabela)
+    : m_conexao("presa-" + QUuid::createUuid().toString(QUuid::Id128))
+{
+    QSqlDatabase db = ligacaoservidor(s, m_conexao, banco);
+    QString falha;
+    if (!db.open()) {
+        falha = db.lastError().text();
+    } else {
+        QSqlQuery q(db);
+        if (!q.exec("LOCK TABLES " + tabela + " WRITE")) falha = q.lastError().text();
+    }
+    if (!falha.isEmpty()) {
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_conexao);
+        throw std::runtime_error("cannot hold the table " + tabela.toStdString() + ": " +
+                                 falha.toStdString());
+    }
+}
+
+TabelaPresa::~TabelaPresa()
+{
+    solta();
+}
+
+void TabelaPresa::solta()
+{
+    if (m_conexao.isEmpty()) return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_conexao, false);
+        QSqlQuery(db).exec(QStringLiteral("UNLOCK TABLES"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_conexao);
+    m_conexao.clear();
 }
 
 BancoMysqlTeste::BancoMysqlTeste(const QString &base)

@@ -55,7 +55,13 @@ struct ServidorMysql
 {
     QString host, usuario, senha;
     int porta = 0;
+    // Whether the run has a server the till works on: false without one, and false when it
+    // tells table names apart (the till refuses it, as Conexoes.* tests).
     static bool disponivel();
+    // Whether the run has a server at all, and whether it tells table names apart
+    // (lower_case_table_names=0).
+    static bool existe();
+    static bool diferencianomes();
     static ServidorMysql doAmbiente();
     // Creates (or empties) a database for one test and returns its name.
     // Its texts in the character set given (the four-byte UTF-8 by default).
@@ -80,6 +86,22 @@ struct ServidorMysql
     // The main connection and the server's on a database of this server as it stands (one that
     // apontaprincipal made, in this process or another), the dialect switched to MySQL.
     void usaprincipal(const QString &banco) const;
+};
+
+// A table of a database of the test server held by a session of its own (LOCK TABLES ...
+// WRITE), as another station's repair run altering it or a backup's lock would hold it: every
+// other session's statement on it waits until solta() or the end of the object.
+class TabelaPresa
+{
+public:
+    TabelaPresa(const ServidorMysql &servidor, const QString &banco, const QString &tabela);
+    ~TabelaPresa();
+    TabelaPresa(const TabelaPresa &) = delete;
+    TabelaPresa &operator=(const TabelaPresa &) = delete;
+    void solta();
+
+private:
+    QString m_conexao;
 };
 
 // The name of a database of the test server that is this process's own: the name given and

@@ -51,8 +51,14 @@ PspTeste::PspTeste()
         if (copia == Copia::Brcode) r["brcode"] = codigo;
         if (copia == Copia::PixCopiaECola) r["pixCopiaECola"] = codigo;
         r["location"] = "psp.test/qr/v2/" + c.txid;
-        // made, but its answer comes late (or, past the test, never)
+        // made, but its answer comes late (or, past the test, never: a handler woken by the
+        // server going down answers nothing the till could take, so no call left behind by
+        // its test notes a charge in the next one's database)
         if (esperaCriacao > 0) srv.espera(esperaCriacao);
+        if (srv.parando()) {
+            res.status = 503;
+            return;
+        }
         res.status = 201;
         res.set_content(r.dump(), "application/json");
     };
@@ -280,8 +286,12 @@ Safe2payTeste::Safe2payTeste()
                          else
                              cria(res);
                      }
-                     // the answer comes late (or, past the test, never)
+                     // the answer comes late (or, past the test, never: as the PSP's above)
                      if (esperaCriacao > 0) srv.espera(esperaCriacao);
+                     if (srv.parando()) {
+                         res.status = 503;
+                         res.body.clear();
+                     }
                  });
     QImage png(40, 40, QImage::Format_RGB32);
     png.fill(Qt::black);

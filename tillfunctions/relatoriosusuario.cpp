@@ -25,9 +25,23 @@ std::optional<int> numeroentrada(const QString &entrada)
 
 namespace {
 
-// The words of a statement that SQL reads as such: names and keywords, without text
-// literals, quoted names and comments, lower-cased.
-QStringList palavras(const QString &sql)
+// How a text is read: the quoting and the comments of an engine. Firebird encloses literals
+// in apostrophes (a doubled one stays inside), and also as q'{...}' with a delimiter of the
+// writer's choice, closed by the delimiter (its pair for ( [ { <) before an apostrophe; names
+// in double quotes. MySQL reads a backslash inside a literal as an escape, encloses names in
+// backticks, and takes "#" for a comment as well; what "/*!" opens is code to it.
+struct Leitura
+{
+    bool qliteral = false;
+    bool barra = false;
+    bool mysql = false;
+};
+
+// The words of a statement as SQL reads them: names and keywords, lower-cased, without text
+// literals and comments. `citadas` gets the quoted names as words of their own (a routine may
+// be called by one). A comment ends at the first line break of either kind, a literal at its
+// first possible end: where a reading could differ from the engine's, the words stay visible.
+QStringList palavras(const QString &sql, const Leitura &l, QStringList *citadas = nullptr)
 {
     QStringList r;
     QString atual;
@@ -36,30 +50,75 @@ QStringList palavras(const QString &sql)
         atual.clear();
     };
     const qsizetype n = sql.size();
+    const auto em = [&](qsizetype i) { return i < n ? sql[i] : QChar(); };
+    // the end of a literal or name opened at `i` by `aspas`, at its closing quote
+    const auto ate = [&](qsizetype i, QChar aspas, bool barra) {
+        for (++i; i < n; ++i) {
+            if (barra && sql[i] == u'\\') {
+                ++i;
+                continue;
+            }
+            if (sql[i] != aspas) continue;
+            if (em(i + 1) == aspas) {
+                ++i;
+                continue;
+            }
+            break;
+        }
+        return i;
+    };
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = sql[i];
-        const QChar proximo = i + 1 < n ? sql[i + 1] : QChar();
+        const QChar proximo = em(i + 1);
+        // a number ends where a letter follows its digits ("1gen_id" is 1 and gen_id to the
+        // engine), so a word never hides behind one
+        if (!atual.isEmpty() && atual[0].isDigit() && !c.isDigit() &&
+            (c.isLetter() || c == u'_' || c == u'$'))
+            fecha();
+        if (l.qliteral && atual.isEmpty() && (c == u'q' || c == u'Q') && proximo == u'\'' &&
+            i + 2 < n) {
+            const QChar abre = sql[i + 2];
+            const QChar fim = abre == u'(' ? QChar(u')')
+                              : abre == u'[' ? QChar(u']')
+                              : abre == u'{' ? QChar(u'}')
+                              : abre == u'<' ? QChar(u'>')
+                                              : abre;
+            qsizetype k = i + 3;
+            while (k < n && !(sql[k] == fim && em(k + 1) == u'\''))
+                ++k;
+            i = k + 1;
+            continue;
+        }
         if (c.isLetterOrNumber() || c == u'_' || c == u'$') {
             atual += c;
             continue;
         }
         fecha();
-        if (c == u'\'' || c == u'"' || c == u'`') {
-            // a literal or a quoted name; a doubled quote stays inside it
-            for (++i; i < n; ++i) {
-                if (sql[i] != c) continue;
-                if (i + 1 < n && sql[i + 1] == c) {
-                    ++i;
-                    continue;
-                }
-                break;
+        if (c == u'\'') {
+            i = ate(i, c, l.barra);
+        } else if (c == u'"' || (l.mysql && c == u'`')) {
+            const qsizetype fim = ate(i, c, l.barra && c == u'"');
+            if (citadas) {
+                QString nome = sql.mid(i + 1, fim - i - 1);
+                nome.replace(QString(2, c), QString(c));
+                *citadas << nome.toLower();
             }
-        } else if ((c == u'-' && proximo == u'-') || c == u'#') {
-            while (i < n && sql[i] != u'\n')
+            i = fim;
+        } else if ((c == u'-' && proximo == u'-' &&
+                    (!l.mysql || i + 2 >= n || sql[i + 2].isSpace() ||
+                     sql[i + 2].unicode() < 0x20)) ||
+                   (l.mysql && c == u'#')) {
+            // (MySQL takes "--" for a comment only before a blank)
+            while (i < n && sql[i] != u'\n' && sql[i] != u'\r')
                 ++i;
         } else if (c == u'/' && proximo == u'*') {
+            // MySQL runs what an executable comment holds: its words are read
+            if (l.mysql && (em(i + 2) == u'!' || (em(i + 2) == u'M' && em(i + 3) == u'!'))) {
+                ++i;
+                continue;
+            }
             i += 2;
-            while (i < n && !(sql[i] == u'*' && i + 1 < n && sql[i + 1] == u'/'))
+            while (i < n && !(sql[i] == u'*' && em(i + 1) == u'/'))
                 ++i;
             ++i;
         }
@@ -68,9 +127,28 @@ QStringList palavras(const QString &sql)
     return r;
 }
 
+// The engine's own reading of a statement.
+Leitura leitura(Motor motor)
+{
+    return motor == Motor::MySql ? Leitura{false, true, true} : Leitura{true, false, false};
+}
+
+// Every reading a statement may get from the engine: Firebird's with and without the q'...'
+// literals (older servers do not have them), MySQL's with and without backslash escapes (the
+// server's mode may turn them off).
+QList<Leitura> leituras(Motor motor)
+{
+    Leitura outra = leitura(motor);
+    if (motor == Motor::MySql)
+        outra.barra = false;
+    else
+        outra.qliteral = false;
+    return {leitura(motor), outra};
+}
+
 } // namespace
 
-QString palavraproibida(const QStringList &comandos)
+QString palavraproibida(const QStringList &comandos, Motor motor)
 {
     static const std::pair<const char *, const char *> proibidas[] = {
         {"drop", "Comando DROP é proibido para esta operação: "},
@@ -81,7 +159,7 @@ QString palavraproibida(const QStringList &comandos)
     };
     std::vector<QStringList> todas;
     for (const QString &c : comandos)
-        todas.push_back(palavras(c));
+        todas.push_back(palavras(c, leitura(motor)));
     for (const auto &[palavra, mensagem] : proibidas)
         for (const QStringList &p : todas)
             if (p.contains(QLatin1String(palavra))) return QString::fromUtf8(mensagem);
@@ -107,10 +185,25 @@ QString passogerador(const QStringList &p, const QStringList &geradoras)
 
 } // namespace
 
-QString geradorproibido(const QStringList &comandos, const QStringList &geradoras)
+namespace {
+
+// The words of a statement in every reading the engine may give it, quoted names among them.
+QStringList todaspalavras(const QString &sql, Motor motor)
+{
+    QStringList r;
+    for (const Leitura &l : leituras(motor)) {
+        QStringList citadas;
+        r << palavras(sql, l, &citadas) << QString() << citadas << QString();
+    }
+    return r;
+}
+
+} // namespace
+
+QString geradorproibido(const QStringList &comandos, const QStringList &geradoras, Motor motor)
 {
     for (const QString &c : comandos) {
-        const QString passo = passogerador(palavras(c), geradoras);
+        const QString passo = passogerador(todaspalavras(c, motor), geradoras);
         if (!passo.isEmpty())
             return "Comando " + passo + " é proibido para esta operação: altera geradores";
     }
@@ -126,7 +219,7 @@ QStringList rotinasgeradoras(const QList<QPair<QString, QString>> &fontes)
         for (const auto &[nome, fonte] : fontes) {
             const QString n = nome.trimmed().toLower();
             if (r.contains(n)) continue;
-            if (!passogerador(palavras(fonte), r).isEmpty()) {
+            if (!passogerador(todaspalavras(fonte, Motor::Firebird), r).isEmpty()) {
                 r << n;
                 mais = true;
             }

@@ -20,15 +20,24 @@ QString entradalista(int numero, const QString &nome);
 // (the empty first entry).
 std::optional<int> numeroentrada(const QString &entrada);
 
+// The engine a statement runs on, whose quoting and comments decide what in its text is a word.
+enum class Motor { Firebird, MySql };
+
 // The message of the first refused word (drop, insert, delete, alter, table, in that order)
-// that one of the statements uses as a word of its own: outside text literals, quoted names
-// and comments, letter case aside. Empty when none does.
-QString palavraproibida(const QStringList &comandos);
+// that one of the statements uses as a word of its own: outside text literals (Firebird's
+// q'{...}' ones too), quoted names and comments as the engine reads them, letter case aside.
+// Empty when none does.
+QString palavraproibida(const QStringList &comandos, Motor motor = Motor::Firebird);
 
 // A SELECT reaches past its read-only transaction in one way: a generator stepped, which no
 // transaction undoes. The message of the first step a statement would take: gen_id, next value
-// for, or a call of a stored routine among `geradoras` (names in lower case). Empty when none.
-QString geradorproibido(const QStringList &comandos, const QStringList &geradoras);
+// for, or a call of a stored routine among `geradoras` (names in lower case), named plainly or
+// in quotes. The text is read as the engine reads it, and also as an engine without Firebird's
+// q'...' literals or with MySQL's backslash escapes off would: a step visible in any of those
+// readings counts. Empty when none.
+QString geradorproibido(const QStringList &comandos,
+                        const QStringList &geradoras,
+                        Motor motor = Motor::Firebird);
 // The stored routines (name and source) that step a generator, themselves or through another
 // of them: their names in lower case.
 QStringList rotinasgeradoras(const QList<QPair<QString, QString>> &fontes);

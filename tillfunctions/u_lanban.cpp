@@ -742,9 +742,10 @@ void Tflanban::bexcluiClick()
                                "ou não foi selecionado"));
             return;
         }
-        gravaauditoria("APAGOU LANC.BANCARIO CODIGO: " + QString::number(codigo) +
-                       " DOCTO: " + TDOCUMENTO->text().trimmed() + " VR: " + TVALOR->text() +
-                       " HISTÓRICO:" + THISTORICO->text());
+        // The action stands without it: a trail line refused is in the error log.
+        (void)gravaauditoria("APAGOU LANC.BANCARIO CODIGO: " + QString::number(codigo) +
+                             " DOCTO: " + TDOCUMENTO->text().trimmed() + " VR: " + TVALOR->text() +
+                             " HISTÓRICO:" + THISTORICO->text());
     }
     if (geral->clilanbanco.active()) acaotabela(geral->clilanbanco, QStringLiteral("REFRESH"));
     estadocampos(QStringLiteral("L"), *this);

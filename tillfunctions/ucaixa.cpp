@@ -88,6 +88,9 @@ void copiafcaixaservidor(const QString &numerounico,
                          const QString &insercao,
                          const QString &local)
 {
+    // The removal and the insertion are one call to the server, within one deadline: once it
+    // ends without an answer, what was not written goes through the traffic queue.
+    ChamadaServidor chamada;
     if (servidoreolocal()) return;
     const QString fim = QStringLiteral("FIM");
     const QString geralnum = QStringLiteral("9999999");
@@ -102,7 +105,8 @@ void copiafcaixaservidor(const QString &numerounico,
     const bool apagou = gravaservidorunico(
         apaga, "select case when count(*)=0 then 1 else 0 end as feito" + linha);
     if (!apagou) {
-        exportapdv(geralnum, apaga, fim, {}, QStringLiteral("NAO"));
+        if (!exportapdv(geralnum, apaga, fim, {}, QStringLiteral("NAO")))
+            logfcaixa("Exclusão da cópia no servidor não enfileirada: " + apaga);
         logfcaixa("Comandos de gravação tráfego: " + local);
     }
     // Behind a queued delete the insert is queued too: written now, the delete would take it
@@ -114,11 +118,14 @@ void copiafcaixaservidor(const QString &numerounico,
             return;
         }
         logfcaixa("Comandos de gravação tráfego: " + local);
-        exportapdv(geralnum, insercao, fim,
-                   "select coalesce(codigo,0) as codigo from fcaixa where numerodeordempdv=" +
-                       quoted(QString::number(numerodeordempdv)) +
-                       " and nseriehd=" + quoted(nseriehd),
-                   QStringLiteral("NAO"));
+        // Neither written nor queued, the copy is sent again at the next showing
+        // (reenviafcaixa), which finds it missing on the server and in the queue.
+        if (!exportapdv(geralnum, insercao, fim,
+                        "select coalesce(codigo,0) as codigo from fcaixa where numerodeordempdv=" +
+                            quoted(QString::number(numerodeordempdv)) +
+                            " and nseriehd=" + quoted(nseriehd),
+                        QStringLiteral("NAO")))
+            logfcaixa("Cópia no servidor não enfileirada: " + insercao);
     }
 }
 
@@ -132,6 +139,9 @@ void reenviafcaixa()
                     " and data=" + quoted(datasql(geral->datahoje)) +
                     " and coalesce(numerodeordempdv,0)>0 and coalesce(numerounico," + quoted({}) +
                     ")<>" + quoted({}));
+        // One call to the server for all the rows: once it ends without an answer, the rows
+        // left wait for the next showing.
+        ChamadaServidor chamada;
         for (linhas.first(); !linhas.eof(); linhas.next()) {
             const QString unico = linhas.fieldByName("numerounico").asString();
             bool servidor = false;
@@ -148,11 +158,12 @@ void reenviafcaixa()
             try {
                 Dataset d(servidor ? &geral->pdv : &geral->trafego,
                           QStringLiteral("reenviafcaixacontagem"));
-                d.open(servidor
-                           ? "select count(*) as n from fcaixa where numerounico=" + quoted(unico)
-                           : "select count(*) as n from envrec where comandos like " +
-                                 quoted("insert into FCAIXA%") + " and comandos like " +
-                                 quoted("%" + unico + "%"));
+                abretraduzido(d, servidor ? "select count(*) as n from fcaixa where numerounico=" +
+                                                quoted(unico)
+                                          : "select count(*) as n from envrec where comandos "
+                                            "like " +
+                                                quoted("insert into FCAIXA%") +
+                                                " and comandos like " + quoted("%" + unico + "%"));
                 tem = d.fieldByName("n").asInteger() > 0;
             } catch (const std::exception &e) {
                 logfcaixa("Erro ao conferir a cópia da linha " + unico + ": " + textoerro(e));
@@ -473,7 +484,8 @@ bool Tfcaixa::salvar()
                 (tcoleta->value() + tfundodecaixa->value() + tcontasrecebidas->value() +
                  tpagamentos->value() + tsangria->value())
                     .rounded(4);
-            gravaauditoria(
+            // The action stands without it: a trail line refused is in the error log.
+            (void)gravaauditoria(
                 "Alteração no fechamento de caixa COD: " + QString::number(registro) +
                 " Forma de pgto: " + QString::number(tformapagto->value().raw() / Money::Scale) +
                 " valor: " + soma.toString() + " historico: " + thistorico->text());
@@ -595,14 +607,19 @@ void Tfcaixa::bexcluiClick()
                 : "delete from FCAIXA where numerounico=" + quoted(tnumerounico->text());
         if (!toperador->text().trimmed().isEmpty())
             apaga += " and operador=" + quoted(toperador->text());
-        exportapdv(QStringLiteral("9999999"), apaga, QStringLiteral("FIM"));
+        bool enviada = exportapdv(QStringLiteral("9999999"), apaga, QStringLiteral("FIM"));
         // the second copy a second later, the screen painting meanwhile
         pausanatela(1000, QStringLiteral("Aguarde"), this);
-        exportapdv(QStringLiteral("9999999"), apaga, QStringLiteral("FIM"));
+        enviada = exportapdv(QStringLiteral("9999999"), apaga, QStringLiteral("FIM")) || enviada;
+        // Not queued, the server's copy of the movement would stay in its cash.
+        if (!enviada)
+            erro(QStringLiteral("O registro foi apagado neste caixa, mas a exclusão não foi "
+                                "enviada ao servidor: apague-o também no servidor"));
         const Money soma = (tcoleta->value() + tfundodecaixa->value() + tcontasrecebidas->value() +
                             tpagamentos->value() + tsangria->value())
                                .rounded(4);
-        gravaauditoria(
+        // The action stands without it: a trail line refused is in the error log.
+        (void)gravaauditoria(
             "Apagou reg. fechamento de caixa cod: " + QString::number(registro) +
             "  Forma de pgto: " + QString::number(tformapagto->value().raw() / Money::Scale) +
             " valor: " + soma.toString() + " historico: " + thistorico->text());

@@ -509,8 +509,9 @@ void Tfexpcampos::bapagaClick()
     if (!confirmaapaga(QStringLiteral("Confirma a Exclusão deste registro ?"))) return;
     if (gravabanco("delete from instrucoesexporta where codigo=" + QString::number(numero()))) {
         erro(QStringLiteral("Registro apagado com sucesso"));
-        gravaauditoria("Usuário: " + geral->usuario_plugado +
-                       " apagou relatório: " + relatorio->currentText());
+        // The action stands without it: a trail line refused is in the error log.
+        (void)gravaauditoria("Usuário: " + geral->usuario_plugado +
+                             " apagou relatório: " + relatorio->currentText());
     } else {
         erro(QStringLiteral("Não consegui apagar"));
     }
@@ -574,15 +575,17 @@ void Tfexpcampos::bgeraClick()
 
 namespace {
 
-// The stored routines of the database that step a generator (Firebird: procedures and, where
-// the engine has them, functions). Raises ErroBanco when the catalogue cannot be read: a list
-// left short would let a report step a generator.
+// The stored routines of the database that step a generator (Firebird: procedures, functions
+// and packages, a package by its name, which each call of its routines carries). Raises
+// ErroBanco when the catalogue cannot be read: a list left short would let a report step a
+// generator.
 QStringList geradoras()
 {
     if (!geral || geral->conexao.ehMySql()) return {};
     QList<QPair<QString, QString>> fontes;
     for (const char *sql : {"select rdb$procedure_name, rdb$procedure_source from rdb$procedures",
-                            "select rdb$function_name, rdb$function_source from rdb$functions"}) {
+                            "select rdb$function_name, rdb$function_source from rdb$functions",
+                            "select rdb$package_name, rdb$package_body_source from rdb$packages"}) {
         Dataset d(&geral->conexao);
         d.open(QLatin1String(sql));
         for (d.first(); !d.eof(); d.next())
@@ -612,9 +615,11 @@ void Tfexpcampos::gerar()
         erro("Erro ao verificar as rotinas do banco: " + textoerro(e));
         return;
     }
-    QString proibida = palavraproibida(textos);
+    // the statements read as the main database's engine reads them
+    const Motor motor = geral->conexao.ehMySql() ? Motor::MySql : Motor::Firebird;
+    QString proibida = palavraproibida(textos, motor);
     if (proibida.isEmpty()) proibida = instrucaolonga(textos);
-    if (proibida.isEmpty()) proibida = geradorproibido(textos, rotinas);
+    if (proibida.isEmpty()) proibida = geradorproibido(textos, rotinas, motor);
     if (!proibida.isEmpty()) {
         erro(proibida);
         return;
@@ -646,7 +651,7 @@ void Tfexpcampos::gerar()
     // a value typed into a parameter goes into the statement as it is: it must not step a
     // generator either, which the read-only transaction would not undo
     proibida = instrucaolonga(prontas);
-    if (proibida.isEmpty()) proibida = geradorproibido(prontas, rotinas);
+    if (proibida.isEmpty()) proibida = geradorproibido(prontas, rotinas, motor);
     if (!proibida.isEmpty()) {
         erro(proibida);
         return;

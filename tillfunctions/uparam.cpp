@@ -922,7 +922,10 @@ bool TfPARAM::bsalvaClick()
         tusuario->setText(tusuario->text().trimmed());
         emit tusuario->textEdited(tusuario->text());
     } catch (const std::exception &e) {
+        // A check that could not be read passes nothing: a user name another user has would
+        // be saved, and the login would find whichever comes first.
         aviso("1) Erro:  " + textoerro(e));
+        return false;
     }
     if (!confirma(QStringLiteral("Confirma a Gravação deste registro ?"))) return false;
     const auto faixa = [this](const char *coluna, const QString &prefixo, bool aceitabaixo) {

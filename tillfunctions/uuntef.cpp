@@ -541,11 +541,13 @@ void Tfuntef::suprimentosangria()
     }
     if (parametroligado(geral->clientparam, QStringLiteral("PARAM17"))) {
         abregaveta();
-        exportapdv(QStringLiteral("9999999"),
-                   "insert into gaveta(usuario,data,hora) values(" + quoted(geral->usua) + "," +
-                       quoted(databanco(geral->datahoje)) + "," +
-                       quoted(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))) + ")",
-                   QStringLiteral("FIM"));
+        // the server's log of the drawer: a refused line is in the error log
+        (void)exportapdv(QStringLiteral("9999999"),
+                         "insert into gaveta(usuario,data,hora) values(" + quoted(geral->usua) +
+                             "," + quoted(databanco(geral->datahoje)) + "," +
+                             quoted(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))) +
+                             ")",
+                         QStringLiteral("FIM"));
     }
     try {
         Tfcaixa c;
@@ -584,9 +586,20 @@ void Tfuntef::repara()
     } catch (...) {
     }
     // The columns the repair added show in the rows read again; the PARAM row stays as the
-    // login read it.
-    abreparametrosusuario(geral->clientparam2, QStringLiteral("param2"), geral->usuario_plugado);
-    abreparametrosusuario(geral->clientparam3, QStringLiteral("PARAM3"), geral->usuario_plugado);
+    // login read it. Rows that could not be read again leave those the login read, told: the
+    // settings are never taken for off.
+    Dataset linha2(&geral->conexao);
+    Dataset linha3(&geral->conexao);
+    try {
+        abreparametrosusuario(linha2, QStringLiteral("param2"), geral->usuario_plugado);
+        abreparametrosusuario(linha3, QStringLiteral("PARAM3"), geral->usuario_plugado);
+    } catch (const std::exception &e) {
+        erro("Não foi possível ler novamente as configurações do usuário: " + textoerro(e) +
+             "\rAs configurações lidas na entrada continuam valendo.");
+        return;
+    }
+    geral->clientparam2.copiaDe(linha2);
+    geral->clientparam3.copiaDe(linha3);
 }
 
 void Tfuntef::cancelaultimocfe()

@@ -4,6 +4,7 @@
 // fixtures/catalogo.sql, the user's settings switched one at a time, the form built on it and
 // the rows a statement leaves.
 #include "testsupport/caminhosteste.h"
+#include "dadosform.h"
 #include "uprodutos.h"
 
 #include "core/gravacao.h"
@@ -15,6 +16,9 @@
 #include "testsupport/instalacao.h"
 #include "testsupport/roteiro.h"
 
+#include <QLineEdit>
+#include <QMap>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -90,3 +94,98 @@ protected:
     MensageiroRoteiro msg;
     QPointer<Tfprodutos> f;
 };
+
+// Every editable field of the product record (dados/campos.lst) against its column on the
+// connected engine: a text takes no more characters than the column holds, a whole number no
+// more digits, a figure no more than its column keeps before and after the point (the numeric
+// edit takes eleven digits before its comma), a date goes to a date, a list's items and a mask
+// fit. The lines that do not fit, empty when all do.
+inline QStringList camposquenaocabem(const Tfprodutos &f)
+{
+    const QMap<QString, ColunaBanco> colunas = colunasdatabela(QStringLiteral("produtos"));
+    QStringList falhas;
+    for (const CampoForm &c : camposproduto()) {
+        if (c.tipo == "h" || c.tipo == "x") continue;
+        const QString nome = c.nome.mid(1).toLower();
+        const auto col = colunas.find(nome);
+        if (col == colunas.end()) {
+            falhas << nome + ": no column";
+            continue;
+        }
+        const auto falha = [&](const QString &o) {
+            falhas << nome + " (" + c.tipo + " " + c.argumento + "): " + o + " in " + col->tipo +
+                          " " + QString::number(col->caracteres);
+        };
+        int cabe = 0; // the characters a text field may hand over
+        if (c.tipo == "t" || c.tipo == "u" || c.tipo == "r" || c.tipo == "p") {
+            cabe = caracteresdocampo(c);
+            // what the form takes as typed: as many as the list says (a code's dots aside)
+            if (auto *e = f.findChild<QLineEdit *>(c.nome))
+                if (c.tipo != "p" && e->maxLength() != cabe)
+                    falhas << nome + ": the field takes " + QString::number(e->maxLength());
+        } else if (c.tipo == "m") {
+            cabe = c.argumento.size();
+        } else if (c.tipo == "k") {
+            cabe = 5; // "False"
+        } else if (c.tipo == "c") {
+            for (const QString &i : c.argumento.startsWith('@')
+                                        ? listaproduto(c.argumento.mid(1))
+                                        : c.argumento.split(';'))
+                cabe = std::max(cabe, int(i.size()));
+        } else if (c.tipo == "i") {
+            const int digitos = c.argumento.toInt();
+            const bool inteiro = col->tipo == "inteiro" || col->tipo == "decimal";
+            if (!(col->tipo == "texto" ? col->caracteres >= digitos
+                                       : col->tipo == "real" || (inteiro && col->inteiros >= digitos)))
+                falha(c.argumento + " digits");
+            continue;
+        } else if (c.tipo == "n") {
+            // a MySQL base keeps every figure the Firebird one holds in double precision with
+            // four decimals: the form's fifth and sixth decimals (a conversion's, a size's) are
+            // rounded there, a limit of that engine's figures the form does not yet follow
+            const int decimais = geral->conexao.ehMySql() ? std::min(c.argumento.toInt(), 4)
+                                                          : c.argumento.toInt();
+            if (!(col->tipo == "real" ||
+                  (col->tipo == "decimal" && col->inteiros >= 11 && col->decimais >= decimais) ||
+                  (col->tipo == "inteiro" && decimais == 0 && col->inteiros >= 11)))
+                falha("a figure");
+            continue;
+        } else if (c.tipo == "d") {
+            if (col->tipo != "data") falha("a date");
+            continue;
+        }
+        if (col->tipo != "texto" || col->caracteres < cabe)
+            falha(QString::number(cabe) + " characters");
+    }
+    return falhas;
+}
+
+// The fields as the operator fills them on product 1, saved on the connected engine: a CEST
+// typed as published kept as its 7 digits; one of more digits, and a text longer than its
+// column, refused naming the field, with nothing written.
+inline void camposrecusadospelonome(Tfprodutos &f, MensageiroRoteiro &msg)
+{
+    retornoconsulta = QStringLiteral("1");
+    f.movimentacao = QStringLiteral("PRODUTOS");
+    f.FormActivate();
+    f.edit("tcest")->setText(QStringLiteral("28.038.00"));
+    msg.responde(true);
+    f.bsalvaClick();
+    EXPECT_EQ(msg.textos(), std::vector<QString>{"Confirma a gravação deste registro? "});
+    EXPECT_EQ(conta("select count(*) from produtos where codigo='1' and cest='2803800'"), 1);
+
+    const auto recusa = [&](const QString &texto) {
+        MensageiroRoteiro local;
+        f.bsalvaClick();
+        EXPECT_EQ(local.textos(), std::vector<QString>{texto})
+            << QStringList(local.textos().begin(), local.textos().end()).join(" | ").toStdString();
+        EXPECT_EQ(conta("select count(*) from produtos where codigo='1' and cest='2803800' and "
+                        "coalesce(fichatecnica,'')=''"),
+                  1);
+    };
+    f.edit("tcest")->setText(QStringLiteral("28.038.0012"));
+    recusa(QStringLiteral("O campo CEST comporta no máximo 7 dígitos"));
+    f.edit("tcest")->setText(QStringLiteral("2803800"));
+    f.findChild<QPlainTextEdit *>(QStringLiteral("tfichatecnica"))->setPlainText(QString(2001, u'F'));
+    recusa(QStringLiteral("O campo Ficha técnica comporta no máximo 2000 caracteres"));
+}

@@ -256,3 +256,22 @@ TEST_F(Fornecedores, OpenedFromTheProductItOffersInsertAndBackUntilASupplierIsBe
     produto.insereregistro(produto.lblinserefornecedor);
     EXPECT_EQ(estados, (std::vector<bool>{true, true, false, false, true, true}));
 }
+
+// Every text field of the form takes what its column holds: a CPF with its dots and dash has
+// 14 characters, a CEP as the form writes it ("99.999-999") 10.
+TEST_F(Fornecedores, EveryTextFieldTakesWhatItsColumnHolds)
+{
+    Tforneced *f = abre("9");
+    const QMap<QString, ColunaBanco> colunas = colunasdatabela(QStringLiteral("forneced"));
+    int vistos = 0;
+    for (QLineEdit *e : f->findChildren<QLineEdit *>()) {
+        const QString nome = e->objectName();
+        if (!nome.startsWith(u't', Qt::CaseInsensitive) || !colunas.contains(nome.mid(1).toLower()))
+            continue;
+        const ColunaBanco c = colunas.value(nome.mid(1).toLower());
+        if (c.tipo != QLatin1String("texto")) continue;
+        ++vistos;
+        EXPECT_LE(e->maxLength(), c.caracteres) << nome.toStdString();
+    }
+    EXPECT_GT(vistos, 30);
+}

@@ -92,3 +92,13 @@ TEST_F(CadastroMysql, TextsAsTypedATakenCodeMovesTheGeneratorCompositionsReprice
     EXPECT_EQ(linhasdaconsulta("select origem from estoque_sync where codproduto=1", "|"),
               QStringList{"AJUSTE"});
 }
+
+// Every editable field of the record takes what its column holds on MySQL too (a store's
+// server keeps no strict mode, so a longer value would be cut without a word), and a value that
+// does not fit is refused at the save naming the field.
+TEST_F(CadastroMysql, EveryFieldTakesWhatItsColumnHoldsAndALongerValueIsRefusedByName)
+{
+    const QStringList falhas = camposquenaocabem(*f);
+    EXPECT_TRUE(falhas.isEmpty()) << falhas.join(u'\n').toStdString();
+    camposrecusadospelonome(*f, msg);
+}

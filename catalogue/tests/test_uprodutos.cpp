@@ -369,6 +369,56 @@ TEST_F(Cadastro, ExtraBarcodesStoredAsTypedQueuedOnceWrittenAndRemoved)
     EXPECT_EQ(filas("delete from barras where codigo=2 and codigobarra=" + quoted(barra)), 3);
 }
 
+// A barcode whose uniqueness could not be read may be another product's, and the till would sell
+// whichever its lookup found first: the product's save, the extra barcode and the variant's save
+// are refused, told, the barcode kept in its field to save again.
+TEST_F(Cadastro, ABarcodeWhoseCheckCouldNotBeReadIsNotSaved)
+{
+    const QString barra = QStringLiteral("7891234567895");
+    const auto recusado = [this](const char *onde) {
+        ASSERT_FALSE(msg.textos().empty()) << onde;
+        const QString t = msg.textos().back();
+        EXPECT_TRUE(t.startsWith("1) Erro ao pesquisar código de barra: ")) << t.toStdString();
+        EXPECT_TRUE(t.endsWith("\rO código de barras não pode ser gravado sem essa verificação."))
+            << t.toStdString();
+    };
+    const QString leitura = QStringLiteral("as codtabbarras,produtos.descricao");
+    {
+        SCOPED_TRACE("product");
+        const int produtos = conta("select count(*) from produtos");
+        digitanovo(*f, "ARROZ TIPO 1 5KG");
+        f->edit("tcodigo_barra")->setText(barra);
+        LeituraQueFalha falha(leitura);
+        f->bsalvaClick();
+        EXPECT_GT(falha.falhas(), 0);
+        recusado("product");
+        EXPECT_EQ(conta("select count(*) from produtos"), produtos);
+        EXPECT_EQ(f->edit("tcodigo_barra")->text(), barra);
+    }
+    {
+        SCOPED_TRACE("extra barcode");
+        carrega("2");
+        f->codbarra->setText(barra);
+        LeituraQueFalha falha(leitura);
+        f->BitBtn1Click();
+        recusado("extra barcode");
+        EXPECT_EQ(conta("select count(*) from barras"), 0);
+        EXPECT_EQ(f->codbarra->text(), barra);
+    }
+    {
+        SCOPED_TRACE("variant");
+        carrega("1");
+        f->bGRADEincluiClick();
+        ASSERT_EQ(geral->clientgrade.recordCount(), 1);
+        f->xcodigobarra->setText(barra);
+        LeituraQueFalha falha(leitura);
+        f->bsalGRADEClick();
+        recusado("variant");
+        EXPECT_EQ(conta("select count(*) from grade where codigobarra is not null"), 0);
+        EXPECT_EQ(f->xcodigobarra->text(), barra);
+    }
+}
+
 TEST_F(Cadastro, LoadingPositionsTheCodeCombos)
 {
     carrega("2");
@@ -558,6 +608,33 @@ TEST_F(Cadastro, DeleteTakesVariantsAndStockEachStatementQueuedOnceAfterItRan)
     EXPECT_EQ(conta("select count(*) from auditoria where historico starting with "
                     "'USUÁRIO: G - APAGOU PRODUTO NR: 2 - FEIJAO 1KG MOTIVO: '"),
               1);
+}
+
+// A product whose variants could not be read is not deleted: its variants' stock would stay
+// behind, under codes no product has.
+TEST_F(Cadastro, AProductWhoseVariantsCouldNotBeReadIsNotDeleted)
+{
+    for (const char *sql : {"insert into grade(codigo,codigoproduto,tipo1) values('20','2','P')",
+                            "update or insert into estoque(codigo,codloja,estoque) values(20,1,4) "
+                            "matching(codigo,codloja)"})
+        ASSERT_TRUE(gravabanco(sql)) << sql;
+    carrega("2");
+    const int estoque = conta("select count(*) from estoque where codigo=20");
+    ASSERT_GT(estoque, 0);
+    definerespostamodal([](QDialog &) { return int(QDialog::Rejected); });
+    msg.responde(true);
+    {
+        LeituraQueFalha falha("from GRADE where codigoproduto", 1);
+        f->bexcluiClick();
+        EXPECT_EQ(falha.falhas(), 1);
+    }
+    ASSERT_FALSE(msg.textos().empty());
+    EXPECT_TRUE(msg.textos().back().startsWith("Erro ao ler a grade do produto: "))
+        << msg.textos().back().toStdString();
+    EXPECT_TRUE(msg.textos().back().endsWith("\rO produto não foi apagado."));
+    EXPECT_EQ(conta("select count(*) from produtos where codigo='2'"), 1);
+    EXPECT_EQ(conta("select count(*) from estoque where codigo=20"), estoque);
+    EXPECT_EQ(conta("select count(*) from regpdv"), 0);
 }
 
 TEST_F(Cadastro, CloneLeftUnsavedTakesItsCopiedPricesAway)
@@ -1164,4 +1241,13 @@ TEST_F(Cadastro, TheReducedRegistrationKeepsSevenTabsAndNoPromotion)
         EXPECT_EQ(f->page1->isTabVisible(13), !reduzido);
         EXPECT_EQ(f->page1->currentIndex(), 0);
     }
+}
+
+// Every editable field of the record takes what its column holds, and a value that does not
+// fit is refused at the save naming the field (the MySQL twin is in test_mysqlproduto).
+TEST_F(Cadastro, EveryFieldTakesWhatItsColumnHoldsAndALongerValueIsRefusedByName)
+{
+    const QStringList falhas = camposquenaocabem(*f);
+    EXPECT_TRUE(falhas.isEmpty()) << falhas.join(u'\n').toStdString();
+    camposrecusadospelonome(*f, msg);
 }

@@ -11,7 +11,10 @@
 
 #include "testsupport/servidorhttp.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QWidget>
 #include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QThread>
@@ -284,6 +287,49 @@ TEST(Conexoes, MySqlMainConnectionGetsTranslatedText)
     EXPECT_EQ(tipos, QStringList({"x int(11)", "v decimal(15,4)", "w double", "p varchar(30)"}));
 }
 
+// The till works on a MySQL server whose table names take either case, whatever the server's
+// own sql_mode: its sessions set theirs (and check each setting), so that a server installed
+// with the strict default runs the till's statements as the tests' server does. A server that
+// tells table names apart (Linux's default) is refused at the connect, by the trial and at
+// the login, with a text that says what to set.
+TEST(Conexoes, TheTillWorksOnAMySqlServerWhoseTableNamesTakeEitherCase)
+{
+    if (!ServidorMysql::existe()) GTEST_SKIP() << "no MariaDB server for this run";
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    const ServidorMysql s = ServidorMysql::doAmbiente();
+    const BancoMysqlTeste banco("configuracao");
+    s.criabanco(banco.nome);
+    s.usa(geral->pdv, banco.nome);
+    if (ServidorMysql::diferencianomes()) {
+        const QString recusa = QStringLiteral(
+            "O servidor MySQL diferencia maiúsculas de minúsculas nos nomes das tabelas: "
+            "configure lower_case_table_names=1 na seção [mysqld] do servidor (antes de criar "
+            "os bancos)");
+        try {
+            geral->pdv.conecta();
+            ADD_FAILURE() << "the till took a server that tells table names apart";
+        } catch (const ErroBanco &e) {
+            EXPECT_EQ(e.mensagem(), recusa);
+        }
+        EXPECT_TRUE(servidorrecusado(recusa));
+        EXPECT_FALSE(gravaservidor("create table FCAIXA (x integer)"));
+        EXPECT_EQ(ultimafalhagravacao(), recusa);
+        return;
+    }
+    ASSERT_TRUE(gravaservidor("create table FCAIXA (x integer auto_increment primary key)"));
+    ASSERT_TRUE(gravaservidor("insert into fcaixa values (null)"))
+        << ultimafalhagravacao().toStdString();
+    Dataset d(&geral->pdv);
+    d.open("select count(*) as n, @@session.sql_mode as modo, "
+           "@@session.innodb_lock_wait_timeout as espera, @@session.character_set_client as "
+           "conjunto from Fcaixa");
+    EXPECT_EQ(d["n"].asInteger(), 1);
+    EXPECT_EQ(d["modo"].asString(), "");
+    EXPECT_EQ(d["espera"].asInteger(), prazosconexao().bloqueio);
+    EXPECT_EQ(d["conjunto"].asString(), "utf8mb4");
+}
+
 // ---- bounded waits ----
 
 // A server that takes the connection and never answers fails the connect at the limit of the
@@ -536,6 +582,172 @@ TEST(Conexoes, AServerFoundSilentIsTriedOncePerOutage)
     EXPECT_TRUE(depoisdominuto);
 }
 
+namespace {
+
+// The server's connection of the shared data module on a fresh database of the test server,
+// with a table t holding one row.
+void servidorcomtabela(const ServidorMysql &s, const QString &banco)
+{
+    s.aponta(geral->pdv, banco);
+    ASSERT_TRUE(gravaservidor("create table t (x integer)"));
+    ASSERT_TRUE(gravaservidor("insert into t values (1)"));
+}
+
+QStringList valoresdet()
+{
+    QStringList valores;
+    Dataset d(&geral->pdv);
+    for (d.open("select x from t order by x"); !d.eof(); d.next())
+        valores << d["x"].asString();
+    return valores;
+}
+
+// Once the calls given up have let their threads go (the held table let go), what they gave up
+// is nowhere.
+void esperalinhaslivres()
+{
+    QElapsedTimer relogio;
+    relogio.start();
+    while (fiosdeconexaovivos() > 0 && relogio.elapsed() < comfolga(5000))
+        QThread::msleep(10);
+    EXPECT_EQ(fiosdeconexaovivos(), 0);
+}
+
+} // namespace
+
+// A table another session holds (an ALTER from another till's repair run, a backup's lock)
+// keeps the server's statements waiting: each call waits beside the screen, which keeps
+// painting and counting the seconds, and ends at its deadline (the read limit), a read as a
+// failed read and a change as a failed change that is never made later. A call of several
+// statements has one deadline for them all: once it ended, what it still asks for fails at once
+// with the same reason, with no wait of its own.
+TEST(Conexoes, AServerCallOnAHeldTableWaitsBesideTheScreenWithinItsDeadline)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
+    const ServidorMysql s = ServidorMysql::doAmbiente();
+    const BancoMysqlTeste banco("presa");
+    InstalacaoTeste inst;
+    servidorcomtabela(s, banco.nome);
+    defineprazosconexao({.conexao = 30, .bloqueio = 5, .leitura = 2});
+    MensageiroRoteiro roteiro;
+    const QString silencio = QStringLiteral("O servidor 127.0.0.1 não respondeu em 2 s");
+    {
+        TabelaPresa presa(s, banco.nome, "t");
+        Tela tela;
+        // what the screen runs meanwhile (a timer's read) fails at once rather than waiting
+        // behind the call in a wait of its own
+        QString aolado;
+        QTimer::singleShot(1000, [&aolado] {
+            try {
+                Dataset outra(&geral->pdv);
+                outra.open("select 1");
+            } catch (const ErroBanco &e) {
+                aolado = e.mensagem();
+            }
+        });
+        qint64 inicio = relogiotill();
+        Dataset d(&geral->pdv);
+        try {
+            d.open("select x from t");
+            ADD_FAILURE() << "read a held table";
+        } catch (const ErroBanco &e) {
+            EXPECT_EQ(e.mensagem(), silencio);
+        }
+        EXPECT_EQ(aolado, "A conexão com o servidor está ocupada com outra consulta desta estação");
+        EXPECT_GE(relogiotill() - inicio, 2000);
+        EXPECT_LT(relogiotill() - inicio, comfolga(2000));
+        inicio = relogiotill();
+        EXPECT_FALSE(gravaservidor("insert into t values (2)"));
+        EXPECT_EQ(ultimafalhagravacao(), silencio + ": nada foi gravado nele");
+        EXPECT_GE(relogiotill() - inicio, 2000);
+        EXPECT_LT(relogiotill() - inicio, comfolga(2000));
+        tela.para();
+        EXPECT_GT(tela.pintou, 0);
+        const auto &vistos = roteiro.aguardes();
+        EXPECT_NE(std::find(vistos.begin(), vistos.end(), "Aguardando o servidor... 1 s"),
+                  vistos.end());
+
+        // one call, one deadline
+        inicio = relogiotill();
+        {
+            ChamadaServidor chamada(2000);
+            EXPECT_THROW(d.open("select x from t"), ErroBanco);
+            const size_t esperas = roteiro.aguardes().size();
+            EXPECT_FALSE(gravaservidor("insert into t values (3)"));
+            EXPECT_EQ(ultimafalhagravacao(), silencio);
+            try {
+                d.open("select 1");
+                ADD_FAILURE() << "read after the call ended";
+            } catch (const ErroBanco &e) {
+                EXPECT_EQ(e.mensagem(), silencio);
+            }
+            EXPECT_EQ(roteiro.aguardes().size(), esperas);
+        }
+        EXPECT_LT(relogiotill() - inicio, comfolga(2000));
+    }
+    esperalinhaslivres();
+    // the next call opens the connection again, and finds only what was written
+    EXPECT_EQ(valoresdet(), QStringList({"1"}));
+    defineprazosconexao({});
+}
+
+// Esc leaves a call to the server: a read at once, a change once the operator confirms (what
+// the change had not committed is never made); a change whose question is answered no goes on
+// waiting to its end.
+TEST(Conexoes, EscLeavesAServerCallAReadAtOnceAChangeOnceConfirmed)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
+    const ServidorMysql s = ServidorMysql::doAmbiente();
+    const BancoMysqlTeste banco("esc");
+    InstalacaoTeste inst;
+    servidorcomtabela(s, banco.nome);
+    defineprazosconexao({.conexao = 30, .bloqueio = 5, .leitura = 60});
+    MensageiroRoteiro roteiro;
+    QWidget janela;
+    janela.show();
+    janela.activateWindow();
+    const auto esc = [&janela] {
+        QTimer::singleShot(500, &janela, [&janela] {
+            QCoreApplication::postEvent(
+                &janela, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        });
+    };
+    const QString interrompida = QStringLiteral("A espera pelo servidor foi interrompida");
+    {
+        TabelaPresa presa(s, banco.nome, "t");
+        qint64 inicio = relogiotill();
+        esc();
+        Dataset d(&geral->pdv);
+        try {
+            d.open("select x from t");
+            ADD_FAILURE() << "read a held table";
+        } catch (const ErroBanco &e) {
+            EXPECT_EQ(e.mensagem(), interrompida);
+        }
+        EXPECT_TRUE(roteiro.textos().empty());
+        EXPECT_LT(relogiotill() - inicio, 60000);
+
+        inicio = relogiotill();
+        roteiro.responde(true);
+        esc();
+        EXPECT_FALSE(gravaservidor("insert into t values (2)"));
+        EXPECT_EQ(ultimafalhagravacao(), interrompida + ": nada foi gravado nele");
+        EXPECT_EQ(roteiro.textos(), std::vector<QString>({"Desistir de esperar pelo servidor?"}));
+        EXPECT_LT(relogiotill() - inicio, 60000);
+
+        // no: the change waits on, and is made once the table is let go
+        roteiro.responde(false);
+        esc();
+        QTimer::singleShot(1500, &janela, [&presa] { presa.solta(); });
+        EXPECT_TRUE(gravaservidor("insert into t values (3)")) << ultimafalhagravacao().toStdString();
+        EXPECT_EQ(roteiro.respostasPendentes(), 0);
+    }
+    geral->pdv.desconecta();
+    esperalinhaslivres();
+    EXPECT_EQ(valoresdet(), QStringList({"1", "3"}));
+    defineprazosconexao({});
+}
+
 // A commit the engine refuses (the unique index it builds only then finds repeated keys) takes
 // the transaction back: its change is gone, the rows it changed are free for another station
 // at once, and the connection still detaches.
@@ -680,4 +892,64 @@ TEST(Conexoes, AFirebirdAttachmentTheEngineEndedIsOpenedAgainAtTheNextUse)
     EXPECT_EQ(le(), 3);
     EXPECT_TRUE(gravabanco("update f set x=6"));
     EXPECT_EQ(le(), 6);
+}
+
+// The user's reports read through the client library as well: a read that meets an attachment
+// the engine ended fails, and the next one opens the connection again, rather than failing
+// once more before the till reconnects.
+TEST(Conexoes, AUsersReportThatMeetsAnEndedAttachmentLetsTheNextOneReconnect)
+{
+    InstalacaoTeste inst;
+    ASSERT_TRUE(gravabanco("create table f (x integer)"));
+    ASSERT_TRUE(gravabanco("insert into f values (1)"));
+    TConexao administrador("administrador");
+    for (auto it = geral->conexao.params().cbegin(); it != geral->conexao.params().cend(); ++it)
+        administrador.setParam(it.key(), it.value());
+    const auto encerra = [&] {
+        administrador.executa(
+            "delete from mon$attachments where mon$attachment_id<>current_connection");
+    };
+    const std::function<int()> leituras[] = {
+        [] {
+            Dataset d(&geral->conexao);
+            abresomenteleitura(d, "select x from f");
+            return d["x"].asInteger();
+        },
+        [] {
+            int x = 0;
+            percorresomenteleitura(
+                &geral->conexao, "select x from f",
+                [](const QStringList &, const std::vector<QMetaType> &) {},
+                [&x](const std::vector<QVariant> &linha) { x = linha[0].toInt(); });
+            return x;
+        },
+    };
+    for (const auto &le : leituras) {
+        ASSERT_EQ(le(), 1);
+        encerra();
+        EXPECT_THROW(le(), ErroBanco);
+        EXPECT_EQ(le(), 1);
+    }
+}
+
+// A rollback the engine fails (its attachment ended under it) lets the connection go: no
+// transaction of the driver's is left for a later statement to join, and the next use opens
+// the connection again.
+TEST(Conexoes, ARollbackThatFailsLetsTheConnectionGo)
+{
+    InstalacaoTeste inst;
+    ASSERT_TRUE(gravabanco("create table f (x integer)"));
+    ASSERT_TRUE(gravabanco("insert into f values (1)"));
+    TConexao administrador("administrador");
+    for (auto it = geral->conexao.params().cbegin(); it != geral->conexao.params().cend(); ++it)
+        administrador.setParam(it.key(), it.value());
+    geral->conexao.iniciaTransacao();
+    geral->conexao.executa("update f set x=2");
+    administrador.executa(
+        "delete from mon$attachments where mon$attachment_id<>current_connection");
+    geral->conexao.rollback();
+    EXPECT_FALSE(geral->conexao.emTransacao());
+    Dataset d(&geral->conexao);
+    d.open("select x from f");
+    EXPECT_EQ(d["x"].asInteger(), 1);
 }

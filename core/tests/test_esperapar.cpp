@@ -57,3 +57,32 @@ TEST(EsperaPar, TheWaitingWindowOrWithNoneNamedEveryWindowTakesNoKeyMeanwhile)
         EXPECT_EQ(espera.campo->text(), QStringLiteral("z"));
     }
 }
+
+// Where the keys typed meanwhile are kept for the window after (a scanner typing ahead of the
+// sale screen's check on the server), Esc is not kept: it leaves the wait where the operator
+// may. The window takes neither key meanwhile.
+TEST(EsperaPar, EscLeavesAWaitThatKeepsTheOtherKeys)
+{
+    Janela espera;
+    espera.janela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&espera.janela));
+    espera.campo->setFocus();
+    QTimer::singleShot(20, [&] {
+        QTest::keyClicks(espera.campo, QStringLiteral("7"));
+        QTest::keyClick(espera.campo, Qt::Key_Escape);
+    });
+    EsperaPar e;
+    e.texto = QStringLiteral("Aguardando");
+    e.limitems = int(comfolga(5000));
+    e.janela = &espera.janela;
+    e.guardateclas = true;
+    int perguntas = 0;
+    e.desiste = [&perguntas] { return ++perguntas > 0; };
+    const FimEspera fim = esperapar(e, [](const std::atomic<bool> &parar) {
+        while (!parar)
+            QThread::msleep(2);
+    });
+    EXPECT_EQ(fim, FimEspera::Desistiu);
+    EXPECT_EQ(perguntas, 1);
+    EXPECT_EQ(espera.campo->text(), QString());
+}

@@ -461,11 +461,15 @@ TEST(Filas, ACommandIsNotQueuedAgainOnAQueueThatCannotBeRead)
     };
     {
         LeituraQueFalha falha(QStringLiteral("from envrec where tipo"));
-        gravaecomandaservidor(QStringLiteral("venda 8"), {}, {{QStringLiteral("venda"), comando}});
+        EXPECT_FALSE(gravaecomandaservidor(QStringLiteral("venda 8"), {},
+                                           {{QStringLiteral("venda"), comando}})
+                         .isEmpty());
         EXPECT_GT(falha.falhas(), 0);
     }
     EXPECT_EQ(quantas(), 1);
-    gravaecomandaservidor(QStringLiteral("venda 8"), {}, {{QStringLiteral("venda"), comando}});
+    EXPECT_EQ(
+        gravaecomandaservidor(QStringLiteral("venda 8"), {}, {{QStringLiteral("venda"), comando}}),
+        QString());
     EXPECT_EQ(quantas(), 1);
 }
 

@@ -15,18 +15,18 @@ TEST(Flags, ClosingFlagIsWrittenQuotedAndRetriedSilently)
     MensageiroRoteiro roteiro;
     QStringList vistos;
     defineganchogravacao([&](const QString &sql) { vistos << sql; });
-    gravaflagfechamento("SIM");
+    EXPECT_TRUE(gravaflagfechamento("SIM"));
     EXPECT_EQ(vistos, QStringList{"update flags set fechoupdv='SIM'"});
     QString valor;
     leflag("fechoupdv", valor);
     EXPECT_EQ(valor, "SIM");
-    gravaflagfechamento("N'O");
+    EXPECT_TRUE(gravaflagfechamento("N'O"));
     leflag("FECHOUPDV", valor);
     EXPECT_EQ(valor, "N'O");
 
     // A value the column cannot hold: three writes of two tries each, then silence.
     vistos.clear();
-    gravaflagfechamento("TALVEZ");
+    EXPECT_FALSE(gravaflagfechamento("TALVEZ"));
     defineganchogravacao({});
     EXPECT_EQ(vistos.size(), 6);
     leflag("fechoupdv", valor);

@@ -1,13 +1,18 @@
 #include "conexao.h"
 #include "erros.h"
 #include "gravacao.h"
+#include "leituradireta.h"
 #include "script.h"
+#include "sqltext.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/intermediariomysql.h"
 #include "testsupport/roteiro.h"
 #include "ugeral.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -29,7 +34,7 @@ TEST(Traducao, MySqlDialectRewritesOnlyTheLowerCaseFirebirdSpellings)
     geral->tipobancodedados = 2;
     EXPECT_EQ(traduzsql(firebird).toStdString(),
               "select if(x>0,1,0) as n, cast(v as decimal(15,2)), cast(w as unsigned), "
-              "cast(f as decimal(15,4)), IIF(y,1,0) from t where p='c:\\\\duvela\\\\a' "
+              "cast(f as decimal(15,4)), IIF(y,1,0) from t where p='c:\\duvela\\a' "
               "order by truncate(z) desc");
     EXPECT_EQ(traduzsql("alter table t add v double precision, add w DOUBLE PRECISION").toStdString(),
               "alter table t add v decimal(15,4), add w DOUBLE PRECISION");
@@ -357,7 +362,8 @@ TEST(Gravaemtransacao, PassesOverWhatMayFailAndTakesEverythingBackForWhatMayNot)
     outra.iniciaTransacao();
     outra.executa("update t set x=x where x=1");
     const auto muda = [](TransacaoGravacao &t) {
-        t.tenta("update t set x=10 where x=1");
+        // the lock conflict fails the whole whatever tenta answers
+        (void)t.tenta("update t set x=10 where x=1");
         t.exige("insert into t values (4)");
         return true;
     };
@@ -368,4 +374,132 @@ TEST(Gravaemtransacao, PassesOverWhatMayFailAndTakesEverythingBackForWhatMayNot)
     EXPECT_TRUE(gravaemtransacao(muda));
     EXPECT_EQ(conta("select count(*) from t where x in (4,10)"), 2);
     defineprazosconexao(prazos);
+}
+
+// A MySQL connection runs one statement per call, whichever road the text takes: a text with a
+// second statement fails whole, prepared or not, and the second never runs; one statement
+// ended by its semicolon runs. A backslash in a literal stays itself on every writer and
+// reader that escapes for the connection's engine.
+TEST(Gravacao, AMySqlConnectionRunsOneStatementPerCall)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
+    InstalacaoTeste inst;
+    const BancoMysqlTeste banco("umainstrucao");
+    MensageiroRoteiro roteiro;
+    ServidorMysql::doAmbiente().aponta(geral->pdv, banco.nome);
+    ASSERT_TRUE(gravaservidor("create table vitima (x integer, t varchar(20))"));
+    ASSERT_TRUE(gravaservidor("insert into vitima values (1, " + quoted("c:\\duvela") + ")"));
+    const auto linhas = [] {
+        Dataset d(&geral->pdv);
+        abretraduzido(d, "select count(*) from vitima where x=1 and t=" + quoted("c:\\duvela"));
+        return d.field(0).asInteger();
+    };
+    ASSERT_EQ(linhas(), 1);
+    struct Caminho
+    {
+        const char *nome;
+        std::function<void(const QString &)> roda;
+    };
+    const Caminho caminhos[] = {
+        {"Dataset::open", [](const QString &sql) { Dataset(&geral->pdv).open(sql); }},
+        {"abretraduzido", [](const QString &sql) {
+             Dataset d(&geral->pdv);
+             abretraduzido(d, sql);
+         }},
+        {"abresomenteleitura", [](const QString &sql) {
+             Dataset d(&geral->pdv);
+             abresomenteleitura(d, sql);
+         }},
+        {"percorresomenteleitura", [](const QString &sql) {
+             percorresomenteleitura(
+                 &geral->pdv, sql, [](const QStringList &, const std::vector<QMetaType> &) {},
+                 [](const std::vector<QVariant> &) {});
+         }},
+        {"TConexao::executa", [](const QString &sql) { geral->pdv.executa(sql); }},
+        {"TConexao::executa, preparada", [](const QString &sql) {
+             geral->pdv.executa(sql + " and 1=?", {1});
+         }},
+        {"gravaservidor", [](const QString &sql) {
+             if (!gravaservidor(sql)) throw ErroBanco(ultimafalhagravacao());
+         }},
+        // the count of a long list runs on a copy of its connection
+        {"copia da conexao", [](const QString &sql) {
+             bool rodou = false;
+             {
+                 QSqlDatabase copia =
+                     QSqlDatabase::cloneDatabase(geral->pdv.banco().connectionName(), "copia");
+                 if (copia.open() && umainstrucaoporchamada(copia)) {
+                     QSqlQuery q(copia);
+                     rodou = q.exec(sql);
+                 }
+                 copia.close();
+             }
+             QSqlDatabase::removeDatabase("copia");
+             if (!rodou) throw ErroBanco("recusada");
+         }},
+    };
+    for (const Caminho &c : caminhos) {
+        SCOPED_TRACE(c.nome);
+        for (const char *texto : {"select 1 from vitima where 1=1; delete from vitima where 1=1",
+                                  "update vitima set x=2 where 1=1; delete from vitima where 1=1",
+                                  "select 1 from vitima where 1=1; delete from vitima; #"}) {
+            SCOPED_TRACE(texto);
+            EXPECT_ANY_THROW(c.roda(QString::fromLatin1(texto)));
+            EXPECT_EQ(linhas(), 1);
+        }
+    }
+    // one statement, its semicolon kept, runs on each road that reads
+    Dataset d(&geral->pdv);
+    d.open("select count(*) from vitima;");
+    EXPECT_EQ(d.field(0).asInteger(), 1);
+    EXPECT_NO_THROW(abresomenteleitura(d, "select count(*) from vitima where x=1;"));
+    EXPECT_EQ(d.field(0).asInteger(), 1);
+    abretraduzido(d, "select count(*) from vitima where t=" + quoted("c:\\duvela"));
+    EXPECT_EQ(d.field(0).asInteger(), 1);
+    EXPECT_TRUE(roteiro.mensagens().empty());
+}
+
+// A text read from outside stands for itself in a read's literal on a MySQL connection, the
+// main one as the server's, whoever wrote the read: a name with a backslash is found, and one
+// that would close its literal early finds nothing and deletes nothing.
+TEST(Leitura, ATextReadStandsForItselfOnAMySqlConnection)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
+    InstalacaoTeste inst;
+    const BancoMysqlTeste banco("leituratexto");
+    ServidorMysql::doAmbiente().aponta(geral->conexao, banco.nome);
+    ServidorMysql::doAmbiente().aponta(geral->pdv, banco.nome);
+    geral->tipobancodedados = 2;
+    MensageiroRoteiro roteiro;
+    const QStringList nomes{"D'AVILA", "D\\'AVILA", "\\", "A\\B"};
+    ASSERT_TRUE(gravabanco("create table nomes (nome varchar(40))"));
+    for (const QString &n : nomes)
+        ASSERT_TRUE(gravabanco("insert into nomes values (" + quoted(n) + ")"));
+    // each text finds its own row, as the engine read it back, or none
+    const auto achados = [](Dataset &d) {
+        QStringList r;
+        for (d.first(); !d.eof(); d.next())
+            r << d.field(0).asString();
+        return r;
+    };
+    const QStringList probes{"ZZZ\\'; delete from nomes; #", "ZZZ\\' or 1=1 or nome='"};
+    for (TConexao *c : {&geral->conexao, &geral->pdv}) {
+        SCOPED_TRACE(c->nome().toStdString());
+        for (const QString &texto : nomes + probes) {
+            SCOPED_TRACE(texto.toStdString());
+            const QStringList esperados = nomes.contains(texto) ? QStringList{texto} : QStringList{};
+            Dataset d(c);
+            EXPECT_NO_THROW(d.open("select nome from nomes where nome=" + quoted(texto)));
+            EXPECT_EQ(achados(d), esperados);
+            EXPECT_NO_THROW(abretraduzido(d, "select nome from nomes where nome like " +
+                                                 padraolike({}, texto, {})));
+            EXPECT_EQ(achados(d), esperados);
+            EXPECT_NO_THROW(abrecomvalores(d, "select nome from nomes where nome=?", {texto}));
+            EXPECT_EQ(achados(d), esperados);
+        }
+    }
+    Dataset d(&geral->conexao);
+    d.open("select count(*) from nomes");
+    EXPECT_EQ(d.field(0).asInteger(), nomes.size());
+    EXPECT_TRUE(roteiro.mensagens().empty());
 }

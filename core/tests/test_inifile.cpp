@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
 
 namespace {
 
@@ -223,6 +224,62 @@ TEST_F(Ini, AHugeFileIsReadOnlyAsFarAsUsedAndRefusedWhole)
               "O arquivo " + path("servicos.ini") +
                   " tem 300.0 MB, grande demais para um arquivo de configuração, e não foi "
                   "lido. Corrija ou apague o arquivo.");
+}
+
+// A file that is there but cannot be opened (another user's, closed to this one) is no empty
+// file: read as empty, it is never written over, which would leave it one key long, and the
+// operator is told once. The superuser reads any file: the test reads and writes as another
+// user, the file system's user of this thread alone.
+TEST_F(Ini, AFileThatIsThereButCannotBeReadIsNeverWrittenOver)
+{
+    MensageiroRoteiro roteiro;
+    // a folder the other user reaches and may write in, the file in it closed to him
+    QTemporaryDir pasta(QStringLiteral("/tmp/balcora-ini-XXXXXX"));
+    ASSERT_TRUE(pasta.isValid());
+    const QFile::Permissions todos = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                     QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                     QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    QFile::setPermissions(pasta.path(), todos);
+    const QString sat = pasta.path() + QStringLiteral("/sat.ini");
+    const QByteArray conteudo = "[SAT]\r\nativacao=123456789\r\nmodelo=DIMEP\r\n";
+    {
+        QFile f(sat);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(conteudo);
+    }
+    QFile::setPermissions(sat, QFile::ReadOwner | QFile::WriteOwner);
+    struct Outro
+    {
+        Outro()
+            : antes(int(setfsuid(65534)))
+        {}
+        ~Outro() { setfsuid(uid_t(antes)); }
+        bool ok() const { return int(setfsuid(uid_t(-1))) == 65534; }
+        int antes;
+    };
+    bool escreveu = true;
+    QString lido;
+    {
+        Outro outro;
+        if (!outro.ok()) GTEST_SKIP() << "this process cannot act as another user";
+        QFile prova(sat);
+        if (prova.open(QIODevice::ReadOnly)) GTEST_SKIP() << "the file can be read all the same";
+        if (!QFileInfo::exists(sat)) GTEST_SKIP() << "the other user cannot reach the folder";
+        IniFile ini(sat);
+        lido = ini.readString("SAT", "modelo", "nada");
+        escreveu = ini.writeString("SAT", "codigo", "1");
+        (void)ini.readString("SAT", "modelo");
+    }
+    EXPECT_EQ(lido, "nada");
+    EXPECT_FALSE(escreveu);
+    QFile depois(sat);
+    ASSERT_TRUE(depois.open(QIODevice::ReadOnly));
+    EXPECT_EQ(depois.readAll(), conteudo);
+    ASSERT_EQ(roteiro.textos().size(), 1u);
+    EXPECT_TRUE(roteiro.textos()[0].startsWith("O arquivo " + sat + " não pôde ser lido ("))
+        << roteiro.textos()[0].toStdString();
+    EXPECT_TRUE(
+        roteiro.textos()[0].endsWith(") e não será alterado. Corrija as permissões do arquivo."));
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "testsupport/leituraquefalha.h"
 #include "ugeral.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <thread>
@@ -165,6 +167,43 @@ TEST(LeituraFalha, TheTestsFailingReadFailsTheReadsItNames)
         LeituraQueFalha f("from n");
         d.open("select 1 as k from rdb$database");
         EXPECT_EQ(f.falhas(), 0);
+    }
+    d.open("select k from n order by k");
+    EXPECT_EQ(d.recordCount(), 2);
+}
+
+// On MySQL too the tests' failing read fails at the row and not as the statement starts: the
+// server takes the statement and begins its result, which then ends in the failure (Qt's driver
+// tells it as the result it could not store, not as a statement it could not run). The reads
+// it names fail, as often as it says, and the others read.
+TEST(LeituraFalha, OnMySqlTheTestsFailingReadFailsAtTheRowToo)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
+    InstalacaoTeste inst;
+    const ServidorMysql s = ServidorMysql::doAmbiente();
+    const BancoMysqlTeste banco("leiturafalharow");
+    TConexao c("servidor");
+    s.aponta(c, banco.nome);
+    c.executa("create table n (k integer, v varchar(20))");
+    c.executa("insert into n values (1, 'a'), (2, 'b')");
+    for (const char *leitura : {"select k, v from n order by k", "select k from n where k=77",
+                                "select count(*) as c from n"}) {
+        SCOPED_TRACE(leitura);
+        QSqlQuery q(c.banco());
+        EXPECT_FALSE(q.exec(LeituraQueFalha::forma(QString::fromLatin1(leitura), true)));
+        EXPECT_TRUE(q.lastError().driverText().contains("store result"))
+            << q.lastError().text().toStdString();
+    }
+    Dataset d(&c);
+    {
+        LeituraQueFalha f("from n", 2);
+        EXPECT_FALSE(falha([&] { d.open("select k from n where k=77"); }).isEmpty());
+        EXPECT_FALSE(d.active());
+        EXPECT_FALSE(
+            falha([&] { abrecomvalores(d, "select k from n where k=?", {"1"}); }).isEmpty());
+        d.open("select count(*) as c from n");
+        EXPECT_EQ(d["c"].asInteger(), 2);
+        EXPECT_EQ(f.falhas(), 2);
     }
     d.open("select k from n order by k");
     EXPECT_EQ(d.recordCount(), 2);

@@ -158,7 +158,9 @@ TEST(Gravaauditoria, NothingIsQueuedUnlessTheRowWasWritten)
     InicioFalso inicio;
     geral->usua = "JOAO";
     EXPECT_FALSE(gravaauditoria(""));
-    // A user name longer than the column: the database refuses the row.
+    EXPECT_FALSE(QFile::exists(inst.arquivo("logerros.txt")));
+    // A user name longer than the column: the database refuses the row, whose line the error
+    // log keeps for the callers whose action stands without it.
     geral->usua = "JOAO DA SILVA SAURO";
     EXPECT_FALSE(gravaauditoria("ALTEROU PRODUTO 10"));
     Dataset d(&geral->conexao);
@@ -167,7 +169,8 @@ TEST(Gravaauditoria, NothingIsQueuedUnlessTheRowWasWritten)
     Dataset e(&geral->trafego);
     e.open("select count(*) from envrec");
     EXPECT_EQ(e.field(0).asInteger(), 0);
-    EXPECT_FALSE(QFile::exists(inst.arquivo("logerros.txt")));
+    EXPECT_TRUE(leitura(inst.arquivo("logerros.txt"))
+                    .contains(QStringLiteral("Auditoria não gravada: ALTEROU PRODUTO 10 - ")));
 }
 
 TEST(Gravaauditoria, DateFormOfTheConnectionAndNoQueueWithoutTheStartUpForm)

@@ -1,9 +1,10 @@
+#include "dispositivos.h"
 #include "fixturasfilas.h"
 #include "gravacao.h"
 #include "modal.h"
 #include "sqltext.h"
-#include "dispositivos.h"
 #include "testsupport/formularioinicialteste.h"
+#include "testsupport/leituraquefalha.h"
 #include "testsupport/pseudoterminal.h"
 #include "testsupport/roteiro.h"
 #include "u_valida.h"
@@ -244,6 +245,32 @@ TEST(Tfvalida, NoSellerAtAll)
     ASSERT_EQ(loja.roteiro.textos().size(), 1u);
     EXPECT_TRUE(loja.roteiro.textos()[0].startsWith("Erro ao carregar vendedores: "));
     EXPECT_EQ(f.tusuario->count(), 0);
+}
+
+// A list of sellers that could not be read is no database without the store links: the
+// prompt lists nobody and says so, where listing every seller would let another store's, or a
+// deactivated one, validate. A database without the links lists every seller.
+TEST(Tfvalida, ASellersListThatCouldNotBeReadListsNobody)
+{
+    Lojavendedores loja;
+    {
+        Tfvalida primeiro; // adds the deactivation column
+    }
+    ASSERT_TRUE(gravabanco("update vendedor set ativo='true' where codigo=5"));
+    {
+        LeituraQueFalha falha(QStringLiteral("left join vendedor_lojas"), 1);
+        Tfvalida f;
+        f.show();
+        EXPECT_EQ(falha.falhas(), 1);
+        EXPECT_EQ(f.tusuario->count(), 0);
+        ASSERT_EQ(loja.roteiro.textos().size(), 1u);
+        EXPECT_TRUE(loja.roteiro.textos()[0].startsWith("Erro ao carregar vendedores: "));
+    }
+    ASSERT_TRUE(gravabanco("drop table vendedor_lojas"));
+    Tfvalida f;
+    f.show();
+    EXPECT_EQ(f.tusuario->count(), 10);
+    EXPECT_EQ(loja.roteiro.textos().size(), 1u);
 }
 
 // The deactivation column could not be added when the first prompt was made (the database out

@@ -194,6 +194,18 @@ TEST(TEvDateEdit, DatesAndTheNoDateText)
     EXPECT_EQ(j.campo->text(), "03/08/2025");
     EXPECT_EQ(j.campo->date(), QDate(2025, 8, 3));
 
+    // A two-digit year over an emptied mask falls within the fifty years before this one and
+    // the fifty after.
+    j.campo->clear();
+    j.entra();
+    QTest::keyClicks(j.campo, "311299");
+    EXPECT_EQ(j.campo->date(), QDate(1999, 12, 31));
+    EXPECT_EQ(j.campo->textoData(), "31/12/1999");
+    j.campo->clear();
+    j.entra();
+    QTest::keyClicks(j.campo, "010125");
+    EXPECT_EQ(j.campo->date(), QDate(2025, 1, 1));
+
     j.campo->setText("31/02/2024"); // no such day
     EXPECT_FALSE(j.campo->date().isValid());
     EXPECT_EQ(j.campo->textoData(), "00/00/0000");

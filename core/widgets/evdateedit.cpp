@@ -1,19 +1,17 @@
 #include "evdateedit.h"
 
+#include "rotinas.h"
+
 #include <QFocusEvent>
 
 namespace {
 
+// A date typed in full, or with a two-digit year left with the rest of the mask blank: that
+// year within the fifty before this one and the fifty after ("31/12/99" is 1999), as every
+// date the till reads.
 QDate lerdatacampo(const QString &texto)
 {
-    const QString t = texto.trimmed();
-    QDate d = QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
-    if (!d.isValid()) {
-        // A two-digit year left with the rest of the mask blank: this century.
-        d = QDate::fromString(t, QStringLiteral("dd/MM/yy"));
-        if (d.isValid() && d.year() < 2000) d = d.addYears(100);
-    }
-    return d;
+    return lerdata(texto.trimmed());
 }
 
 } // namespace

@@ -28,9 +28,11 @@ QString loja()
     return QString::number(geral->codigogeraldaloja);
 }
 
+// The server's copy of a fiscal printer's record the till keeps as well: a copy the traffic
+// database refused is in the error log (exportapdv's own line), the till's record standing.
 void fila(const QString &sql)
 {
-    exportapdv(QStringLiteral("9999999"), sql, QStringLiteral("FIM"));
+    (void)exportapdv(QStringLiteral("9999999"), sql, QStringLiteral("FIM"));
 }
 
 Money valorconsulta(const QString &sql)

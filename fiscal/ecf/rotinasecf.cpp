@@ -214,8 +214,9 @@ void cancelaultimocupom()
         // The printer cancelled a coupon whose sale is unknown: cancelling "sale 0" would
         // leave the recorded one standing, so the operator cancels it at the server.
         gravalog("Erro ao ler a venda do cupom cancelado " + COO + ": " + textoerro(ex));
-        gravaauditoria("CANCELOU O CUPOM: " + COO + " nr.venda: ?" +
-                       " autorizado por: " + esquerda(geral->autorizadopor, 15));
+        // The action stands without it: a trail line refused is in the error log.
+        (void)gravaauditoria("CANCELOU O CUPOM: " + COO + " nr.venda: ?" +
+                             " autorizado por: " + esquerda(geral->autorizadopor, 15));
         bloqueiateclado(QStringLiteral("0"));
         aviso(QStringLiteral("Erro ao cancelar cupom! Cancele a venda no servidor"));
         return;
@@ -230,10 +231,15 @@ void cancelaultimocupom()
                           " autorizado por: " + esquerda(geral->autorizadopor, 15);
     const QString comando = comandocancelamentovenda(N, H, datavenda);
     if (local == 0) {
-        // no sale of this till behind the coupon: only the server can tell which it was
-        gravaauditoria(texto);
-        exportapdv(QStringLiteral("9999999"), comando, QStringLiteral("FIM"));
+        // No sale of this till behind the coupon: only the server can tell which it was. Not
+        // queued, the server's sale would stand for a coupon the printer cancelled: the
+        // operator cancels it there, as for a sale the till could not name.
+        // The action stands without the audit line: a line refused is in the error log.
+        (void)gravaauditoria(texto);
+        const bool enfileirou = exportapdv(QStringLiteral("9999999"), comando, QStringLiteral("FIM"));
         bloqueiateclado(QStringLiteral("0"));
+        if (!enfileirou)
+            aviso(QStringLiteral("Erro ao cancelar cupom! Cancele a venda no servidor"));
         return;
     }
     // The sale's mark (out of the closing, its stock back on a till without a back office),

@@ -194,8 +194,7 @@ bool atualizanotaservidor(int numero)
                         "dtautorizacaonfe=" + quoted(databanco(autorizacao)) +
                         " where numeroservidor=" + QString::number(f("numeroservidor").asInteger());
     q.close();
-    exportapdv(QStringLiteral("9999999"), sql, QStringLiteral("FIM"));
-    return true;
+    return exportapdv(QStringLiteral("9999999"), sql, QStringLiteral("FIM"));
 }
 
 namespace {

@@ -31,8 +31,8 @@ QString notavalidalocal(const QString &chave);
 
 // Queues for the server the update that copies the note's result (file, key, number, state,
 // series, receipt, protocol, authorisation date) of sale `numero` to the server's copy of the
-// sale. False when the sale has no server number: nothing is queued. Database failures of the
-// reading raise to the caller.
+// sale. False when the sale has no server number (nothing is queued) or the queue refused it
+// (in the error log). Database failures of the reading raise to the caller.
 bool atualizanotaservidor(int numero);
 
 // A fiscal XML file copied to the store's bucket when lojas.nfepastaremota is "S3": up to three

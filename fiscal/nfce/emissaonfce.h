@@ -5,6 +5,7 @@
 #include "platform/nfe/componente.h"
 #include "platform/nfe/sefaz.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -54,6 +55,10 @@ public:
     // ---- set by the form's caller and the form ----
     int numven = 0;  // the recorded sale
     int qualpdv = 1; // 1: inside the till (numbered from the station's counter)
+    // The clock the note is dated by, the machine's when empty (a test sets its own). Read once
+    // a build: the issue time, the contingency's start and the dates judged against the note
+    // (the buyer's CNPJ) all come from that one reading.
+    std::function<QDateTime()> relogio;
 
     // ---- fields of the emission ----
     int coderro = 0;

@@ -117,14 +117,16 @@ void EmissaoNFCe::identificacao(nfe::NFe &n, const QString &numeronota)
     // An NFC-e carries no exit date (the authorities refuse it); it is kept, not written
     ide.mod = 65;
     ide.nNF = inteirovalido(numeronota);
-    ide.dhEmi = QDateTime::currentDateTime();
+    // One reading of the clock: a contingency starting on the next day's midnight would come
+    // after the note it covers
+    ide.dhEmi = relogio ? relogio() : QDateTime::currentDateTime();
     ide.dhSaiEnt = ide.dhEmi;
     ide.tpNF = 1;
     ide.tpEmis = 1;
     if (geral->modocontigencianfce) {
         ide.tpEmis = 9;
         ide.xJust = QStringLiteral("PROBLEMA DE COMUNICACAO NO COMPUTADOR DO EMISSOR");
-        ide.dhCont = QDateTime(QDate::currentDate(), QTime(0, 0));
+        ide.dhCont = QDateTime(ide.dhEmi.date(), QTime(0, 0));
     }
     // The mark is what sends a contingency note later: a note built without it would never go.
     if (!gravabanco(
@@ -213,9 +215,14 @@ void EmissaoNFCe::destinatario(nfe::NFe &n)
         !(documento.size() == 14 && validacnpj(documento)))
         documento.clear();
     if (documento == sonumeros(n.emitente.CNPJ)) documento.clear();
+    // A buyer's CNPJ goes on notes dated before the 4th of May 2026: judged by the note's own
+    // date, not the business date, which a till left open past midnight still holds
+    const QDate datanota = n.ide.dhEmi.isValid()
+                               ? n.ide.dhEmi.date()
+                               : (relogio ? relogio() : QDateTime::currentDateTime()).date();
     bool enviado = false;
     if ((u'0' + documento).toLongLong() > 0 &&
-        !(documento.size() == 14 && geral->datahoje >= QDate(2026, 5, 4))) {
+        !(documento.size() == 14 && datanota >= QDate(2026, 5, 4))) {
         enviado = true;
         d.CNPJCPF = documento;
         d.IE.clear();

@@ -185,11 +185,13 @@ void EmissaoNFCe::item(nfe::NFe &n, int numeroitem)
                         " where numero=" + N(numven) + " and codigoprincipal=" + principal))
             gravalog("CFOP " + C + " não gravado no item: " + ultimafalhagravacao());
         const int servidor = sqlfecnota.fieldByName(QStringLiteral("numeroservidor")).asInteger();
+        // the server's copy only: a refused one is in the error log (exportapdv's own line)
         if (servidor > 0)
-            exportapdv(QStringLiteral("9999999"),
-                       "update prodnota set cfopdoproduto=" + quoted(C) + " where numeroservidor=" +
-                           N(servidor) + " and codigoprincipal=" + principal,
-                       QStringLiteral("FIM"), QString(), QString());
+            (void)exportapdv(QStringLiteral("9999999"),
+                             "update prodnota set cfopdoproduto=" + quoted(C) +
+                                 " where numeroservidor=" + N(servidor) +
+                                 " and codigoprincipal=" + principal,
+                             QStringLiteral("FIM"), QString(), QString());
     }
 
     prod.CFOP = C;

@@ -163,8 +163,12 @@ void EmissaoNFCe::configura1()
 
     mstatus << QStringLiteral("Inicio");
     geral->clientclientes.close();
-    geral->clientclientes.open("select * from clientes where codigo=" +
-                               N(sqlfecnota.fieldByName("cliente").asInteger()));
+    try {
+        geral->clientclientes.open("select * from clientes where codigo=" +
+                                   N(sqlfecnota.fieldByName("cliente").asInteger()));
+    } catch (const std::exception &e) {
+        throw ErroBanco("Erro ao ler o cliente da NFC-e: " + textoerro(e));
+    }
     mstatus << QStringLiteral("Inicio 2") << QStringLiteral("Gerando Número");
 
     const int loja_codigo = geral->codigogeraldaloja;
@@ -180,9 +184,13 @@ void EmissaoNFCe::configura1()
             // second source (the store-wide generator of another host) would hand out the
             // numbers this counter gives too, in the same series.
             sqldiversos.close();
-            sqldiversos.open("select coalesce(ultimanotamod65,0) as ultimanotamod65 from lojas "
-                             "where codigo=" +
-                             N(loja_codigo));
+            try {
+                sqldiversos.open("select coalesce(ultimanotamod65,0) as ultimanotamod65 from "
+                                 "lojas where codigo=" +
+                                 N(loja_codigo));
+            } catch (const std::exception &e) {
+                throw ErroBanco("Erro ao ler a numeração da NFC-e: " + textoerro(e));
+            }
             // Without the store's row the counter would read 0 and not move: every sale
             // would get number 1.
             if (sqldiversos.isEmpty())

@@ -225,11 +225,20 @@ void Tfgeranfce::transmite()
     // the sale may reach the authority from here on: a later attempt asks before building.
     // Without that mark the note does not go, so a note is never built again over one the
     // authority may hold.
-    const bool marcada =
-        gravabanco("update fec_nota set contadordeconsultas=1 where numero=" + N(numven));
+    if (!gravabanco("update fec_nota set contadordeconsultas=1 where numero=" + N(numven))) {
+        // Nothing went: the database refused the mark, which is no answer of the authority
+        // and no cause for contingency. Told as what it is; "1" tries again.
+        const QString falha = ultimafalhagravacao();
+        coderro = 54;
+        retornoerro = "Erro ao gravar a NFC-e antes do envio: " + falha;
+        memoerrotransmitir->clear();
+        memoerrotransmitir->appendPlainText(retornoerro);
+        erro("A NFC-e não foi enviada: o banco de dados recusou a marca de envio da nota: " +
+             falha + "\rTente gerar a nota novamente.");
+        return;
+    }
     QString falha, codigo;
     try {
-        if (!marcada) throw ErroBanco(ultimafalhagravacao());
         if (nota.isEmpty()) throw nfe::ErroNFe("Erro ao carregar NFe \rCaminho: " + arquivo);
         // The authority is asked beside the screen, which keeps painting and counting the
         // seconds.
@@ -586,10 +595,11 @@ bool corrigencm(const ItemRejeitado &item)
     if (!item.ncm.isEmpty() && item.ncm != zeros &&
         gravabanco("update produtos set codigoncm=" + quoted(zeros) +
                    " where codigoncm=" + quoted(item.ncm)))
-        gravaauditoria("Alterei o ncm " + item.ncm +
-                       " de todos os produtos no banco local do frente de caixa, porque a "
-                       "SEFAZ retornou o erro 778-NCM " +
-                       item.ncm + " Inválido");
+        // The action stands without it: a trail line refused is in the error log.
+        (void)gravaauditoria("Alterei o ncm " + item.ncm +
+                             " de todos os produtos no banco local do frente de caixa, porque a "
+                             "SEFAZ retornou o erro 778-NCM " +
+                             item.ncm + " Inválido");
     return true;
 }
 

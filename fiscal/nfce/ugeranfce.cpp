@@ -400,7 +400,13 @@ void Tfgeranfce::gerar()
             return;
         }
     } catch (const std::exception &x) {
-        aviso("2) Erro ao carregar dados: " + textoerro(x));
+        // A note whose state could not be read may be authorised already: nothing is numbered,
+        // built nor sent over it, and "1" reads it again.
+        aviso("2) Erro ao carregar dados: " + textoerro(x) +
+              "\rNão foi possível ler a situação da NFC-e: a nota não foi gerada. Tente "
+              "novamente.");
+        coderro = 1;
+        return;
     }
     mostrarelogio();
     temporelogio->start();
@@ -412,6 +418,10 @@ void Tfgeranfce::gerar()
     }
     try {
         em.configura1();
+    } catch (const ErroBanco &x) {
+        // a read or a write of the database, which names itself: no certificate's fault
+        aviso(textoerro(x));
+        coderro = 50;
     } catch (const std::exception &x) {
         aviso("Erro ao configurar certificado: " + textoerro(x));
         coderro = 50;

@@ -31,6 +31,16 @@ QString dec(Money v, int casas)
     return v.format(casas, false).replace(u',', u'.');
 }
 
+// The unit price as the sale used it: the layout takes two or three decimals, so a price of
+// 5,899 goes whole (ten of them price 58,99 on the device, not the 59,00 of 5,90); a fourth
+// decimal is rounded to the third, the nearest the layout can carry.
+QString precounitario(Money preco)
+{
+    QString t = dec(preco.rounded(3), 3);
+    if (t.endsWith(u'0')) t.chop(1);
+    return t;
+}
+
 QString limpo(const QString &t)
 {
     return tiraacentos(t).trimmed();
@@ -293,7 +303,7 @@ void EmissaoSAT::gerasat()
             } else {
                 precoanterior = preco.asMoney();
             }
-            item.vUnCom = dec(precoanterior, 2);
+            item.vUnCom = precounitario(precoanterior);
             item.vDesc = QStringLiteral("0.00");
             item.vOutro = QStringLiteral("0.00");
             if (!p("cest").trimmed().isEmpty())

@@ -18,22 +18,23 @@ void capturaaliquotasreforma(const QString &codcidade)
     geral->cbs_aliquota = Money();
     geral->ibsestadual_aliquota = Money();
     geral->ibsmunicipal_aliquota = Money();
+    Dataset q(&geral->conexao);
     try {
-        Dataset q(&geral->conexao);
         q.open("select c.cidade,e.cbs_aliquota,e.ibsestadual_aliquota,c.ibsmunicipal_aliquota "
                "from cidades c left join estados e on e.uf=c.uf where c.codcidade=" +
                quoted(codcidade));
-        if (q.isEmpty()) {
-            erro(QStringLiteral("Favor preencher codcidade e uf para captura correta das "
-                                "alíquotas da reforma tributária"));
-            return;
-        }
-        geral->cbs_aliquota = q.fieldByName("cbs_aliquota").asMoney();
-        geral->ibsestadual_aliquota = q.fieldByName("ibsestadual_aliquota").asMoney();
-        geral->ibsmunicipal_aliquota = q.fieldByName("ibsmunicipal_aliquota").asMoney();
     } catch (const std::exception &e) {
-        erro("Erro ao capturar alíquotas reforma tributária: " + textoerro(e));
+        // Unread rates are not rates of zero: the item would carry no CBS nor IBS.
+        throw ErroBanco("Erro ao capturar alíquotas reforma tributária: " + textoerro(e));
     }
+    if (q.isEmpty()) {
+        erro(QStringLiteral("Favor preencher codcidade e uf para captura correta das "
+                            "alíquotas da reforma tributária"));
+        return;
+    }
+    geral->cbs_aliquota = q.fieldByName("cbs_aliquota").asMoney();
+    geral->ibsestadual_aliquota = q.fieldByName("ibsestadual_aliquota").asMoney();
+    geral->ibsmunicipal_aliquota = q.fieldByName("ibsmunicipal_aliquota").asMoney();
 }
 
 QString extraiexpressao(const QString &texto, const QString &padrao)

@@ -14,8 +14,9 @@ class QComboBox;
 // the rates of the city: its state's CBS and IBS in estados, its own municipal IBS in cidades.
 // All three are zero first; a Null rate reads as zero, and a city whose state has no rates
 // gives zero CBS and state IBS without a word. A city cidades does not hold is told to the
-// operator; so is a database failure. Never raises. Item recording calls it while the cached
-// CBS rate is zero, so in the normal case the rates are read once per run.
+// operator. A database failure raises ErroBanco ("Erro ao capturar alíquotas reforma
+// tributária: " and the failure), the rates left zero. Item recording calls it while the
+// cached CBS rate is zero, so in the normal case the rates are read once per run.
 void capturaaliquotasreforma(const QString &codcidade);
 
 // The text of the first match of the regular expression (Perl syntax) in the text; empty when

@@ -266,9 +266,11 @@ inline void itensvendidos(int numero)
 struct Emissao
 {
     EmissaoNFCe e;
-    explicit Emissao(int numven)
+    // `relogio`: the clock the note is dated by, the machine's when empty
+    explicit Emissao(int numven, std::function<QDateTime()> relogio = {})
     {
         e.numven = numven;
+        e.relogio = std::move(relogio);
         e.lerconfiguracao();
         e.abrenota();
         e.configura1();

@@ -278,3 +278,20 @@ TEST(RotinasECF, ACancelledCouponWhoseSaleCannotBeReadQueuesNoCancellation)
     // the printer's record of the cancellation stays
     EXPECT_TRUE(fila().first().contains(",'NC',"));
 }
+
+// The printer cancelled its last coupon but the traffic database refuses the cancellation's
+// command: the server's sale would stand, so the operator is told to cancel it there.
+TEST(RotinasECF, ACancellationTheQueueRefusesIsLeftToTheServer)
+{
+    LojaECF loja;
+    falsa();
+    ASSERT_TRUE(executatrafego(QStringLiteral("create exception e_fila 'fila recusada'")));
+    ASSERT_TRUE(executatrafego(QStringLiteral(
+        "create trigger t_fila for envrec before insert as begin if (new.comandos starting with "
+        "'cancelamentodevenda') then exception e_fila; end")));
+    cancelaultimocupom();
+    ASSERT_FALSE(loja.roteiro.textos().empty());
+    EXPECT_EQ(loja.roteiro.textos().back(), "Erro ao cancelar cupom! Cancele a venda no servidor");
+    for (const QString &comando : fila())
+        EXPECT_FALSE(comando.startsWith("cancelamentodevenda")) << s(comando);
+}

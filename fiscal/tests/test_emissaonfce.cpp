@@ -2,6 +2,7 @@
 // printed QR code, the corrections of a rejection, denial, contingency and its later sending,
 // the failures of the exchange, cancellation.
 #include "apoioemissao.h"
+#include "testsupport/leituraquefalha.h"
 
 #include "core/layout.h"
 #include "platform/nfe/chave.h"
@@ -1004,6 +1005,17 @@ TEST(EmissaoNFCe, ANoteIsSentOnlyOnceMarkedAsOneTheAuthorityMayHold)
         EXPECT_EQ(f.coderro, 54);
         EXPECT_TRUE(loja.sefaz.corpos(QStringLiteral("autorizacao")).empty());
         EXPECT_NE(campo(numven, "situacaonfe"), "NFe Aceita");
+        // the database's refusal is told as what it is, not as the authority's, and no
+        // contingency is offered for a note that never went
+        ASSERT_FALSE(loja.roteiro.textos().empty());
+        const QString texto = loja.roteiro.textos().back();
+        EXPECT_TRUE(texto.startsWith("A NFC-e não foi enviada: o banco de dados recusou a marca "
+                                     "de envio da nota: "))
+            << s(texto);
+        EXPECT_TRUE(texto.contains("marca recusada")) << s(texto);
+        EXPECT_FALSE(f.tempocontigencia->isActive());
+        EXPECT_TRUE(f.memoerrotransmitir->toPlainText().startsWith(
+            "Erro ao gravar a NFC-e antes do envio: "));
         f.bsairClick();
     }
     sql(QStringLiteral("drop trigger t_marca"));
@@ -1017,6 +1029,47 @@ TEST(EmissaoNFCe, ANoteIsSentOnlyOnceMarkedAsOneTheAuthorityMayHold)
     EXPECT_EQ(loja.sefaz.corpos(QStringLiteral("autorizacao")).size(), 1u);
     ASSERT_EQ(loja.sefaz.notas().size(), 1u);
     EXPECT_EQ(campo(numven, "idnotafe"), loja.sefaz.notas()[0].chave);
+}
+
+// A note whose state, client or counter could not be read says which: no certificate's
+// fault. Nothing is numbered, built nor sent over a state that could not be read, and the next
+// "1" issues the note.
+TEST(EmissaoNFCe, AReadThatFailsBeforeTheNoteIsBuiltIsNamed)
+{
+    struct Caso
+    {
+        const char *leitura;
+        const char *texto;
+        int pular = 0; // the form's header reads the note as it shows
+    };
+    for (const Caso &c :
+         {Caso{"* from fec_nota where numero", "2) Erro ao carregar dados: ", 1},
+          Caso{"* from clientes where codigo", "Erro ao ler o cliente da NFC-e: "},
+          Caso{"as ultimanotamod65 from lojas", "Erro ao ler a numeração da NFC-e: "}}) {
+        SCOPED_TRACE(c.leitura);
+        Emissora loja;
+        const int numven = Emissora::duasvendas();
+        Tfgeranfce f;
+        {
+            LeituraQueFalha falha(QString::fromLatin1(c.leitura), 1, c.pular);
+            gera(f, numven);
+            EXPECT_EQ(falha.falhas(), 1);
+        }
+        const std::vector<QString> textos = loja.roteiro.textos();
+        const QString todos = QStringList(textos.begin(), textos.end()).join(" / ");
+        ASSERT_FALSE(textos.empty());
+        EXPECT_TRUE(std::none_of(textos.begin(), textos.end(), [](const QString &t) {
+            return t.startsWith("Erro ao configurar certificado");
+        })) << s(todos);
+        EXPECT_TRUE(std::any_of(textos.begin(), textos.end(), [&c](const QString &t) {
+            return t.startsWith(QString::fromUtf8(c.texto));
+        })) << s(todos);
+        EXPECT_TRUE(loja.sefaz.corpos(QStringLiteral("autorizacao")).empty());
+        EXPECT_EQ(campo(numven, "nronotafe"), "");
+        f.bgerarClick();
+        EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+        f.bsairClick();
+    }
 }
 
 TEST(EmissaoNFCe, MissingFilesAShortJustificationAndNoPrinterAreToldAndTheSaleStillFinishes)

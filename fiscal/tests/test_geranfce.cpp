@@ -206,6 +206,7 @@ TEST(GeraNFCe, TheRecipientIsSentOnlyWithAValidDocument)
         const char *documento; // "<none>" for no recipient
         const char *infcpl;
         const char *natop = "VENDA DE MERCADORIA"; // by the sale's CFOP, when it has a row
+        QDateTime dhemi = {};                       // the note's clock: noon of `hoje` when empty
     };
     const Caso casos[] = {
         {"a CPF with a wrong check digit",
@@ -233,6 +234,14 @@ TEST(GeraNFCe, TheRecipientIsSentOnlyWithAValidDocument)
           {"informacoes_complementares", "'USUÁRIO: G VENDEDOR: 1 VENDEDOR DEMONSTRACAO'"}},
          "<none>",
          "Nº DA VENDA: %1|EMPRESA COMPRADORA|USUARIO: G VENDEDOR: 1 VENDEDOR DEMONSTRACAO"},
+        {"the same CNPJ on a note dated just past midnight of the 4th, the business date still "
+         "the 3rd",
+         QDate(2026, 5, 3),
+         {{"cnpj_cpf", "'11.444.777/0001-61'"}, {"nome", "'EMPRESA COMPRADORA'"}},
+         "<none>",
+         "Nº DA VENDA: %1|EMPRESA COMPRADORA",
+         "VENDA DE MERCADORIA",
+         QDateTime(QDate(2026, 5, 4), QTime(0, 0, 1))},
         {"the store's own CNPJ",
          QDate(2026, 5, 3),
          {{"cnpj_cpf", "'11.222.333/0001-81'"}},
@@ -255,7 +264,8 @@ TEST(GeraNFCe, TheRecipientIsSentOnlyWithAValidDocument)
         std::map<QString, QString> nota = c.nota;
         nota["textoimposto"] = "'Trib aprox R$ 1,00 Federal - Fonte:IBPT'";
         const int numven = venda({{"1", {}}}, {{1, "10"}}, nota);
-        Emissao em(numven);
+        const QDateTime dhemi = c.dhemi.isValid() ? c.dhemi : QDateTime(c.hoje, QTime(12, 0));
+        Emissao em(numven, [dhemi] { return dhemi; });
         EXPECT_EQ(em.faltas(), QStringList());
         const QByteArray xml = em.xml();
         const QString dest = grupo(xml, QStringLiteral("dest"));
@@ -339,6 +349,23 @@ TEST(GeraNFCe, PaymentsWithChangeAndTheCardGroup)
     EXPECT_EQ(grupo(c.xml(), QStringLiteral("pag")),
               "<pag><detPag><tPag>01</tPag><vPag>10.00</vPag><card><tpIntegra>2</tpIntegra></card>"
               "</detPag></pag>");
+}
+
+// The sale's discount as the database spreads it over the items: ten items of 0,05 with 0,49
+// off, where no item can take the cents the cuts lose. The authority adds the items up: the
+// note's products less its discount meet what the buyer paid.
+TEST(GeraNFCe, TheItemsDiscountsMeetTheSalesSoTheProductsLessTheDiscountMeetTheNote)
+{
+    Loja loja;
+    const std::vector<Item> itens(10, Item{"1", {{"preco_venda", "0.05"}, {"totalitem", "0.05"}}});
+    const int numven = venda(itens, {{1, "0.01"}},
+                             {{"subtotal", "0.5"}, {"desconto", "0.49"}, {"totalpagar", "0.01"}});
+    Emissao em(numven);
+    EXPECT_EQ(em.faltas(), QStringList());
+    const QString total = grupo(em.xml(), QStringLiteral("ICMSTot"));
+    EXPECT_EQ(tag(total.toUtf8(), QStringLiteral("vProd")), "0.50");
+    EXPECT_EQ(tag(total.toUtf8(), QStringLiteral("vDesc")), "0.49");
+    EXPECT_EQ(tag(total.toUtf8(), QStringLiteral("vNF")), "0.01");
 }
 
 TEST(GeraNFCe, WithoutItsItemsNothingIsBuiltToSign)
@@ -426,6 +453,24 @@ TEST(GeraNFCe, BadStoreDataAndOddItemsGiveTheirCodes)
     ASSERT_EQ(faltas.size(), 2) << s(faltas.join('\n'));
     EXPECT_TRUE(faltas.join(' ').contains(QLatin1String("qCom")));
     EXPECT_EQ(tag(em.xml(), QStringLiteral("xProd"), 1), "CAFE E &lt;CIA&gt; \"ESPECIAL\" MOIDO");
+}
+
+// The contingency's start and the note's issue come from one reading of the clock: a build
+// running across midnight never starts the contingency on the day after its note.
+TEST(GeraNFCe, TheContingencysStartNeverComesAfterTheNote)
+{
+    Loja loja;
+    geral->modocontigencianfce = true;
+    std::vector<QDateTime> horas = {QDateTime(QDate(2026, 5, 3), QTime(23, 59, 59)),
+                                    QDateTime(QDate(2026, 5, 4), QTime(0, 0, 1))};
+    size_t lidas = 0;
+    Emissao em(venda({{"1", {}}}), [&] { return horas[std::min(lidas++, horas.size() - 1)]; });
+    geral->modocontigencianfce = false;
+    const QByteArray xml = em.xml();
+    EXPECT_TRUE(tag(xml, QStringLiteral("dhEmi")).startsWith("2026-05-03T23:59:59"))
+        << s(tag(xml, QStringLiteral("dhEmi")));
+    EXPECT_TRUE(tag(xml, QStringLiteral("dhCont")).startsWith("2026-05-03T00:00:00"))
+        << s(tag(xml, QStringLiteral("dhCont")));
 }
 
 TEST(GeraNFCe, InContingencyTheNoteIsOfflineWithItsQrAndTheSaleIsMarked)

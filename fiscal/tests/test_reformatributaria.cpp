@@ -56,7 +56,9 @@ TEST(Capturaaliquotasreforma, TakesTheCitysAndItsStatesRates)
     }
 }
 
-TEST(Capturaaliquotasreforma, DatabaseFailureIsToldAndLeavesZeroRates)
+// Rates that could not be read are no rates of zero: the failure goes up to the item, which is
+// then not recorded, and the rates stay zero for the next item to read again.
+TEST(Capturaaliquotasreforma, ADatabaseFailureRaisesAndLeavesZeroRates)
 {
     InstalacaoTeste inst;
     MensageiroRoteiro roteiro;
@@ -64,13 +66,17 @@ TEST(Capturaaliquotasreforma, DatabaseFailureIsToldAndLeavesZeroRates)
     // the state rates can no longer be read
     ASSERT_TRUE(gravabanco("alter table estados drop cbs_aliquota"));
     taxasantigas();
-    capturaaliquotasreforma("9000001");
+    try {
+        capturaaliquotasreforma("9000001");
+        ADD_FAILURE() << "rates that could not be read must raise";
+    } catch (const ErroBanco &e) {
+        EXPECT_TRUE(e.mensagem().startsWith("Erro ao capturar alíquotas reforma tributária: "))
+            << e.mensagem().toStdString();
+    }
     EXPECT_TRUE(geral->cbs_aliquota.isZero());
     EXPECT_TRUE(geral->ibsestadual_aliquota.isZero());
     EXPECT_TRUE(geral->ibsmunicipal_aliquota.isZero());
-    ASSERT_EQ(roteiro.mensagens().size(), 1u);
-    EXPECT_TRUE(
-        roteiro.mensagens()[0].texto.startsWith("Erro ao capturar alíquotas reforma tributária: "));
+    EXPECT_TRUE(roteiro.mensagens().empty());
 }
 
 TEST(Extraiexpressao, FirstMatchOrNothing)

@@ -182,6 +182,30 @@ TEST(CFeSAT, TheSaleBuiltAsACFeWithTheCodesASATTakes)
     EXPECT_EQ(nenhuma.e.coderro, 1);
 }
 
+// The device prices each item as its quantity times the unit price the CF-e carries: the price
+// the sale used goes whole, to the three decimals the layout takes.
+TEST(CFeSAT, TheUnitPriceGoesAsTheSaleUsedItAndTheDeviceChargesWhatWasPaid)
+{
+    LojaSAT loja;
+    FalsoSAT falso;
+    const int v =
+        venda({{"1", {{"quantidade", "10"}, {"preco_venda", "5.899"}, {"totalitem", "58.99"}}},
+               {"2", {{"quantidade", "2"}, {"preco_venda", "12.5"}, {"totalitem", "25"}}}},
+              {{1, "83.99"}});
+    EmissaoTeste t(v);
+    t.e.gerasat();
+    sat::DocumentoCFe c = sat::DocumentoCFe::lexml(t.e.mVendaEnviar);
+    ASSERT_EQ(c.itens.size(), 2u);
+    EXPECT_EQ(c.itens[0].vUnCom, "5.899");
+    EXPECT_EQ(c.itens[1].vUnCom, "12.50");
+    ASSERT_TRUE(t.e.emite()) << s(t.e.mLog.join('|'));
+    EXPECT_EQ(sat::DocumentoCFe::learquivo(caminho(fec(v, "caminhonfe"))).vCFe, "83.99");
+    // a fourth decimal goes to the nearest third
+    sql("update prodnota set preco_venda=1.2346 where numero=" + N(v) + " and nitem=1");
+    t.e.gerasat();
+    EXPECT_EQ(sat::DocumentoCFe::lexml(t.e.mVendaEnviar).itens[0].vUnCom, "1.235");
+}
+
 TEST(EmissaoSAT, TheAcceptedCFeIsRecordedWithItsKeyNumberAndFile)
 {
     LojaSAT loja;

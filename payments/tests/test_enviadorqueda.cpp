@@ -178,3 +178,77 @@ TEST(EnviadorQueda, APostingAcceptedBeforeTheTillDiedReachesThePlatformOnce)
         EXPECT_FALSE(QFile::exists(inst.arquivo("pendplataceitas.txt")));
     }
 }
+
+namespace {
+
+// A database put back from a copy that still queued the first two postings, which the platform
+// accepted since: the register beside the database names them, with what they noted on their
+// sales. The third, a reversal, the platform never took.
+void restaurada(InstalacaoTeste &inst, const Plataforma &p)
+{
+    prepara(inst, p);
+    const char *const marcas[] = {"1", "2", "3"};
+    for (int id = 1; id <= 3; ++id)
+        ASSERT_TRUE(gravabanco(QStringLiteral("update pendplat set idunico='marca%1' where id=%1")
+                                   .arg(QLatin1String(marcas[id - 1]))));
+    QFile f(inst.arquivo("pendplatenviadas.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QByteArray hoje = QDate::currentDate().toString(Qt::ISODate).toLatin1();
+    f.write(R"({"u":"marca1","d":")" + hoje +
+            R"(","i":["update fec_saidas set ncupomdesconto='C1',nvendazulpa=77 where numero=10"]})"
+            "\n");
+    f.write(R"({"u":"marca2","d":")" + hoje +
+            R"(","i":["update fec_saidas set ncupomdesconto='',nvendazulpa=78 where numero=11"]})"
+            "\n");
+}
+
+int postagens(const Plataforma &p)
+{
+    int n = 0;
+    for (const auto &r : p.srv.recebidas())
+        n += r.metodo == "POST";
+    return n;
+}
+
+} // namespace
+
+// The first pass after the restore, stopped dead at each of its statements (the two postings
+// the register names leaving the queue, each with its sale's note, then the reversal's
+// refusal): the next pass ends as the pass nothing stopped, and neither of the two ever reaches
+// the platform again.
+TEST(EnviadorQueda, AfterARestoreAStopAnywhereNeverSendsAnAcceptedPostingAgain)
+{
+    if (qEnvironmentVariableIsSet(variavel)) filho(qEnvironmentVariableIntValue(variavel));
+
+    QStringList esperado;
+    {
+        InstalacaoTeste inst({.criaGeral = false});
+        Plataforma p;
+        ASSERT_NO_FATAL_FAILURE(restaurada(inst, p));
+        envia();
+        esperado = estado();
+        ASSERT_EQ(postagens(p), 1);
+        ASSERT_EQ(linhas("select id from pendplat"), QStringList{"3"});
+        ASSERT_EQ(linhas("select numero,nvendazulpa from fec_saidas order by numero"),
+                  (QStringList{"10|77", "11|78", "12|"}));
+    }
+    for (int corte = 1; corte <= 5; ++corte) {
+        SCOPED_TRACE(corte);
+        InstalacaoTeste inst({.criaGeral = false});
+        Plataforma p;
+        ASSERT_NO_FATAL_FAILURE(restaurada(inst, p));
+        delete geral;
+        geral = nullptr;
+        const ProcessoFilho filhoprocesso = rodafilho(
+            variavel, QString::number(corte),
+            QStringLiteral(
+                "EnviadorQueda.AfterARestoreAStopAnywhereNeverSendsAnAcceptedPostingAgain"));
+        ASSERT_TRUE(filhoprocesso.morto()) << filhoprocesso.impresso.toStdString();
+        criageral();
+        envia();
+        EXPECT_EQ(estado(), esperado);
+        for (const auto &r : p.srv.recebidas())
+            if (r.metodo == "POST")
+                EXPECT_EQ(nlohmann::json::parse(r.corpo).value("nvenda", std::string()), "12");
+    }
+}

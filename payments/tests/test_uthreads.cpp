@@ -14,6 +14,7 @@
 #include "uthreads.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -546,6 +547,94 @@ TEST(EnviadorZulpa, AfterARestoreTheJournalTellsASalesCashbackSpentFromItsCashba
                                         "está na fila como 2 e foi retirada dela"));
     EXPECT_FALSE(QFile::exists(arquivo));
     EXPECT_TRUE(roteiro.textos().empty());
+}
+
+// A database put back from a copy queues again the postings the platform accepted since: the
+// register of what it accepted, which the restore leaves as it is, names them by their marks,
+// and they leave the queue as they left it then (the sale noted with the platform's id), unsent.
+// A posting of the copy the platform never took goes as any other.
+TEST(EnviadorZulpa, AfterARestoreAPostingTheCopyStillQueuedIsNotSentAgain)
+{
+    const QString copia[] = {
+        "insert into pendplat(id,idpessoa,codplataforma,nvenda,operacao,ncupom,vrcompra,envia,"
+        "idunico) values(1,5,3,10,'cupom','C1',10,'SIM','aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa1')",
+        "insert into pendplat(id,idpessoa,codplataforma,nvenda,operacao,debcred,vrcompra,"
+        "vrabatimento,envia,idunico) values(2,5,3,11,'cashback','DEBITO',100,12.3,'SIM',"
+        "'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa2')",
+    };
+    QByteArray registro;
+    {
+        InstalacaoTeste inst({.criaGeral = false});
+        Plataforma p;
+        instala(inst, p);
+        for (int n : {10, 11})
+            venda(n);
+        for (const QString &sql : copia)
+            ASSERT_TRUE(gravabanco(sql));
+        envia();
+        ASSERT_EQ(p.postagens().size(), 2u);
+        ASSERT_EQ(linhas("select id from pendplat"), QStringList());
+        QFile f(inst.arquivo("pendplatenviadas.txt"));
+        if (f.open(QIODevice::ReadOnly)) registro = f.readAll();
+    }
+    // the next run, on the database put back from the copy, the register left as it was, and a
+    // posting the platform never took queued in it besides
+    InstalacaoTeste inst({.criaGeral = false});
+    MensageiroRoteiro roteiro;
+    Plataforma p;
+    instala(inst, p);
+    for (int n : {10, 11, 12})
+        venda(n);
+    for (const QString &sql : copia)
+        ASSERT_TRUE(gravabanco(sql));
+    pendencia("3,5,3,12,'cupom','C3',null,10,null,null,'SIM'");
+    if (!registro.isEmpty()) {
+        QFile f(inst.arquivo("pendplatenviadas.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(registro);
+    }
+    envia();
+    const auto postagens = p.postagens();
+    ASSERT_EQ(postagens.size(), 1u);
+    EXPECT_EQ(Json::parse(postagens[0].corpo).value("nvenda", std::string()), "12");
+    EXPECT_EQ(linhas("select id from pendplat"), QStringList());
+    EXPECT_EQ(
+        linhas(
+            "select numero,ncupomdesconto,coalesce(nvendazulpa,0) from fec_saidas order by numero"),
+        QStringList({"10|C1|77", "11||77", "12|C3|77"}));
+    EXPECT_TRUE(roteiro.textos().empty());
+    // a second pass of the same run finds nothing more to take out
+    envia();
+    EXPECT_EQ(p.postagens().size(), 1u);
+}
+
+// A register of what the platform accepted that cannot be read may name any queued posting:
+// nothing is sent, and the operator is told once.
+TEST(EnviadorZulpa, AnUnreadableRegisterOfWhatThePlatformAcceptedSendsNothing)
+{
+    InstalacaoTeste inst({.criaGeral = false});
+    MensageiroRoteiro roteiro;
+    Plataforma p;
+    instala(inst, p);
+    venda(10);
+    pendencia("1,5,3,10,'cupom','C1',null,10,null,null,'SIM'");
+    // a folder where the file should be: no user reads it as one
+    const QString arquivo = inst.arquivo("pendplatenviadas.txt");
+    ASSERT_TRUE(QDir().mkpath(arquivo));
+    envia();
+    envia();
+    EXPECT_EQ(p.postagens().size(), 0u);
+    EXPECT_EQ(linhas("select id from pendplat"), QStringList({"1"}));
+    ASSERT_EQ(roteiro.textos().size(), 1u);
+    EXPECT_TRUE(roteiro.textos()[0].startsWith("Erro ao ler o registro do que o zulpa já aceitou " +
+                                               arquivo + ": "))
+        << s(roteiro.textos()[0]);
+    EXPECT_TRUE(roteiro.textos()[0].endsWith(
+        "\rNenhum lançamento de cashback ou cupom será enviado ao zulpa até que ele possa ser "
+        "lido. Não apague o arquivo: chame o suporte."));
+    ASSERT_TRUE(QDir(arquivo).removeRecursively());
+    envia();
+    EXPECT_EQ(p.postagens().size(), 1u);
 }
 
 // A posting the platform keeps refusing is set aside after ten refusals, and the operator

@@ -214,16 +214,19 @@ RespostaHttp executa(const RequisicaoHttp &r)
     RespostaHttp resposta;
     if (r.url.trimmed().isEmpty()) {
         resposta.erro = QStringLiteral("Endereço do serviço não configurado");
+        resposta.semconexao = true;
         return resposta;
     }
     if (r.interrompe && r.interrompe->load()) {
         resposta.erro = QStringLiteral("Transferência interrompida");
+        resposta.semconexao = true;
         return resposta;
     }
     iniciacurl();
     Curl curl(curl_easy_init());
     if (!curl) {
         resposta.erro = QStringLiteral("Falha ao iniciar o cliente HTTP");
+        resposta.semconexao = true;
         return resposta;
     }
     CURL *c = curl.get();
@@ -278,6 +281,7 @@ RespostaHttp executa(const RequisicaoHttp &r)
         if (!arquivo->open(QIODevice::WriteOnly)) {
             resposta.erro = QStringLiteral("Não foi possível criar o arquivo %1: %2")
                                 .arg(r.arquivoDestino, arquivo->errorString());
+            resposta.semconexao = true;
             return resposta;
         }
     }
@@ -308,6 +312,15 @@ RespostaHttp executa(const RequisicaoHttp &r)
     resposta.status = int(status);
 
     if (codigo != CURLE_OK) {
+        // Opened or not: a connection that opened may have carried the request, whatever
+        // ended the exchange after it.
+        curl_off_t conexao = 0;
+        curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &conexao);
+        long pedido = 0;
+        curl_easy_getinfo(c, CURLINFO_REQUEST_SIZE, &pedido);
+        resposta.semconexao =
+            codigo == CURLE_COULDNT_RESOLVE_HOST || codigo == CURLE_COULDNT_RESOLVE_PROXY ||
+            codigo == CURLE_COULDNT_CONNECT || (!t.conectado && conexao <= 0 && pedido <= 0);
         if (t.interrompida)
             resposta.erro = QStringLiteral("Transferência interrompida");
         else if (t.prazoEsgotado || (codigo == CURLE_OPERATION_TIMEDOUT && t.conectado))

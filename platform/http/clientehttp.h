@@ -68,6 +68,10 @@ struct RespostaHttp
     CabecalhosHttp cabecalhos;
     // Empty when the exchange completed (whatever the status); else what went wrong.
     QString erro;
+    // With `erro`: the connection to the peer was never opened (no address, a name not found,
+    // refused, no route, the time to connect over, stopped before it opened), so nothing of the
+    // request can have reached it. False whenever the peer may have read any of it.
+    bool semconexao = false;
 
     bool ok() const { return erro.isEmpty(); }
     // The first header of that name, without regard to case.

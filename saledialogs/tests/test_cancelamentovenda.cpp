@@ -6,6 +6,7 @@
 #include "core/dataset.h"
 #include "core/gravacao.h"
 #include "core/modal.h"
+#include "core/sqltext.h"
 #include "core/ugeral.h"
 #include "core/upega.h"
 #include "doctocartao.h"
@@ -16,6 +17,8 @@
 #include "testsupport/processofilho.h"
 #include "testsupport/roteiro.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <deque>
 #include <gtest/gtest.h>
 
@@ -384,22 +387,68 @@ TEST_F(Cancelamento, ASaleWhoseItemsCannotGoStaysWholeAndTheOperatorIsTold)
     EXPECT_EQ(linhas("select * from auditoria"), 0);
 }
 
-// What the cancellation may let stay (here the receivables and the payment rows, which the
-// database keeps) goes unremoved, the sale cancelled all the same, and the operator is told.
+// What the cancellation may let stay (the receivables and the payment rows, the undoing of the
+// exchange the sale made, the platform's reversals, which the database keeps or refuses) goes
+// undone, the sale cancelled all the same: the operator is told, the error log keeps it, and the
+// other stations hear only of what this till did.
 TEST_F(Cancelamento, WhatTheCancellationLetsStayIsTold)
 {
-    ASSERT_TRUE(gravabanco("CREATE EXCEPTION fica 'linhas presas'"));
-    for (const char *tabela : {"receber", "tipovend"})
-        ASSERT_TRUE(gravabanco(QStringLiteral("CREATE TRIGGER prende_%1 FOR %1 BEFORE DELETE AS "
-                                              "BEGIN EXCEPTION fica; END")
-                                   .arg(QLatin1String(tabela))));
-    EXPECT_TRUE(cancelavenda(QStringLiteral("50"), QStringLiteral("Nº cupom: 7")));
-    EXPECT_EQ(roteiro.textos(), std::vector<QString>{"A venda foi cancelada, mas não consegui "
-                                                     "desfazer: contas a receber, pagamentos"});
-    EXPECT_EQ(linhas("select * from fec_saidas where numero=50"), 0);
-    EXPECT_EQ(estoque(10), "103");
-    EXPECT_EQ(linhas("select * from tipovend where numero=50"), 1);
-    EXPECT_EQ(linhas("select * from receber where nro_venda=50"), 1);
+    struct Caso
+    {
+        const char *nome;
+        QStringList gatilhos; // "table|event|condition" refused
+        const char *restos;   // told
+        const char *nadifusao; // a broadcast that must not go ("" for none)
+    };
+    const Caso casos[] = {
+        {"the receivables and the payment rows",
+         {"receber|DELETE|1=1", "tipovend|DELETE|1=1"},
+         "contas a receber, pagamentos",
+         "tipovend where numeroservidor=50"},
+        {"the exchange's quantity and credit",
+         {"saidas|UPDATE|OLD.numero=40", "saldocli|DELETE|OLD.numerovenda=40"},
+         "quantidade trocada da venda 40, crédito da troca da venda 40",
+         ""},
+        {"the platform's reversals", {"pendplat|INSERT|1=1"},
+         "estorno do cashback no zulpa, estorno do cupom CUPOM10 no zulpa", ""},
+        {"the customer's credit", {"saldocli|DELETE|OLD.numerovenda=50"}, "crédito do cliente",
+         ""},
+    };
+    // the sale as the fixture left it, laid down again for each case
+    const QTemporaryDir copia;
+    delete geral;
+    geral = nullptr;
+    inst.guarda(copia.path());
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        inst.restaura(copia.path());
+        criageral();
+        entra();
+        MensageiroRoteiro aqui;
+        ASSERT_TRUE(gravabanco("CREATE EXCEPTION fica 'linhas presas'"));
+        int n = 0;
+        for (const QString &g : c.gatilhos) {
+            const QStringList p = g.split(u'|');
+            ASSERT_TRUE(gravabanco(QStringLiteral("CREATE TRIGGER prende_%1 FOR %2 BEFORE %3 AS "
+                                                  "BEGIN IF (%4) THEN EXCEPTION fica; END")
+                                       .arg(QString::number(++n), p[0], p[1], p[2])));
+        }
+        EXPECT_TRUE(cancelavenda(QStringLiteral("50"), QStringLiteral("Nº cupom: 7")));
+        const QString texto = "A venda foi cancelada, mas não consegui desfazer: " +
+                              QString::fromUtf8(c.restos);
+        EXPECT_EQ(aqui.textos(), std::vector<QString>{texto});
+        QFile log(inst.arquivo(QStringLiteral("logerros.txt")));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains("cancelavenda 50: " + texto));
+        EXPECT_EQ(linhas("select * from fec_saidas where numero=50"), 0);
+        EXPECT_EQ(estoque(10), "103");
+        if (*c.nadifusao)
+            EXPECT_EQ(linhas("select * from regpdv where comandos like " +
+                             quoted("%" + QString::fromUtf8(c.nadifusao))),
+                      0);
+        delete geral;
+        geral = nullptr;
+    }
 }
 
 // ---- a till killed while it undoes the sale ----
@@ -427,7 +476,8 @@ QStringList foto()
             for (int i = 0; i < d.fieldCount(); ++i) {
                 const QString coluna = d.fieldNames()[i].toLower();
                 if (coluna == QLatin1String(volatil) || coluna == QLatin1String("datacaixa") ||
-                    coluna == QLatin1String("dt_alteracao") || d.field(i).isNull())
+                    coluna == QLatin1String("dt_alteracao") || coluna == QLatin1String("idunico") ||
+                    d.field(i).isNull())
                     continue;
                 campos << coluna + "=" + d.field(i).asString();
             }

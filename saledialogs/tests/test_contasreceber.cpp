@@ -81,12 +81,24 @@ TEST(PlanoParcelas, DueDatesAndAmountsOfEachKindOfMethod)
          "90",
          {"10/01/2026", "10/02/2026", "10/03/2026"},
          {"30,00", "30,00", "30,00"}},
-        {"fixed day 5 before the sale",
+        {"fixed day 5, gone in the sale's month: the next month's",
          {3, 30, 0, 5},
          QDate(2025, 3, 20),
          "10",
-         {"05/03/2025", "5/04/2025", "5/05/2025"},
+         {"05/04/2025", "5/05/2025", "5/06/2025"},
          {"3,33", "3,33", "3,34"}},
+        {"fixed day 10 on a sale of the 20th of December: January's",
+         {2, 30, 0, 10},
+         QDate(2025, 12, 20),
+         "100",
+         {"10/01/2026", "10/02/2026"},
+         {"50,00", "50,00"}},
+        {"the fixed day is the sale's: due that day",
+         {2, 30, 0, 20},
+         QDate(2026, 5, 20),
+         "100",
+         {"20/05/2026", "20/06/2026"},
+         {"50,00", "50,00"}},
         {"fixed day 31 past a month's end",
          {3, 30, 0, 31},
          QDate(2025, 3, 20),
@@ -400,6 +412,25 @@ TEST_F(Contas, ALateTitleListsItsFineAndInterestAndAPartialPaymentLeavesTheRest)
         << s(f->memoimpressao.join('\n'));
 }
 
+// Lateness is the till's business date's: late in the evening in a zone behind the server's,
+// whose clock already reads the next day, a title due on the till's day is not late, and one
+// due the day before is one day late, not two.
+TEST_F(Contas, LatenessIsJudgedByTheTillsBusinessDateNotTheServersClock)
+{
+    geral->datahoje = QDate::currentDate().addDays(-1);
+    titulo(1, 1); // due on the till's day
+    titulo(2, 2); // due the day before
+    auto f = tela();
+    ASSERT_EQ(f->grade->rowCount(), 2)
+        << (roteiro.textos().empty() ? "" : s(roteiro.textos().back()));
+    EXPECT_EQ(celula(*f, 0, "Dias de atraso"), "1");
+    EXPECT_EQ(celula(*f, 0, "Vr.Multa"), "2,00");
+    EXPECT_EQ(celula(*f, 0, "Vr.Juros"), "0,10");
+    EXPECT_EQ(celula(*f, 1, "Dias de atraso"), "0");
+    EXPECT_EQ(celula(*f, 1, "Vr.Multa"), "0,00");
+    EXPECT_EQ(celula(*f, 1, "Valor corrigido"), "100,00");
+}
+
 TEST_F(Contas, MarkedTitlesArePaidAtTheirCorrectedValueAndAnotherStationsSettlementIsRefused)
 {
     titulo(1, 10);
@@ -671,6 +702,8 @@ class Plano : public Contas
 protected:
     std::unique_ptr<Tfrecpdv> dialogo(const QString &cliente, int parcelas = 3)
     {
+        // the sale of the plan is made on its first day
+        geral->datahoje = QDate(2025, 3, 10);
         auto f = std::make_unique<Tfrecpdv>();
         f->tcliente->setValue(Money::fromUnits(cliente.toLongLong()));
         f->tnrovenda = QStringLiteral("321");
@@ -855,6 +888,19 @@ TEST_F(Plano, BothDialogsShowOnlyTheCustomerNowTypedWithoutTheLastOnesPhone)
     EXPECT_EQ(rotulos(*f), "CLIENTE OITO||11.222.333/0001-81|41999990000");
 }
 
+// A row due before the sale (or on no calendar day) is refused with the plan: nothing is
+// written, and the operator is told which row.
+TEST_F(Plano, ARowDueBeforeTheSaleIsRefusedWithThePlan)
+{
+    auto f = dialogo(QStringLiteral("5"));
+    f->vencto[1] = QStringLiteral("09/03/2025");
+    f->show();
+    EXPECT_FALSE(f->jagravou);
+    EXPECT_EQ(roteiro.textos().back(), "Vencimento inválido na parcela 1/3: 09/03/2025");
+    EXPECT_EQ(localvalor("select count(*) from receber"), "0");
+    EXPECT_NE(flag("numerovenda"), "321");
+}
+
 TEST_F(Plano, APlanThatCannotGoInWritesNothingAndIsTriedAgainOnClosing)
 {
     ASSERT_TRUE(gravabanco("create exception recusa 'recusado'"));
@@ -967,6 +1013,26 @@ TEST_F(Extrato, TheTextPathGetsTheStatementWithItsFineAndInterest)
     parametros(QStringLiteral("c:\\duvela\\nao\\existe\\lpt.txt"), {});
     imprime();
     EXPECT_TRUE(roteiro.textos().back().startsWith("Impressora desligada ou fora da rede: "));
+}
+
+// A title not yet due that was paid in part is not late: the count starts at its due date, or
+// at its last partial receipt when that came after it.
+TEST_F(Extrato, APartialReceiptBeforeTheDueDateMakesNoTitleLate)
+{
+    ASSERT_TRUE(gravaservidor(
+        "insert into receber(codigo,cliente,nro_venda,situacao,valor_a_receber,dt_emissao,"
+        "dt_vencimento) values(2,5,45,'EM ABERTO',100,'2025-02-08','2025-03-20')"));
+    ASSERT_TRUE(gravaservidor("insert into recparcial(codigo,valorrecebido,dtrecebimento) "
+                              "values(2,50,'2025-03-05')"));
+    inst.escreve(QStringLiteral("portas.ini"), "[PORTAS]\r\nLPT1=c:\\duvela\\lpt1.txt\r\n");
+    parametros({}, {});
+    imprime();
+    QFile arquivo(inst.arquivo(QStringLiteral("lpt1.txt")));
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromLatin1(arquivo.readAll());
+    // the fine and interest of the late title alone
+    EXPECT_TRUE(texto.contains("TOTAL C/MULTA E ATM.....: " + QString(14, ' ') + "202,60"))
+        << s(texto);
 }
 
 TEST_F(Extrato, AModelNameSendsTheTextThroughTheLibraryEndedByTheCut)

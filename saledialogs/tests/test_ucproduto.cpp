@@ -6,6 +6,7 @@
 #include "core/uconsulta.h"
 #include "core/widgets/evnumedit.h"
 #include "core/widgets/speedbutton.h"
+#include "testsupport/leituraquefalha.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -213,6 +214,36 @@ TEST_F(Produtos, WithParam63TheNextOpeningRepeatsTheLastSearchOnTheSameRow)
     EXPECT_EQ(codigos(*g), (QStringList{"1", "4"}));
     EXPECT_EQ(s(g->cliproduto.fieldByName("codigo").asString()), "4");
     g->bsaiClick();
+}
+
+// The remembered row past the first row set reads on; a row set that fails to come is told,
+// never an emptied list with no word.
+TEST_F(Produtos, ARememberedRowWhoseRowSetFailsIsTold)
+{
+    ASSERT_TRUE(gravabanco(
+        "insert into produtos(codigo,descricao,unidade,prvenda) with recursive n as (select 1 "
+        "as i from rdb$database union all select i+1 from n where i<250) select 1000+i, "
+        "'LOTE '||(1000+i),'UN',1 from n"));
+    parametro("PARAM", "param63", "TRUE");
+    auto f = abre();
+    digita(*f, QStringLiteral("LOTE"));
+    ASSERT_EQ(f->cliproduto.recordCount(), Tfconsulta::linhasporleitura);
+    f->bsaiClick();
+    geral->consultaparam63[3] = QStringLiteral("230");
+    {
+        LeituraQueFalha falha(QStringLiteral("LOTE%'"), 1, 1);
+        auto g = abre();
+        EXPECT_EQ(falha.falhas(), 1);
+        ASSERT_FALSE(roteiro.textos().empty());
+        EXPECT_TRUE(roteiro.textos().back().startsWith("Erro ao abrir a consulta: "))
+            << s(roteiro.textos().back());
+        g->bsaiClick();
+    }
+    geral->consultaparam63[3] = QStringLiteral("230");
+    auto h = abre();
+    EXPECT_GE(h->cliproduto.recordCount(), 230);
+    EXPECT_EQ(s(h->cliproduto.fieldByName("codigo").asString()), "1230");
+    h->bsaiClick();
 }
 
 TEST_F(Produtos, EnterEscAndTheFilterButtonOnTheGrid)

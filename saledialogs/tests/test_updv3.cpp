@@ -2,6 +2,7 @@
 #include "apoiodialogos.h"
 #include "core/widgets/evnumedit.h"
 #include "core/widgets/speedbutton.h"
+#include "testsupport/leituraquefalha.h"
 #include "updv3.h"
 
 #include <QLabel>
@@ -124,6 +125,48 @@ TEST_F(Pdv3, AManagerReleasesUpToHisOwnLimit)
     EXPECT_EQ(geral->textodescontomaximo,
               "Desconto máximo permitido é de: 10,00% e foi aplicado um desconto de: 30,50%  "
               "autorizado por: CAIO GERENTE DA");
+}
+
+// A seller's limit that could not be read is no absence of one: any discount asks for the
+// manager, whose own limit then holds; no release, no discount.
+TEST_F(Pdv3, ALimitThatCouldNotBeReadAsksForTheManager)
+{
+    const QString pergunta = "Não foi possível ler o desconto máximo permitido ao vendedor: ";
+    {
+        // ANA may give 10 %; 5 % asks all the same, and no release refuses it
+        auto f = abre("DESCONTO", Money(100), 1);
+        autoriza(0);
+        roteiro.responde(false);
+        LeituraQueFalha falha(QStringLiteral("as descontomaximo from vendedor"));
+        valor(*f, "5");
+        EXPECT_EQ(falha.falhas(), 1);
+        ASSERT_EQ(roteiro.textos().size(), 1u);
+        EXPECT_TRUE(roteiro.textos()[0].startsWith(pergunta)) << roteiro.textos()[0].toStdString();
+        EXPECT_TRUE(roteiro.textos()[0].endsWith("\rDeseja pedir a liberação do Gerente?"));
+        EXPECT_EQ(autorizacoes, 0);
+        recusado(*f);
+    }
+    {
+        // CAIO releases up to his own 50 %: 90 % is refused, 40 % goes with its audit text
+        auto f = abre("DESCONTO", Money(100), 1);
+        autoriza(3, "CAIO GERENTE DA LOJA");
+        LeituraQueFalha falha(QStringLiteral("as descontomaximo from vendedor"));
+        roteiro.responde(true);
+        valor(*f, "90");
+        EXPECT_EQ(roteiro.textos().back(), "Operação não validada! O limite máximo de desconto "
+                                           "para o usuário Gerente/Executivo é de 50%");
+        recusado(*f);
+        roteiro.responde(true); // release
+        roteiro.responde(true); // confirm
+        valor(*f, "40");
+        EXPECT_EQ(autorizacoes, 2);
+        EXPECT_EQ(roteiro.textos().back(), "Confirma o desconto de: 40,00 ?");
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_EQ(f->venda.tdesconto, m("40"));
+        EXPECT_EQ(geral->textodescontomaximo,
+                  "Desconto máximo permitido não lido e foi aplicado um desconto de: 40,00%  "
+                  "autorizado por: CAIO GERENTE DA");
+    }
 }
 
 TEST_F(Pdv3, AReleaseThatFailsLeavesTheDiscountAsItWas)

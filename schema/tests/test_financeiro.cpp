@@ -24,6 +24,35 @@ TEST(Financeiro, TheNotesDiscountSharesAddUpToTheNoteAndAReturnKeepsItsOwn)
     EXPECT_EQ(inteiro("select count(*) from prodnota where numero=2 and desconto=7"), 3);
 }
 
+// Ten items of 0,05 with 0,49 off: each share cuts to 0,04 and no item can take the nine lost
+// cents, so each takes what it still has: the items add up to 0,49, none past its total. A
+// database whose trigger dropped those cents gets the new one from the repair run.
+TEST(Financeiro, TheLostCentsOfADiscountGoOverTheItemsWhenNoneCanTakeThemAll)
+{
+    InstalacaoTeste inst;
+    grava("CREATE OR ALTER TRIGGER cprodnota FOR fec_nota ACTIVE AFTER INSERT OR UPDATE "
+          "POSITION 1 AS BEGIN UPDATE PRODNOTA SET DESCONTO = TRUNC(CAST(COALESCE(TOTALITEM, 0) "
+          "* NEW.DESCONTO / NEW.SUBTOTAL AS NUMERIC(18,6)), 2) WHERE NUMERO = NEW.NUMERO; END");
+    schema::Reparacao r;
+    r.definedifusao({});
+    const schema::Resultado res =
+        r.executa({schema::lista(QStringLiteral("logicafinanceira"))}, schema::Reparacao::Passo::Reparo);
+    EXPECT_TRUE(inesperadas(res).isEmpty()) << qPrintable(inesperadas(res).join('\n'));
+    for (int i = 0; i < 10; ++i)
+        grava("insert into prodnota(numero,totalitem) values(3,0.05)");
+    grava("insert into fec_nota(numero,subtotal,desconto) values(3,0.50,0.49)");
+    EXPECT_EQ(texto("select cast(sum(desconto)*100 as integer) from prodnota where numero=3"),
+              "49");
+    EXPECT_EQ(inteiro("select count(*) from prodnota where numero=3 and desconto>totalitem"), 0);
+    // an item that can take them all still takes them alone
+    grava("insert into prodnota(numero,totalitem) values(4,0.05)");
+    grava("insert into prodnota(numero,totalitem) values(4,10)");
+    grava("insert into fec_nota(numero,subtotal,desconto) values(4,10.05,1.01)");
+    EXPECT_EQ(linhas("select cast(desconto*100 as integer) from prodnota where numero=4 order by "
+                     "codigo"),
+              "0 | 101");
+}
+
 // An instalment of 100,00 is a debit line; 50,00 paid on it with 2,00 of interest writes the
 // interest as a debit and the payment as a partial credit; the balance runs line by line.
 TEST(Financeiro, TheCustomerStatementFollowsInstalmentsAndPayments)

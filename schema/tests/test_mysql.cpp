@@ -217,6 +217,26 @@ void estoquenomysql()
     EXPECT_EQ(texto("select cast(saldo as signed) from bancos where codigo=9"), "70");
 }
 
+// Ten items of 0,05 with 0,49 off: the nine cents the cuts lose go over the items, none past
+// its total; a database whose trigger dropped them gets the new one from a replay.
+void descontonomysql()
+{
+    grava("DROP TRIGGER IF EXISTS cprodnota");
+    grava("CREATE TRIGGER cprodnota AFTER INSERT ON fec_nota FOR EACH ROW UPDATE prodnota SET "
+          "desconto = TRUNCATE(totalitem * NEW.desconto / NEW.subtotal, 2) WHERE numero = "
+          "NEW.numero");
+    Reparacao r;
+    r.definedifusao({});
+    const Resultado res = r.executa(lista("logicafinanceira"), Reparacao::Passo::Reparo);
+    EXPECT_TRUE(inesperadas(res).isEmpty()) << qPrintable(inesperadas(res).join('\n'));
+    for (int i = 0; i < 10; ++i)
+        grava("insert into prodnota(numero,nitem,totalitem) values(900,1,0.05)");
+    grava("insert into fec_nota(numero,subtotal,desconto,codloja) values(900,0.50,0.49,1)");
+    EXPECT_EQ(texto("select cast(sum(desconto)*100 as signed) from prodnota where numero=900"),
+              "49");
+    EXPECT_EQ(inteiro("select count(*) from prodnota where numero=900 and desconto>totalitem"), 0);
+}
+
 // A sale with rental items reserves them under one number, in place of the ones it had; an
 // item whose main product is for rent is a rental item too, with that product's reference.
 void locacaonomysql()
@@ -337,6 +357,7 @@ TEST(ListasMySql, EveryStatementMeantForMySqlSucceedsOverTheBaseAndTheTillWrites
 
     estoquenomysql();
     locacaonomysql();
+    descontonomysql();
     // the stored logic reads through its keys: a catalogue loaded in one session costs as much
     // for its last thousand rows as for its first
     cargaplana(10000);

@@ -10,6 +10,7 @@
 #include "core/uconsulta.h"
 #include "stock/troca.h"
 #include "stock/utroca.h"
+#include "testsupport/consultas.h"
 #include "testsupport/leituraquefalha.h"
 #include "testsupport/processofilho.h"
 
@@ -796,6 +797,42 @@ TEST(Troca, AnExchangeWhoseMarkCannotBeNotedIsNotMade)
     }
 }
 
+// The exchange's form of payment that could not be read is no missing form: the exchange is
+// refused, told, nothing written (it would be booked under cash), and the next press makes it.
+TEST(Troca, AnExchangeWhoseFormOfPaymentCannotBeReadIsNotMade)
+{
+    for (bool servidor : {false, true}) {
+        SCOPED_TRACE(servidor ? "server file" : "main database");
+        InstalacaoTeste inst;
+        preparatroca(inst, servidor);
+        Inicio inicio;
+        MensageiroRoteiro msg;
+        auto f = formnavenda(QStringLiteral("2"));
+        TConexao &c = servidor ? geral->pdv : geral->conexao;
+        const QStringList antes = foto(c, tabelastroca, volateis);
+        {
+            LeituraQueFalha falha(QStringLiteral("from formas where tipo"), 1);
+            msg.responde(true);
+            f->bgerarcreditoClick();
+            EXPECT_EQ(falha.falhas(), 1);
+        }
+        const std::vector<std::string> t = textos(msg);
+        ASSERT_EQ(t.size(), 2u);
+        EXPECT_EQ(t[1].rfind("Erro ao ler a forma de pagamento TROCA: ", 0), 0u) << t[1];
+        EXPECT_EQ(t[1].substr(t[1].size() - 20), "\rTroca não efetuada") << t[1];
+        EXPECT_EQ(diferencas(antes, foto(c, tabelastroca, volateis)), "");
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from fcaixa"), 0);
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from caixatroca"), 0);
+
+        msg.responde(true);
+        f->bgerarcreditoClick();
+        EXPECT_EQ(msg.textos().back().toStdString(),
+                  "Troca realizada e crédito no valor de 20,00 lançado ao cliente 00007 - "
+                  "CLIENTE D'AVILA");
+        EXPECT_EQ(conta(geral->conexao, "select count(*) from fcaixa"), 1);
+    }
+}
+
 TEST(Troca, AQuantityThatIsNoNumberOrBelowZeroGoesBackToZero)
 {
     InstalacaoTeste inst;
@@ -850,6 +887,21 @@ TEST(Troca, TheCustomerTabAloneRegistersOffLineWithATemporaryCode)
         QStringList{"JOANA D'ARC|1"});
     f.bsaiClick();
     EXPECT_EQ(f.clientecredito, codigo.toLongLong());
+}
+
+// The customer's fields take what their columns hold: a CEP as the form writes it
+// ("99.999-999") has 10 characters.
+TEST(Troca, TheCustomersFieldsTakeWhatTheirColumnsHold)
+{
+    InstalacaoTeste inst;
+    preparatroca(inst, false);
+    Inicio inicio;
+    Tftroca f;
+    const QMap<QString, ColunaBanco> colunas = colunasdatabela(QStringLiteral("clientes"));
+    for (QLineEdit *e : {f.tcepr, f.TNOME, f.tenderecor, f.tnumeror, f.tcomplementor, f.tbairror,
+                         f.tcidader, f.tufr, f.tcodcidader, f.tfonemovel})
+        EXPECT_EQ(e->maxLength(), colunas.value(e->objectName().mid(1).toLower()).caracteres)
+            << e->objectName().toStdString();
 }
 
 // With the server answering, a document is looked up among the server's customers: one

@@ -352,11 +352,11 @@ void Tfbalcora1::apagaitem()
     ultimalinha = cupom->linha();
     mensagemteclado(descricao + " cancelado", QStringLiteral("Continue..."));
     // The till has no receipt number yet: the open sale's number stands for it.
-    gravaauditoria("Apagou item no frente de caixa Nr item: " + nitemtexto +
-                   " codigo: " + QString::number(codigo) + " - " + descricao +
-                   " quant: " + quantidade.format(3, true) + " valor: " + total.format(2, true) +
-                   " nr.cupom: " + QString::number(tnumero) +
-                   " autorizado por: " + esquerda(geral->autorizadopor, 15));
+    (void)gravaauditoria("Apagou item no frente de caixa Nr item: " + nitemtexto +
+                         " codigo: " + QString::number(codigo) + " - " + descricao + " quant: " +
+                         quantidade.format(3, true) + " valor: " + total.format(2, true) +
+                         " nr.cupom: " + QString::number(tnumero) +
+                         " autorizado por: " + esquerda(geral->autorizadopor, 15));
 }
 
 void Tfbalcora1::consultavendas()

@@ -65,11 +65,13 @@ void Tfbalcora1::caixarapido(bool retirada)
         mensagemgaveta(1);
         abregaveta();
         mensagemgaveta(2);
-        exportapdv(QStringLiteral("9999999"),
-                   "insert into gaveta(usuario,data,hora) values(" + quoted(geral->usua) + "," +
-                       quoted(databanco(geral->datahoje)) + "," +
-                       quoted(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))) + ")",
-                   QStringLiteral("FIM"), {}, {});
+        // the server's log of the drawer: a refused line is in the error log
+        (void)exportapdv(QStringLiteral("9999999"),
+                         "insert into gaveta(usuario,data,hora) values(" + quoted(geral->usua) +
+                             "," + quoted(databanco(geral->datahoje)) + "," +
+                             quoted(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))) +
+                             ")",
+                         QStringLiteral("FIM"), {}, {});
     }
     int forma = 0;
     {

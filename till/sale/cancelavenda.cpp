@@ -74,6 +74,17 @@ bool Tfbalcora1::tiralinhasmaquininha()
 // those lines neither pay the sale nor let it close until they are gone.
 bool Tfbalcora1::estornamaquininha()
 {
+    // A charge reversed already, whose row could not go, is never reversed a second time: it
+    // goes first, or the cancellation waits for it.
+    if (linhasmaquininha) {
+        if (!tiralinhasmaquininha()) {
+            erro("Erro ao cancelar os pagamentos registrados, tente novamente: " +
+                 ultimafalhagravacao());
+            return false;
+        }
+        estornadasnatef.clear();
+        linhasmaquininha = false;
+    }
     const QString estorno = QStringLiteral("Ok! Faça o estorno da venda diretamente na maquininha");
     mensagemteclado(estorno, {});
     ::mensagem(QStringLiteral("POS CONTROLE"), estorno, QStringLiteral("AVISO"), 310);
@@ -214,7 +225,9 @@ void Tfbalcora1::cancelavenda(const QString &senha)
     // now, the next opening of the screen gives back.
     soltazulpa();
     cancelouavendatoda = true;
-    gravaflagfechamento(QStringLiteral("SIM"));
+    // The sale was closed in the flags with its items' removal (apagaitens), in one
+    // transaction: this only writes it again.
+    (void)gravaflagfechamento(QStringLiteral("SIM"));
     acompanha = QStringLiteral("FECHARTUDO");
     bloqueiaentrada(QStringLiteral("0"));
     fechatela();

@@ -80,6 +80,8 @@ void desiste(Tfbalcora1 &t, int linha)
     t.lispagtef.clear();
     if (!gravabanco("delete from formaspdv where codigo=" + QString::number(linha)))
         t.linhasdesistidas << linha;
+    // a line of a method that spends cashback gives the balance back with it
+    t.soltaentregadalinha(linha);
     if (t.passoutef(QStringLiteral("DESTAXA")) || t.passoutef(QStringLiteral("TEFDISCADO"))) {
         for (int l = t.ultimalinha; l <= 20; ++l)
             for (int c = 0; c < 4; ++c)
@@ -174,8 +176,12 @@ bool dedicado(Tfbalcora1 &t, const Dataset &forma, Money valor, int codigoforma)
         t.mensagem3->clear();
         t.repaint();
         // The marker goes first: a till that stops inside the driver's call leaves the set to
-        // be ended at the next start.
-        t.crianftefd();
+        // be ended at the next start. Without it no card is asked for.
+        if (QString falha; !t.crianftefd(&falha)) {
+            erro("Não foi possível gravar o arquivo de controle do TEF dedicado (" +
+                 caminho(marcador) + "): " + falha + "\rO cartão não foi passado.");
+            return false;
+        }
         // The driver's operation of the card kind; 0 is an approval.
         int resultado = 0;
         if (tipo == QLatin1String("CREDITO"))
@@ -360,11 +366,16 @@ int Tfbalcora1::buscatef(const QString &valor, int controle)
 
 // ---- undoing ----
 
-void Tfbalcora1::crianftefd()
+bool Tfbalcora1::crianftefd(QString *falha)
 {
-    if (existe(marcador)) return;
+    if (existe(marcador)) return true;
     QFile f(caminho(marcador));
-    if (f.open(QIODevice::WriteOnly)) f.write("NAO\r\n");
+    const QByteArray linha("NAO\r\n");
+    if (f.open(QIODevice::WriteOnly) && f.write(linha) == linha.size() && f.flush()) return true;
+    if (falha) *falha = f.errorString();
+    f.close();
+    QFile::remove(caminho(marcador));
+    return false;
 }
 
 void Tfbalcora1::desfaztefd()

@@ -88,7 +88,7 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
     // would have his balance or coupon posted under that customer; one not on the platform is
     // refused before he is registered there for nothing.
     try {
-        for (const entregaszulpa::Entrega &e : entregaszulpa::davendaaberta())
+        for (const entregaszulpa::Entrega &e : entregaszulpa::davendaaberta(idsentregasmantidas()))
             if (e.idpessoa != 0 && e.idpessoa != tidzulpa) {
                 erro(QStringLiteral("Esta venda já usou o zulpa de outro cliente. Uma venda só "
                                     "pode usar o cupom e o cashback de um cliente"));
@@ -145,63 +145,76 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
             entregaszulpa::devolvependentes(this);
             return false;
         }
-        tipodescontozulpa = geral->tipodescontozulpa;
-        tdescontozulpa = geral->descontozulpa;
-        if (status == QLatin1String("sucessocupom")) geral->aplicoudescontocupom = true;
-        if (status == QLatin1String("sucessocashback")) geral->aplicoudescontocashback = true;
+        const bool cupom = status == QLatin1String("sucessocupom");
+        const Money descontotomado = geral->descontozulpa;
+        const QString tipotomado = geral->tipodescontozulpa;
         geral->tipodescontozulpa.clear();
         geral->descontozulpa = Money();
+        if (!cupom && tipo == QLatin1String("cashback")) {
+            // A payment line's amount, no discount: the line holds it once it is written.
+            geral->aplicoudescontocashback = true;
+            entregapagamento = entrega;
+            return true;
+        }
+        // With the balance as the sale's discount, a coupon and a balance are both discounts.
+        const bool comodesconto = parametroligado(geral->clientparam3, QStringLiteral("param212"));
+        const QString descontos = comodesconto ? QString() : QStringLiteral("cupom");
         // The discount is the platform's word: a negative one would raise the sale, and a
         // percentage past the whole sale would take more than it.
-        const bool negativo = tdescontozulpa < Money();
-        if (negativo || tdescontozulpa > tsubtotal ||
-            (tipodescontozulpa == QLatin1String("PERCENTUAL") && tdescontozulpa > Money(100))) {
+        const bool negativo = descontotomado < Money();
+        if (negativo || descontotomado > tsubtotal ||
+            (tipotomado == QLatin1String("PERCENTUAL") && descontotomado > Money(100))) {
             erro(negativo
-                     ? "O zulpa devolveu um desconto inválido: " + tdescontozulpa.format(2, true)
+                     ? "O zulpa devolveu um desconto inválido: " + descontotomado.format(2, true)
                      : QStringLiteral("Desconto não pode ser maior do que a venda"));
-            ncupomzulpa.clear();
-            geral->descontozulpa = Money();
-            tdescontozulpa = Money();
-            if (status == QLatin1String("sucessocupom")) geral->aplicoudescontocupom = false;
-            if (status == QLatin1String("sucessocashback")) geral->aplicoudescontocashback = false;
             geral->statuszulpa.clear();
-            entregaszulpa::devolvependentes(this);
+            // The sale is left with no discount of the platform: what it held for one goes
+            // back with what was taken now (held, it would be posted as spent).
+            if (soltazulpa(descontos)) {
+                ncupomzulpa.clear();
+                tdescontozulpa = Money();
+                tipodescontozulpa.clear();
+                geral->aplicoudescontocupom = false;
+                if (comodesconto) geral->aplicoudescontocashback = false;
+            } else {
+                entregaszulpa::devolvependentes(this);
+            }
             return false;
         }
-        const bool cupom = status == QLatin1String("sucessocupom");
-        if (!cupom && tipo == QLatin1String("cashback")) {
-            // the payment line's to hold, once it is written
-            entregapagamento = entrega;
-        } else if (entrega != 0) {
-            // The sale holds one coupon, and one balance as its discount (the discount is the
-            // last amount taken): one taken before goes back in its place.
+        if (entrega != 0) {
+            // The sale holds one discount of the platform, the last amount taken: a coupon
+            // taken before goes back in a coupon's place and, with the balance as the sale's
+            // discount, a coupon and a balance take each other's place. The other one, kept
+            // held, would be posted as spent for a discount the sale no longer gives.
             const QString operacao = cupom ? QStringLiteral("cupom") : QStringLiteral("cashback");
-            const bool trocou = cupom ? !ncupomzulpa.isEmpty()
-                                      : parametroligado(geral->clientparam3,
-                                                        QStringLiteral("param212"));
+            const bool trocou = comodesconto || (cupom && !ncupomzulpa.isEmpty());
             const QString mantem = entregaszulpa::instrucaomantem(entrega);
-            if (!(trocou ? gravabancojunto(entregaszulpa::instrucaosolta(operacao), {mantem})
+            if (!(trocou ? gravabancojunto(entregaszulpa::instrucaosolta(descontos), {mantem})
                          : gravabanco(mantem))) {
                 erro("Erro ao registrar o uso do zulpa na venda: " + ultimafalhagravacao());
                 geral->statuszulpa.clear();
-                if (cupom) {
-                    largacupom();
-                } else {
-                    geral->aplicoudescontocashback = false;
-                    tdescontozulpa = Money();
-                    tipodescontozulpa.clear();
-                    // the discount is gone, and the balance taken for it before with it
-                    if (!trocou || !soltazulpa(operacao)) entregaszulpa::devolvependentes(this);
-                }
+                // Nothing changed in the rows: the sale keeps what it held and its discount,
+                // and what was taken now goes back.
+                entregaszulpa::devolvependentes(this);
                 return false;
             }
+            if (trocou) {
+                esqueceentregas(descontos);
+                ncupomzulpa.clear();
+                geral->aplicoudescontocupom = false;
+                if (comodesconto) geral->aplicoudescontocashback = false;
+            }
+            entregasmantidas[entrega] = {operacao, 0};
             if (trocou) entregaszulpa::devolvependentes(this);
         }
+        tipodescontozulpa = tipotomado;
+        tdescontozulpa = descontotomado;
         if (cupom) {
             ncupomzulpa = geral->ncupomzulpa;
             geral->aplicoudescontocupom = true;
+        } else {
+            geral->aplicoudescontocashback = true;
         }
-        if (status == QLatin1String("sucessocashback")) geral->aplicoudescontocashback = true;
         return true;
     } catch (const std::exception &e) {
         erro(nomeclasse(e) + " Erro ao carregar zulpa: " + textoerro(e));
@@ -217,6 +230,7 @@ bool Tfbalcora1::soltazulpa(const QString &operacao)
         erro("Erro ao devolver o que o zulpa reservou para a venda: " + ultimafalhagravacao());
         return false;
     }
+    esqueceentregas(operacao);
     entregaszulpa::devolvependentes(this);
     return true;
 }
@@ -229,4 +243,61 @@ void Tfbalcora1::largacupom()
     ncupomzulpa.clear();
     tdescontozulpa = Money();
     tipodescontozulpa.clear();
+}
+
+void Tfbalcora1::largacashback()
+{
+    // Not let go, the balance stays with the sale: spent at the platform, it is its discount.
+    if (!soltazulpa(QStringLiteral("cashback"))) return;
+    geral->aplicoudescontocashback = false;
+    tdescontozulpa = Money();
+    tipodescontozulpa.clear();
+}
+
+bool Tfbalcora1::descontozulpa() const
+{
+    return geral->aplicoudescontocupom ||
+           (geral->aplicoudescontocashback &&
+            parametroligado(geral->clientparam3, QStringLiteral("param212")));
+}
+
+bool Tfbalcora1::largadescontozulpa()
+{
+    if (geral->aplicoudescontocupom) largacupom();
+    if (geral->aplicoudescontocupom) return false;
+    if (parametroligado(geral->clientparam3, QStringLiteral("param212")) &&
+        geral->aplicoudescontocashback)
+        largacashback();
+    return !descontozulpa();
+}
+
+QList<int> Tfbalcora1::idsentregasmantidas() const
+{
+    QList<int> ids;
+    for (const auto &[id, e] : entregasmantidas)
+        ids << id;
+    return ids;
+}
+
+void Tfbalcora1::esqueceentregas(const QString &operacao)
+{
+    std::erase_if(entregasmantidas, [&operacao](const auto &e) {
+        return operacao.isEmpty() || e.second.operacao == operacao;
+    });
+}
+
+void Tfbalcora1::soltaentregadalinha(int linha)
+{
+    const auto e = std::find_if(entregasmantidas.begin(), entregasmantidas.end(),
+                                [linha](const auto &e) { return e.second.linha == linha; });
+    if (linha == 0 || e == entregasmantidas.end()) return;
+    const int id = e->first;
+    // No longer the sale's even when the row cannot be let go now: the recording does not take
+    // it, and the next clearing of payment lines or opening lets it go.
+    entregasmantidas.erase(e);
+    if (!gravabanco(entregaszulpa::instrucaosoltauma(id))) {
+        erro("Erro ao devolver o que o zulpa reservou para a venda: " + ultimafalhagravacao());
+        return;
+    }
+    entregaszulpa::devolvependentes(this);
 }

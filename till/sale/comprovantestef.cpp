@@ -8,6 +8,7 @@
 #include "core/erros.h"
 #include "core/esperapar.h"
 #include "core/flags.h"
+#include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/parametros.h"
 #include "core/paths.h"
@@ -96,8 +97,12 @@ int Tfbalcora1::imprimetef()
 {
     // The open-sale flag stays "NAO" until the emission form marks the sale finished; the
     // receipts printing says nothing about the sale being recorded.
-    crianftefd();
-    gravaflagfechamento(QStringLiteral("NAO"));
+    // The card was asked for under the marker (cartao.cpp): this one is there already, and a
+    // marker missing now is in the log.
+    if (QString falha; !crianftefd(&falha))
+        gravalog("Arquivo de controle do TEF dedicado não gravado: " + falha);
+    // The sale's first item wrote it already, with its row: this only writes it again.
+    (void)gravaflagfechamento(QStringLiteral("NAO"));
     if (Tfbalcora *inicio = formularioinicial()) inicio->hide();
     raise();
     activateWindow();

@@ -39,7 +39,7 @@ void Tfbalcora1::CARREGA()
             if (const Money f = itens.fieldByName("frete").asMoney(); f > Money()) tgeralfrete = f;
             tgeralipi += itens.fieldByName("ipi_item").asMoney();
             tgeralicms += itens.fieldByName("icms_substituicao").asMoney();
-            tnserieproduto = itens.fieldByName("nserie").asString();
+            // A serial number is its own row's: the next item asks for its own, if any.
 
             const Campo icms = itens.fieldByName("icms_saida");
             const QString tributo =

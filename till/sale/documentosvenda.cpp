@@ -2,6 +2,7 @@
 
 #include "core/dataset.h"
 #include "core/gravacao.h"
+#include "core/logs.h"
 #include "core/numeracao.h"
 #include "core/parametros.h"
 #include "core/rotinas.h"
@@ -25,10 +26,13 @@ int proximasenhaatendimento()
     if (!ultima.isValid()) {
         // Unwritten, the counter goes on and the day is written at the next ticket.
         (void)gravabanco(guardahoje);
-    } else if (ultima != hoje && gravabanco(guardahoje)) {
+    } else if (ultima != hoje && gravabanco(guardahoje) &&
+               !reiniciagerador(QStringLiteral("GEN_LOJAS_SENHA"))) {
         // The day first: a counter started again at every ticket of the day would repeat its
-        // numbers; one not started again only goes on from yesterday's.
-        (void)gravabanco(QStringLiteral("SET GENERATOR GEN_LOJAS_SENHA TO 0"));
+        // numbers. A restart refused gives the day back, so that the next ticket tries it
+        // again, rather than going on from yesterday's all day; meanwhile it goes on.
+        if (!gravabanco("update lojas set dataultimasenha=" + quoted(databanco(ultima))))
+            gravalog("Contador de senhas não reiniciado hoje: " + ultimafalhagravacao());
     }
     int senha = Pgenerator(QStringLiteral("GEN_LOJAS_SENHA"));
     if (ligadoparam2(QStringLiteral("PARAM105"))) senha = QRandomGenerator::global()->bounded(999);

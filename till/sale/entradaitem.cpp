@@ -220,7 +220,9 @@ bool Tfbalcora1::consultacodigo(const QString &codigo)
     // A code is a number: one with anything else ("1; delete", "€ 5") is looked up as typed,
     // and so finds nothing rather than the product its digits would name.
     const QString digitos = sonumerico(codigo) ? sonumeros(codigo) : codigo;
-    const QString candidatos =
+    // Every mark takes the longest code the field takes (a barcode of 20): a mark typed as a
+    // 15-character code column would take no longer value, and the whole lookup none.
+    QString candidatos =
         " from (select produtos.codigo from produtos where produtos.codigo=? or "
         "produtos.codigo_barra=? union select grade.codigoproduto from grade where "
         "grade.codigo=? or grade.codigobarra=? union select cast(barras.codigo as varchar(15)) "
@@ -228,9 +230,13 @@ bool Tfbalcora1::consultacodigo(const QString &codigo)
         "produtos.codigo=candidatos.codigo ";
     QString sql = textoconsultadeprodutos;
     const qsizetype de = sql.indexOf(QLatin1String(" from produtos "), 0, Qt::CaseInsensitive);
+    QString condicao = " where (produtos.codigo=?) or (grade.codigo=?) or (grade.codigobarra=?) or "
+                       "(barras.codigobarra=?) or (produtos.codigo_barra=?) group by produtos.codigo";
+    const QString marca = QStringLiteral("cast(? as varchar(20))");
+    candidatos.replace(u'?', marca);
+    condicao.replace(u'?', marca);
     if (de >= 0) sql.replace(de, 15, candidatos);
-    sql += " where (produtos.codigo=?) or (grade.codigo=?) or (grade.codigobarra=?) or "
-           "(barras.codigobarra=?) or (produtos.codigo_barra=?) group by produtos.codigo";
+    sql += condicao;
     const QStringList valores{digitos, codigo,  digitos, codigo, codigo,
                               digitos, digitos, codigo,  codigo, codigo};
     try {

@@ -129,7 +129,11 @@ void saimodulo(Tfbalcora1 &t)
 {
     t.leitorserial->desativar();
     mensagemteclado(QStringLiteral("F5 - Iniciar venda"), {});
-    if (t.acompanha == QLatin1String("FECHARERRO")) gravaflagfechamento(QStringLiteral("NAO"));
+    // A sale left in error stays open for the next start; flags this screen could not read
+    // are not written over.
+    if (t.acompanha == QLatin1String("FECHARERRO") && !t.vendanaolida &&
+        !gravaflagfechamento(QStringLiteral("NAO")))
+        gravalog("Venda em erro não mantida aberta nos flags: " + ultimafalhagravacao());
     if (fbalcora) fbalcora->fechartudopdv = 1;
     zeraestadovenda();
     t.esconder(2);
@@ -175,6 +179,7 @@ bool gravavenda(Tfbalcora1 &t)
     v.tidzulpa = t.tidzulpa;
     v.vrabatercashback = t.vrabatercashback;
     v.ncupomzulpa = t.ncupomzulpa;
+    v.entregaszulpa = t.idsentregasmantidas();
     v.numerostransacaotef = t.numerostransacaotef;
     v.doformularioinicial();
 
@@ -195,6 +200,8 @@ bool gravavenda(Tfbalcora1 &t)
     t.tidzulpa = v.tidzulpa;
     t.vrabatercashback = v.vrabatercashback;
     t.ncupomzulpa = v.ncupomzulpa;
+    // what the screen held is the recorded sale's now
+    if (gravou) t.entregasmantidas.clear();
     return gravou;
 }
 
@@ -335,9 +342,11 @@ void fimdevenda(Tfbalcora1 &t, BloqueioEntrada &bloqueio)
         t.caixaaberto = !fechacaixasobrevenda(t.tnum);
         if (t.caixaaberto) erro("Erro ao fechar o caixa: " + ultimafalhagravacao());
         // The next screen's opening clears the payment lines again, and takes no payment
-        // over them.
-        (void)gravabanco("delete from formaspdv where statuspix=" +
-                         quoted(QStringLiteral("PIX RECEBIDO")));
+        // over them; a line left is in the log.
+        if (!gravabanco("delete from formaspdv where statuspix=" +
+                        quoted(QStringLiteral("PIX RECEBIDO"))))
+            gravalog("PIX RECEBIDO da venda " + QString::number(t.tnum) +
+                     " não apagado: " + ultimafalhagravacao());
         if (!geral->modocontigencianfce && !t.caixaaberto &&
             !gravabanco("update fec_saidas set sinctrafego=" + quoted(sim) +
                         " where numero=" + QString::number(t.tnum)))

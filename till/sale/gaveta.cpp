@@ -116,7 +116,9 @@ void registragaveta(const TelaGaveta &tela)
         quoted(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))) + "," +
         quoted(tela.nrcupom) + "," + valorsql(tela.totalapagar) + "," + valorsql(tela.totalpago) +
         "," + valorsql(tela.totaltroco) + ")";
-    exportapdv(QStringLiteral("9999999"), comando, QStringLiteral("FIM"), QString(), QString());
+    // the server's log of the drawer: a refused line is in the error log
+    (void)exportapdv(QStringLiteral("9999999"), comando, QStringLiteral("FIM"), QString(),
+                     QString());
 }
 
 bool abreportagaveta()

@@ -293,6 +293,10 @@ public:
         // flag this block rewrites: it goes with this sale, or this sale is not recorded, since
         // once no flag names it no start would remove it and its receivables would stay.
         instrucoes << instrucoesvendaanterior(t.tnum);
+        // Only what an attempt left unfinished goes: a number the generator gave twice must not
+        // take a finished sale's rows with it, read here in the block's own transaction.
+        if (const QString concluida = vendaconcluida(t.tnum); !concluida.isEmpty())
+            throw ErroBanco(concluida);
         instrucoes << instrucoesapagavenda(t.tnum, cliente.toInt());
         // The sale's number in the till flags, once: it goes in with the rows, so that the flag
         // names a recorded sale exactly when its rows are there, which is what the recovery after a
@@ -571,7 +575,7 @@ private:
                                      : QString())},
             {"flagvenda", QStringLiteral("0")},
             {"cnpj_cpf", Q(esquerda(t.cpfgeral, 18))},
-            {"ncupomdesconto", Q(esquerda(t.ncupomzulpa, 20))},
+            {"ncupomdesconto", Q(esquerda(t.ncupomzulpa, 25))},
             {"nome", Q(esquerda(textocliente(t.nomecliente), 60))},
             {"endereco", A(esquerda(textocliente(t.enderecocliente), 60))},
             {"cidade", A(esquerda(textocliente(t.cidadecliente), 30))},
@@ -817,7 +821,9 @@ private:
     // sale recorded again after a stop reads the same.
     void leplataforma()
     {
-        entregas = entregaszulpa::davendaaberta();
+        // Only what this sale's screen holds: a row another sale left held (its lines gone
+        // with a stop) is no part of this one, and goes back instead.
+        entregas = entregaszulpa::davendaaberta(t.entregaszulpa);
         // The coupon the header names is the one the platform took and the sale holds.
         for (const entregaszulpa::Entrega &e : entregas)
             if (e.cupom) t.ncupomzulpa = e.ncupom;
@@ -851,6 +857,7 @@ private:
                 {"idpessoa", N(idpessoa)},
                 {"codplataforma", N(t.plataformazulpa)},
                 {"nvenda", N(t.tnum)},
+                {"idunico", Q(marcapendencia())},
             };
             c.insert(c.end(), mais.begin(), mais.end());
             instrucoes << insercao("pendplat", c);
@@ -872,6 +879,13 @@ private:
             postagem({{"operacao", Q(QStringLiteral("cupom"))},
                       {"ncupom", Q(cupom)},
                       {"vrcompra", V(t.totalapagar + t.tdesconto)}});
+        // What they are made of is the sale's from now on: the till's close removes it, and
+        // nothing gives it back while the sale stands.
+        QList<int> ids;
+        for (const entregaszulpa::Entrega &e : entregas)
+            ids << e.id;
+        if (const QString sql = entregaszulpa::instrucaodavenda(t.tnum, ids); !sql.isEmpty())
+            instrucoes << sql + ";";
     }
 
     QString saldocli(const QString &historico, Money valor) const
@@ -907,8 +921,9 @@ private:
 void auditadesconto(const TelaVenda &t)
 {
     if (geral->textodescontomaximo.trimmed().isEmpty()) return;
-    gravaauditoria(geral->textodescontomaximo + " nr.venda local: " + N(t.tnum) +
-                   " Vr.Venda: " + t.totalapagar.format(2, true));
+    // The action stands without it: a trail line refused is in the error log.
+    (void)gravaauditoria(geral->textodescontomaximo + " nr.venda local: " + N(t.tnum) +
+                         " Vr.Venda: " + t.totalapagar.format(2, true));
     geral->textodescontomaximo.clear();
 }
 
@@ -970,8 +985,23 @@ void TelaVenda::doformularioinicial()
 
 bool reservanumerovenda(int &tnum)
 {
-    if (tnum == 0) tnum = Pgenerator(QStringLiteral("GEN_SAIDAS_ID"), QStringLiteral("numero"));
-    return tnum != 0;
+    if (tnum != 0) return true;
+    const int numero = Pgenerator(QStringLiteral("GEN_SAIDAS_ID"), QStringLiteral("numero"));
+    if (numero == 0) return false;
+    // A number the generator gives a second time (set back by hand) is a finished sale's: no
+    // instalment plan and no recording may be made under it.
+    QString concluida;
+    try {
+        concluida = vendaconcluida(numero);
+    } catch (const std::exception &e) {
+        concluida = "Erro ao conferir o número da venda: " + textoerro(e);
+    }
+    if (!concluida.isEmpty()) {
+        erro(concluida);
+        return false;
+    }
+    tnum = numero;
+    return true;
 }
 
 void calculacontravale(TelaVenda &tela)
@@ -1033,7 +1063,16 @@ bool gravasaidas(TelaVenda &tela)
         // The sale stays open: its payments are entered again under a new number, so the
         // instalments already generated under this one must not stay behind.
         // Left, they go with the sale the next start removes: the flag still names it.
-        if (!gravacaodeblocosemaviso(instrucoesapagacontas(tela.tnum).join(u'\n')))
+        // A number that is a finished sale's keeps them: they are that sale's.
+        QString concluida;
+        try {
+            concluida = vendaconcluida(tela.tnum);
+        } catch (const std::exception &e) {
+            concluida = textoerro(e);
+        }
+        if (!concluida.isEmpty())
+            gravalog("Contas da venda " + N(tela.tnum) + " mantidas: " + concluida);
+        else if (!gravacaodeblocosemaviso(instrucoesapagacontas(tela.tnum).join(u'\n')))
             gravalog("Contas da venda " + N(tela.tnum) + ": " + ultimafalhagravacao());
         erro(QStringLiteral("Não consegui gravar o fechamento! Informe o administrador do "
                             "sistema "));

@@ -88,6 +88,9 @@ struct TelaVenda
     int plataformazulpa = 0; // the platform's code for the store, read with the block; 0: none
     Money vrabatercashback;
     QString ncupomzulpa;
+    // What the platform took for the sale and the screen holds (payments/entregaszulpa.h): the
+    // rows the postings are made of, by id.
+    QList<int> entregaszulpa;
 
     // ---- card transactions: slot of each payment line's code, 1 to 999 ----
     std::array<QString, 1000> numerostransacaotef;
@@ -110,8 +113,10 @@ struct TelaVenda
     Money totalemissaocontravale;
 };
 
-// The sale number: a number already reserved stays; otherwise the next of "GEN_SAIDAS_ID".
-// False when none could be had (the generator has warned).
+// The sale number: a number already reserved stays; otherwise the next of "GEN_SAIDAS_ID",
+// unless it is a finished sale's (vendaconcluida: the generator was set back), which the
+// operator is told, as a check that cannot be read is. False when none could be had (the
+// generator or the check has told why); tnum then stays 0.
 bool reservanumerovenda(int &tnum);
 
 // The voucher totals from the payment lines whose method issues a credit voucher: what they
@@ -134,8 +139,9 @@ Contravale valorcontravale(Money totalapagar);
 Money valorcreditodotroco(Money totalapagar, const QString &codigocliente);
 
 // The whole recording, in its order: the number, the block (what an earlier attempt left
-// under the number, items, headers, payments, credit, taxes, cashback postings), then the steps
-// that follow it. True when the
+// unfinished under the number, items, headers, payments, credit, taxes, cashback postings),
+// then the steps that follow it. A number that is a finished sale's (vendaconcluida) fails the
+// block, its rows and its instalments kept. True when the
 // sale is recorded. False, after telling the operator, when no number could be had or the block
 // did not go in (nothing of the sale is written then).
 bool gravasaidas(TelaVenda &tela);
@@ -146,7 +152,7 @@ bool gravasaidas(TelaVenda &tela);
 // discounted sale the PIS and COFINS updates and, for a store on the cashback platform, the
 // sale's postings, made of what the platform took for the sale and the sale holds
 // (payments/entregaszulpa.h). Fills the results of tela. Raises ErroBanco when the open sale
-// cannot be read.
+// cannot be read, and with vendaconcluida's text when tela.tnum is a finished sale's.
 QStringList blocovenda(TelaVenda &tela);
 
 // The block of sale tela.tnum written (blocovenda) and its approximate-tax text read back

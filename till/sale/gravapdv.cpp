@@ -197,7 +197,7 @@ bool Tfbalcora1::estoquedisponivel()
             try {
                 // What the sale already holds of the product, under the code its rows are
                 // written with.
-                sqlestoque.open(sql);
+                abretraduzido(sqlestoque, sql);
                 // Unread, it is not none: the check fails as the stock's read does.
                 sqldiversos.open("select sum(coalesce(quantidade,0)) as quantidade from pdv where "
                                  "codigoproduto=" +
@@ -237,9 +237,10 @@ bool Tfbalcora1::estoquedisponivel()
             if (!liberado) erro(operacaonaovalidada());
         }
         if (liberado)
-            gravaauditoria("Usuário: " + ultimaautorizacao().usuario +
-                           " Liberou venda c/estoque insuficiente do codigo: " + codorigem + " - " +
-                           mensagem->text() + " quant: " + tquantidade->text());
+            // The action stands without it: a trail line refused is in the error log.
+            (void)gravaauditoria("Usuário: " + ultimaautorizacao().usuario +
+                                 " Liberou venda c/estoque insuficiente do codigo: " + codorigem +
+                                 " - " + mensagem->text() + " quant: " + tquantidade->text());
         return liberado;
     } catch (const std::exception &e) {
         erro("Erro ao verificar estoque disponível: " + textoerro(e));
@@ -375,6 +376,9 @@ void Tfbalcora1::registraitem(ItemVenda &item)
     } catch (const std::exception &e) {
         nitem = anterior;
         erro("4) Erro ao gravarpdv: " + textoerro(e));
+        // the serial number typed for this item is no next item's
+        tnserieproduto.clear();
+        geral->nserieproduto.clear();
         resetaentrada();
     }
 }

@@ -449,11 +449,12 @@ void tributositem(ItemVenda &item,
                item.valorcofins},
               texto(produto, "cofins"), valor(produto, "percofins"), item.totalitem,
               item.quantidade);
+    if (!geral) return;
     try {
-        if (!geral) return;
         reforma(item, produto, tela, clientlojas);
     } catch (const std::exception &e) {
-        erro("Erro ao calcular tributos: " + textoerro(e));
+        // Recorded without them, the item would go into its note with CBS and IBS of zero.
+        throw ErroBanco("Erro ao calcular tributos: " + textoerro(e));
     }
 }
 

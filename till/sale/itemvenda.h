@@ -142,9 +142,10 @@ void valoresitem(ItemVenda &item,
                  const TelaItem &tela,
                  const Dataset &clientparam2);
 
-// The tax fields from the item total. The approximate taxes fail silently and the tax reform
-// reports "Erro ao calcular tributos: " itself, each keeping the figures reached; any other
-// failure raises ErroBanco to the caller's guarded block.
+// The tax fields from the item total. The approximate taxes fail silently, keeping the
+// figures reached; the tax reform's failure raises ErroBanco ("Erro ao calcular tributos: "
+// and the failure), as any other does, to the caller's guarded block, which then records no
+// item.
 void tributositem(ItemVenda &item,
                   const Dataset &produto,
                   const TelaItem &tela,

@@ -78,8 +78,9 @@ bool Tfbalcora1::verificalimite(int codigo, const QString &tipo, Money valor)
                            quoted(databanco(geral->datahoje)) + ")");
         const auto libera = [&](const QString &historico) {
             if (validasenha()) {
-                gravaauditoria(historico + comprador + " - " + nomecliente.trimmed() +
-                               " autorizado por: " + esquerda(geral->autorizadopor, 15));
+                // The action stands without it: a trail line refused is in the error log.
+                (void)gravaauditoria(historico + comprador + " - " + nomecliente.trimmed() +
+                                     " autorizado por: " + esquerda(geral->autorizadopor, 15));
                 return true;
             }
             avisa(operacaonaovalidada());

@@ -303,6 +303,7 @@ static QString gravalinha(Tfbalcora1 &t,
         gravalog("Erro ao registrar o pagamento: " + falha + " - " + sql);
         return falha.isEmpty() ? QStringLiteral("o banco de dados recusou a linha") : falha;
     }
+    if (entrega != 0) t.entregasmantidas[entrega] = {QStringLiteral("cashback"), linha};
     const int l = t.cupom->linha();
     t.cupom->setCelula(2, l, QString::number(codigo) + " " + esquerda(nome, 16));
     t.cupom->setCelula(3, l, valor.format(2, true));
@@ -348,6 +349,10 @@ static bool pagamaquininha(Tfbalcora1 &t, const Dataset &forma, Money valor)
         if (!t.nomecliente.isEmpty()) pos.nome = t.nomecliente;
         pos.idcobranca = QString::number(t.tnumero);
         mostramodal(pos);
+        // Left to the next start with its mark refused: the sale takes no payment nor closes
+        // until the mark is written (tirapagamentosalheios).
+        if (const QString c = pos.naomarcada(); !c.isEmpty() && !t.maquininhasamarcar.contains(c))
+            t.maquininhasamarcar << c;
     } catch (const std::exception &e) {
         erro("Erro ao gerar pagamento na maquininha: " + nomeclasse(e) + " Erro: " + textoerro(e));
         volta();
@@ -501,9 +506,12 @@ static bool estornamaquininharecusada(Tfbalcora1 &t, const Dataset &forma, Money
                          " and texto=" + quoted(comanda);
     if (estornada) {
         // Left unmarked, a reversed charge would count as the sale's card: marked, the next
-        // start finds it reversed and lets it go. Neither, the sale takes no payment nor closes
-        // until its row goes.
+        // start finds it reversed and lets it go. Neither gone nor marked, its row is one of
+        // the charges reversed whose rows could not go: the sale takes no payment nor closes,
+        // and F11 reverses nothing, until it is gone (tirapagamentosalheios tries again).
         if (!gravabanco("delete from tef" + onde) && !marcaestornomaquininha(comanda)) {
+            gravalog("Transação " + comanda +
+                     " da maquininha estornada e não apagada: " + ultimafalhagravacao());
             t.estornadasnatef << comanda;
             t.linhasmaquininha = true;
         }
@@ -828,14 +836,15 @@ void Tfbalcora1::continuacupom()
     // Payment lines left behind would come back as paid at the next F5. The cashback their
     // lines held goes back with them (a balance is a payment only while param212 is off: on,
     // it is the sale's discount, which the next F5 takes again).
+    const bool linhas = !parametroligado(geral->clientparam3, QStringLiteral("param212"));
     QStringList solta;
-    if (!parametroligado(geral->clientparam3, QStringLiteral("param212")))
-        solta << entregaszulpa::instrucaosolta(QStringLiteral("cashback"));
+    if (linhas) solta << entregaszulpa::instrucaosolta(QStringLiteral("cashback"));
     if (!gravabancojunto(QStringLiteral("delete from formaspdv"), solta)) {
         erro("Erro ao cancelar os pagamentos registrados, tente novamente: " +
              ultimafalhagravacao());
         return;
     }
+    if (linhas) esqueceentregas(QStringLiteral("cashback"));
     entregaszulpa::devolvependentes(this);
     linhasdesistidas.clear();
     contadortef = 0;
@@ -853,7 +862,11 @@ void Tfbalcora1::continuacupom()
 
 bool Tfbalcora1::tirapagamentosalheios()
 {
-    if (pagamentosalheios && limpapagamentosanteriores()) pagamentosalheios = false;
+    // What the last sale's lines held goes back with them.
+    if (pagamentosalheios && limpapagamentosanteriores()) {
+        pagamentosalheios = false;
+        entregaszulpa::devolvependentes(this);
+    }
     if (linhasmaquininha && tiralinhasmaquininha()) {
         linhasmaquininha = false;
         estornadasnatef.clear();

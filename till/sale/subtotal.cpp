@@ -121,18 +121,26 @@ void Tfbalcora1::fechaf5()
             }
         }
         tdesconto = trunca(2, base * tdescontozulpa / Money(100));
-    } else if (tdescontozulpa > Money() && tdescontozulpa > tsubtotal &&
-               geral->aplicoudescontocupom) {
-        // Items cancelled since the coupon was taken: it gives no discount now, and is not
-        // spent for nothing.
+    } else if (tdescontozulpa > Money() && tdescontozulpa > tsubtotal && descontozulpa()) {
+        // Items cancelled since the coupon or the balance was taken: it gives no discount now,
+        // and is not spent for nothing (the sale is charged in full).
         erro(QStringLiteral("Desconto não pode ser maior do que a venda"));
         tdesconto = Money();
-        largacupom();
-        if (geral->aplicoudescontocupom) return;
+        if (!largadescontozulpa()) return;
     } else if (tdescontozulpa > Money()) {
         tdesconto = tdescontozulpa;
     }
-    tipodescontozulpa.clear();
+    // The kind stays with the discount: a percentage is taken again on the sale as it is at the
+    // next F5, never as an amount. A discount of the platform the sale cannot take (a percentage
+    // of items none of which admits a discount, a total that could not take it) goes back
+    // instead of being posted as spent.
+    const auto semdescontozulpa = [this] {
+        if (!descontozulpa() || !tdesconto.isZero()) return true;
+        if (!largadescontozulpa()) return false;
+        aviso(QStringLiteral("O desconto do zulpa não se aplica a esta venda e foi devolvido"));
+        return true;
+    };
+    if (!semdescontozulpa()) return;
     // the sale's discount
     const auto linhadesconto = [this] {
         cupom->setLinha(cupom->linha() + 1);
@@ -144,9 +152,16 @@ void Tfbalcora1::fechaf5()
                        tdesconto.isZero()) ||
                       transportadescontoacumulado > Money();
     if (pede) {
-        if (transportadescontoacumulado > Money())
+        if (transportadescontoacumulado > Money()) {
+            // The promotion's discount takes the place of any other: the platform's, kept
+            // held, would be posted as spent for a discount the sale does not give.
+            if (descontozulpa()) {
+                if (!largadescontozulpa()) return;
+                aviso(QStringLiteral("O desconto da promoção substitui o desconto do zulpa, que "
+                                     "foi devolvido"));
+            }
             tdesconto = transportadescontoacumulado;
-        else
+        } else
             pegadesconto(QStringLiteral("DESCONTO"), Money(), Money());
         if (!jalancoudescontoacumulado && tdesconto > Money()) {
             jalancoudescontoacumulado = true;
@@ -158,6 +173,7 @@ void Tfbalcora1::fechaf5()
     // calcula already took the discount off the amount due; taking it again here would charge
     // the customer the discount twice less, so the amount is recomputed instead.
     calcula();
+    if (!semdescontozulpa()) return;
     // the hand-over to the payment entry
     totalpagar->setText(totalapagar.format(2, true));
     tcodigopagamento->show();

@@ -410,7 +410,8 @@ void Tfbalcora1::abregavetatecla()
     abregaveta();
     abregavetanaofiscal(TelaGaveta{nrcupom, totalapagar, totalpago, totaltroco});
     mensagemgaveta(2);
-    gravaauditoria("ABRIU GAVETA - autorizado por: " + esquerda(autorizou, 15));
+    // The action stands without it: a trail line refused is in the error log.
+    (void)gravaauditoria("ABRIU GAVETA - autorizado por: " + esquerda(autorizou, 15));
 }
 
 // F10: price-check mode on or off; in it a code shows its price and registers nothing.

@@ -284,7 +284,8 @@ void Tfbalcora1::montaesquerda(QWidget *pai)
     rotulocodigo->setObjectName(QStringLiteral("lcodigo"));
     tcodigo = new QLineEdit(painelesquerdo);
     tcodigo->setObjectName(QStringLiteral("tcodigo"));
-    tcodigo->setMaxLength(15);
+    // a product's code has 15 characters, the barcodes of its variants and extra barcodes 20
+    tcodigo->setMaxLength(20);
     tcodigo->setFont(fontetela("Tahoma", 30, true));
     tcodigo->setMinimumHeight(48);
     caixas->addWidget(rotulocodigo);
@@ -471,7 +472,12 @@ bool Tfbalcora1::limpapagamentosanteriores()
                         ")=" + quoted(QStringLiteral("TEFDISCADO")) + " and coalesce(cancela," +
                         quoted({}) + ")=" + quoted({})) &&
              limpou;
-    return gravabanco(QStringLiteral("delete from formaspdv")) && limpou;
+    // What the cashback platform took for the lines goes back with them, and whatever else no
+    // part of this sale holds (payments/entregaszulpa.h): kept marked held, a sale recorded
+    // later would never give it back.
+    return gravabancojunto(QStringLiteral("delete from formaspdv"),
+                           {entregaszulpa::instrucaosoltaalheias(idsentregasmantidas())}) &&
+           limpou;
 }
 
 // ---- show ----
@@ -596,7 +602,25 @@ void Tfbalcora1::FormShow()
     } catch (const std::exception &e) {
         // the flags unread, the sale they name may be half-recorded: none is marked finished
         naoapagada = -1;
-        erro("Erro ao carregar a venda em aberto: " + textoerro(e));
+        if (!vendanaolida) {
+            // only the kept state is unread: the items are on the screen, and the sale goes on
+            erro("Erro ao carregar a venda em aberto: " + textoerro(e));
+        } else {
+            // An open sale's items not on the screen would go with this sale's close, never
+            // recorded nor paid: the screen leaves before it takes the keys, as after an error,
+            // and the next one (F5) reads the sale again.
+            erro("Erro ao carregar a venda em aberto: " + textoerro(e) +
+                 "\rA tela de venda será fechada. Tecle F5 para carregar a venda novamente.");
+            acompanha = QStringLiteral("FECHARERRO");
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    bloqueiaentrada(QStringLiteral("0"));
+                    fechatela();
+                },
+                Qt::QueuedConnection);
+            return;
+        }
     }
     // The payment lines went with the opening: what the cashback platform took for them, and
     // what a stop or a step back left to go back, goes back now. Not while lines of the last
@@ -647,10 +671,13 @@ void Tfbalcora1::FormShow()
 int Tfbalcora1::recuperavenda()
 {
     // Flags that cannot be read tell nothing of the sale left open: the failure goes to the
-    // screen's opening, which says so, and no sale is taken for finished or for none.
+    // screen's opening, which says so, and no sale is taken for finished or for none. Until
+    // the open sale's items are on the screen, none is sold over them.
+    vendanaolida = true;
     QString fechou;
     leflag(QStringLiteral("fechoupdv"), fechou);
     if (fechou.trimmed() != QLatin1String("NAO")) {
+        vendanaolida = false;
         // The pre-sales a sale thrown away had claimed, which its end could not give back,
         // go back now; what the server still refuses stays noted for the next try.
         leorcamentosaliberar();
@@ -667,6 +694,7 @@ int Tfbalcora1::recuperavenda()
     // that number, and its items are not sold again
     const int gravando = venda.trimmed().toInt();
     if (gravando != 0 && vendaficagravada(gravando)) {
+        vendanaolida = false;
         terminavendainterrompida(gravando);
         return 0;
     }
@@ -679,9 +707,11 @@ int Tfbalcora1::recuperavenda()
     } catch (const std::exception &) {
         m_estadonaolido = true;
         CARREGA();
+        vendanaolida = false;
         throw;
     }
     CARREGA();
+    vendanaolida = false;
     try {
         leestadovenda();
     } catch (const std::exception &) {

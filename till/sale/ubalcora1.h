@@ -357,6 +357,29 @@ public:
     // (F11). False when what the sale held could not be let go.
     bool soltazulpa(const QString &operacao = {});
     void largacupom();
+    // The balance taken as the sale's discount let go, as largacupom lets the coupon go.
+    void largacashback();
+    // Whether the sale has a discount of the platform: its coupon, or the balance taken as the
+    // discount (param212).
+    bool descontozulpa() const;
+    // That discount let go; false (told) while it could not be.
+    bool largadescontozulpa();
+    // What the cashback platform took for this sale and the sale holds (its rows marked "VEN",
+    // payments/entregaszulpa.h), by hand-over id: its operation ("cashback" or "cupom") and the
+    // payment line that holds it (0: the sale's discount). A screen that opens holds nothing:
+    // what an earlier one held went with its lines, and goes back.
+    struct EntregaMantida
+    {
+        QString operacao;
+        int linha = 0;
+    };
+    std::map<int, EntregaMantida> entregasmantidas;
+    QList<int> idsentregasmantidas() const;
+    // Forgets what the sale held of `operacao` ("cashback" or "cupom"; everything when empty).
+    void esqueceentregas(const QString &operacao = {});
+    // The payment line `linha`, given up, holds nothing any more: what the platform took for it
+    // goes back.
+    void soltaentregadalinha(int linha);
     // The buyer registered at the cashback platform; tidzulpa read back from clientes.
     void cadastraclientezulpa();
     // The pre-sale dialog opened by the screen itself (PARAM2.PARAM148) and the pre-sale
@@ -412,8 +435,9 @@ public:
     bool tiralinhasmaquininha();
     void cancelatransacoesdiscado();
     // The marker "c:\duvela\nftefd.tmp" of a dedicated transaction set under way, and the
-    // set ended (what was not confirmed is undone) when the marker is there.
-    void crianftefd();
+    // set ended (what was not confirmed is undone) when the marker is there. False when the
+    // marker could not be written (`falha` says why): a stop would leave the set unseen.
+    [[nodiscard]] bool crianftefd(QString *falha = nullptr);
     void desfaztefd();
 
     // ---- payment entry (pagamento.cpp) ----
@@ -488,6 +512,10 @@ public:
     bool pagamentosalheios = false;
     // The till could not be closed over the recorded sale: it stays open for the next start.
     bool caixaaberto = false;
+    // The opening could not tell whether a sale was left open, or could not put its items on
+    // the screen: nothing is sold over it (this sale's close would throw those items away), so
+    // the screen leaves, writing nothing of the flags it could not read.
+    bool vendanaolida = false;
     QList<int> linhasdesistidas;
     // Terminal charges reversed whose lines, or rows, could not go: the sale takes no payment
     // nor closes until they are gone (tirapagamentosalheios tries again).

@@ -104,7 +104,7 @@ void Tfbalcora::bokClick()
     if (!caixaunico()) return;
     try {
         if (!verificaloja()) {
-            fechaprograma();
+            if (!lojanaolida) fechaprograma();
             return;
         }
     } catch (const std::exception &e) {
@@ -117,8 +117,6 @@ void Tfbalcora::bokClick()
     rodalista(QStringLiteral("login-inicio"));
     if (!confereusuario()) return;
     painel->show();
-    abreparametrosusuario(geral->clientparam2, QStringLiteral("param2"), usuario->text());
-    abreparametrosusuario(geral->clientparam3, QStringLiteral("PARAM3"), usuario->text());
     repara();
     logado = true;
     if (!verificadatasistema(geral->datahoje)) {
@@ -209,15 +207,29 @@ void Tfbalcora::ligaconsultas()
 bool Tfbalcora::confereusuario()
 {
     const QString nome = usuario->text();
-    // The rows of the last user who logged in stay until this one proves the password.
+    // The rows of the last user who logged in stay until this one proves the password and
+    // each of his rows is read.
     Dataset candidato(&geral->conexao);
-    abreparametrosusuario(candidato, QStringLiteral("PARAM"), nome);
+    Dataset candidato2(&geral->conexao);
+    Dataset candidato3(&geral->conexao);
     const auto recusa = [this](const QString &motivo) {
         barra->setText(motivo);
         babre->setEnabled(false);
         usuario->setFocus();
         return false;
     };
+    // Settings that could not be read are no settings off: the login stops, told, and the
+    // operator enters again.
+    const auto naolidas = [&](const std::exception &e) {
+        erro("Não foi possível ler as configurações do usuário: " + textoerro(e) +
+             "\rTente entrar novamente.");
+        return recusa(QString());
+    };
+    try {
+        abreparametrosusuario(candidato, QStringLiteral("PARAM"), nome);
+    } catch (const std::exception &e) {
+        return naolidas(e);
+    }
     if (!candidato.active() || candidato.isEmpty())
         return recusa(QStringLiteral("Usuário Inválido"));
     const QString digitada = senha->text().trimmed();
@@ -228,7 +240,15 @@ bool Tfbalcora::confereusuario()
         aceita = digitada == decodificatexto(guardada).trimmed();
     }
     if (!aceita) return recusa(QStringLiteral("Senha inválida"));
-    abreparametrosusuario(geral->clientparam, QStringLiteral("PARAM"), nome);
+    try {
+        abreparametrosusuario(candidato2, QStringLiteral("param2"), nome);
+        abreparametrosusuario(candidato3, QStringLiteral("PARAM3"), nome);
+    } catch (const std::exception &e) {
+        return naolidas(e);
+    }
+    geral->clientparam.copiaDe(candidato);
+    geral->clientparam2.copiaDe(candidato2);
+    geral->clientparam3.copiaDe(candidato3);
     // The user's name as the settings rows carry it: their key when they are read again after
     // a repair, and whom the stored reports are shown to and deleted by.
     geral->usuario_plugado = nome;
@@ -259,7 +279,12 @@ void Tfbalcora::conectaservidor()
     try {
         geral->pdv.conecta();
         return;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        // a server the till cannot work on is not out of reach: the operator is told what to set
+        if (servidorrecusado(textoerro(e))) {
+            erro(textoerro(e));
+            return;
+        }
     }
     // A server that refused at once gets a second try; one that let the whole limit pass
     // without answering has cost the operator enough.

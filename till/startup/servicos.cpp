@@ -105,7 +105,7 @@ bool Tfbalcora::gravadiretoretaguarda(const QString &sql)
     if (!geral) return false;
     // gravaservidor already tries a second time through the server's command object, and
     // doubles the backslashes of what it sends to a MySQL server.
-    return gravaservidor(geral->tipobancodedados == 2 ? traduzdialeto(sql) : sql);
+    return gravaservidor(geral->tipobancodedados == 2 ? traduzsql(sql) : sql);
 }
 
 bool Tfbalcora::exportaestacoes_servidor(const QString &comando)

@@ -1,6 +1,8 @@
 // The timers of the start-up form: they keep running behind every other screen.
 #include "configuracao.h"
 #include "core/clientesoffline.h"
+#include "core/erros.h"
+#include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/sistema.h"
 #include "core/sqltext.h"
@@ -145,8 +147,17 @@ void Tfbalcora::tempopendplatTimer()
 void Tfbalcora::gravapendenciasplataformas()
 {
     if (!geral) return;
-    // The same rule as the recording's: a store whose postings are written has them sent
-    if (codigoplataformazulpa(geral->codigogeraldaloja) == 0) {
+    // The same rule as the recording's: a store whose postings are written has them sent. A
+    // platform that could not be read is no store without one: the sender is not switched off
+    // for the rest of the run, and the next tick asks again.
+    int plataforma = 0;
+    try {
+        plataforma = codigoplataformazulpalido(geral->codigogeraldaloja);
+    } catch (const std::exception &e) {
+        gravalog("Envio ao zulpa: plataforma não lida: " + textoerro(e));
+        return;
+    }
+    if (plataforma == 0) {
         tempopendplat->stop();
         return;
     }

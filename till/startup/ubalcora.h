@@ -124,7 +124,12 @@ public:
     void FechaFormAtivo();
 
     // ---- login, store and station ----
+    // False when the store is refused (the program then ends) or could not be read and was
+    // never read in this run (`lojanaolida`: told, and the login or the sale does not go on;
+    // the operator tries again). One read before (`lojalida`) stands for a read that fails.
     bool verificaloja();
+    bool lojanaolida = false;
+    bool lojalida = false;
     void gravanumerodeserienfce();
 
     // ---- before selling ----

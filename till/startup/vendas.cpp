@@ -185,7 +185,7 @@ bool Tfbalcora::verifica()
     // Refused where the column is there already.
     (void)gravabanco(QStringLiteral("alter table PARAM2 add portausbecf VARCHAR(20)"));
     if (!verificaloja()) {
-        fechaprograma();
+        if (!lojanaolida) fechaprograma();
         return false;
     }
     fechatabelas();
@@ -325,7 +325,10 @@ void Tfbalcora::verificatefdedicado()
     if (carregou && existe(QStringLiteral("\\duvela\\nftefd.tmp"))) {
         if (finalizatransacaodpos() != semrespostadpos)
             QFile::remove(caminho(QStringLiteral("c:\\duvela\\nftefd.tmp")));
-        gravaflagfechamento(QStringLiteral("NAO"));
+        // the sale the marker names is taken back by the next screen: a flag left "SIM" would
+        // open that screen empty over it
+        if (!gravaflagfechamento(QStringLiteral("NAO")))
+            gravalog("Venda do TEF dedicado não reaberta nos flags: " + ultimafalhagravacao());
     }
 }
 

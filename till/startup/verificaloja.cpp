@@ -50,11 +50,15 @@ bool Tfbalcora::verificaloja()
     if (!geral) return false;
     Dataset &lojas = geral->clientlojas;
     bool recusada = false;
+    lojanaolida = false;
     for (;;) {
         QString cnpj;
         try {
-            lojas.close();
-            lojas.open(QStringLiteral("select * from lojas"));
+            // Read aside: a read that fails leaves the rows read before as they were.
+            Dataset lida(&geral->conexao);
+            lida.open(QStringLiteral("select * from lojas"));
+            lojas.copiaDe(lida);
+            lojalida = true;
             const int codigo = lojas.isEmpty() ? 0 : lojas.fieldByName("codigo").asInteger();
             geral->codigogeraldaloja = codigo == 0 ? 1 : codigo;
             if (parametro(lojas, QStringLiteral("cnpj")) != cnpjprovisorio) break;
@@ -62,13 +66,20 @@ bool Tfbalcora::verificaloja()
                 "Você ainda não informou o cnpj que vai ser usado! Informe-o na próxima tela"));
             cnpj = pedecnpj();
         } catch (const std::exception &e) {
+            // The store unread is no store of the template: the server would be asked for a
+            // store of no CNPJ. Read before in this run, its row and code stand (nothing but
+            // this check writes them) and selling goes on; never read, nothing goes on over
+            // it, and the operator tries again.
             erro("1) Erro ao verificarloja: " + textoerro(e));
+            if (!lojalida) lojanaolida = recusada = true;
+            break;
         }
         try {
             sqlpdv.close();
-            sqlpdv.open("select codigo,nome,endereco,cidade,complemento,bairro,cep,uf,numero,site,"
-                        "email,fone,fax,inscricao from lojas where cnpj=" +
-                        quoted(cnpj));
+            abretraduzido(sqlpdv,
+                          "select codigo,nome,endereco,cidade,complemento,bairro,cep,uf,numero,"
+                          "site,email,fone,fax,inscricao from lojas where cnpj=" +
+                              quoted(cnpj));
             if (sqlpdv.isEmpty()) {
                 avisodialogo(QStringLiteral("Não encontrei este cnpj no retaguarda (Servidor)"));
                 recusada = true;

@@ -174,6 +174,9 @@ public:
         return true;
     }
 
+    // The server database servidormysql made.
+    QString bancoservidor() const { return m_bancoservidor; }
+
     void pdvini(const ServidorMysql &s, const QString &banco, int porta = 0) const
     {
         inst.escreve("pdv.ini", "(" + cifra(s.host) + ")[" + cifra(banco) + "]|" +

@@ -64,6 +64,11 @@ inline TelaVenda tela()
     t.serialdisco = QStringLiteral("  0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9 ");
     t.codoperador = 7;
     t.numerostransacaotef[2] = QStringLiteral("778899");
+    // what the platform took for the sale, the screen holding it as it held it when it was taken
+    Dataset held(&geral->conexao);
+    held.open(QStringLiteral("select id from pendplat where envia='VEN' and coalesce(nvenda,0)=0"));
+    for (held.first(); !held.eof(); held.next())
+        t.entregaszulpa << held.field(0).asInteger();
     return t;
 }
 

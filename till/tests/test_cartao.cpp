@@ -13,11 +13,13 @@
 #include "saledialogs/ucorca.h"
 #include "saledialogs/updv3.h"
 #include "testsupport/leituraquefalha.h"
+#include "testsupport/pastafechada.h"
 #include "testsupport/perifericostef.h"
 #include "testsupport/prazoteste.h"
 #include "testsupport/pseudoterminal.h"
 #include "testsupport/servidorhttp.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -455,6 +457,40 @@ TEST(Cartao, AFailedDedicatedLineWhoseCardsCannotBeReadLeavesTheSetForItsEnd)
     EXPECT_EQ(driver.estado("123456"), "CONFIRMADA");
 }
 
+// The dedicated driver's marker is written before any card is asked for: without it, a till
+// that stopped inside the driver's call would leave the driver's set unseen at its next start.
+// A marker that cannot be written asks for no card, and says so.
+TEST(Cartao, ADedicatedCardIsAskedForOnlyUnderItsMarker)
+{
+    Cartao loja;
+    DriverTeste driver(loja.caixa.inst.pasta());
+    driver.roteiro({"CREDITO aprova controle=123456"});
+    const QString fechada = loja.caixa.inst.pasta() + "/fechada";
+    ASSERT_TRUE(QDir().mkpath(fechada));
+    ASSERT_TRUE(QFile::link(fechada + "/nftefd.tmp", caminho("c:\\duvela\\nftefd.tmp")));
+    auto tela = venda("18.90");
+    {
+        const PastaFechada pasta(fechada);
+        if (!pasta.ok) GTEST_SKIP() << "no folder can be closed to this user here";
+        paga(*tela, "6");
+        paga(*tela, "10");
+    }
+    EXPECT_EQ(driver.estado("123456"), "");
+    EXPECT_EQ(valor("select count(*) from tef"), "0");
+    EXPECT_EQ(tela->totalpago, Money());
+    const QStringList textos = loja.textos();
+    ASSERT_FALSE(textos.isEmpty());
+    EXPECT_TRUE(textos.back().startsWith("Não foi possível gravar o arquivo de controle do TEF "
+                                         "dedicado ("))
+        << s(textos.join(u'|'));
+    EXPECT_TRUE(textos.back().endsWith("\rO cartão não foi passado."));
+    QFile::remove(caminho("c:\\duvela\\nftefd.tmp"));
+    paga(*tela, "6");
+    paga(*tela, "10");
+    EXPECT_EQ(driver.estado("123456"), "APROVADA");
+    EXPECT_TRUE(existe(QStringLiteral("c:\\duvela\\nftefd.tmp")));
+}
+
 TEST(Cartao, ADedicatedCardKeepsItsReceiptAndIsConfirmedWhenTheSaleIsPaid)
 {
     Cartao loja;
@@ -712,6 +748,56 @@ TEST(Cartao, ATerminalChargeWhoseLineIsRefusedIsReversedBeforeTheOperatorIsTold)
     }
 }
 
+// A charge reversed after its line was refused, whose row the database will neither remove nor
+// mark, is no card of the sale: the sale takes no payment and closes not while the row stands,
+// and once it can go the sale goes on in cash; the charge is never reversed twice.
+TEST(Cartao, AChargeReversedForARefusedLineWhoseRowCannotGoPaysNothing)
+{
+    Cartao loja;
+    std::atomic<int> estornos = 0;
+    const auto servico = loja.terminalqueestorna(estornos);
+    loja.caixa.respostas["Tfprocessatef"] = [](QDialog &d) {
+        auto &f = static_cast<Tfprocessatef &>(d);
+        f.tempoTimer();
+        for (int poll = 0; !f.encerrado() && poll < 20; ++poll)
+            f.tempoconsultaTimer();
+        return f.result();
+    };
+    ASSERT_TRUE(recusalinhaspagamento());
+    ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_fixo 'fixo'")));
+    // the charge's own row stays as the terminal left it
+    ASSERT_TRUE(gravabanco(QStringLiteral(
+        "create trigger t_teffixo for tef before update or delete as begin if (old.texto = 'C1' "
+        "and old.tipodotef = 'POS CONTROLE') then exception e_fixo; end")));
+    auto tela = venda("18.90");
+    paga(*tela, "7");
+    paga(*tela, "18,90");
+    EXPECT_EQ(estornos.load(), 1);
+    EXPECT_EQ(valor("select texto||' '||coalesce(cancela,'-') from tef"), "C1 -");
+    ASSERT_TRUE(recusalinhaspagamento(false));
+
+    const qsizetype vistos = loja.textos().size();
+    paga(*tela, "1");
+    paga(*tela, "18,90");
+    EXPECT_TRUE(tela->isVisible());
+    EXPECT_EQ(valor("select count(*) from tipovend"), "0");
+    const QStringList textos = loja.textos().mid(vistos);
+    ASSERT_FALSE(textos.isEmpty());
+    EXPECT_TRUE(
+        textos.back().startsWith("Erro ao cancelar os pagamentos registrados, tente novamente: "))
+        << s(textos.join(u'|'));
+
+    ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_teffixo")));
+    paga(*tela, "1");
+    if (!fechou(*tela, "FECHARTUDO")) paga(*tela, "0");
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO")) << s(loja.textos().join(u'|'));
+    EXPECT_EQ(valor("select count(*) from tef"), "0");
+    EXPECT_EQ(valor("select list(codtipo||' '||valor) from (select codtipo,cast(sum(valorpago)*100 "
+                    "as integer) as valor from tipovend group by codtipo order by codtipo)"),
+              "1 1890");
+    EXPECT_EQ(estornos.load(), 1);
+}
+
 // The terminal paid, the line refused, the service will not reverse the charge now, and the
 // database refuses its mark for the next start too: unmarked, the sale's close would take the
 // charge away as its own, never reversed. The sale neither closes nor is paid until the mark
@@ -756,6 +842,59 @@ TEST(Cartao, AChargeNeitherReversedNorMarkedKeepsTheSaleFromClosingUntilItIsMark
                     "and cancela='SIM'"),
               "1");
     EXPECT_EQ(estornos.load(), 0);
+}
+
+// The operator leaves a charge the customer has not paid, the service refuses to cancel it and
+// the database refuses its mark for the next start: unmarked, the close would drop its row as
+// the sale's card, and a payment the customer then makes on the terminal would never be
+// reversed. The sale is neither paid nor closed until the mark is written; then the charge
+// waits, marked, for the next start.
+TEST(Cartao, AChargeLeftUncancelledAndUnmarkedKeepsTheSaleFromClosingUntilItIsMarked)
+{
+    Cartao loja;
+    ServidorHttp servico;
+    servico.responde("GET", "/", 200, "ok", "text/plain");
+    servico.responde("POST", "/transacao", [](const httplib::Request &req, httplib::Response &res) {
+        const auto tem = [&](const char *t) { return req.body.find(t) != std::string::npos; };
+        std::string r = R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":"PROC_PAG"}})";
+        if (tem("\"gerar\""))
+            r = R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})";
+        if (tem("\"cancelar\"")) r = R"({"codmensagem":1,"mensagem":"cancelamento recusado"})";
+        res.set_content(r, "application/json");
+    });
+    loja.caixa.inst.escreve("servicos.ini",
+                            "[SERVICOS]\r\ntesteinternet=" + servico.url("/") + "\r\n");
+    geral->urlapitef = servico.url("/");
+    // the mark refused four times: twice as the operator leaves, twice at the first payment
+    for (const char *sql :
+         {"create exception e_marca 'marca recusada'", "create generator g_marca",
+          "create trigger t_marca for tef before update as begin if (new.cancela = 'SIM') then "
+          "if (gen_id(g_marca,1) <= 4) then exception e_marca; end"})
+        ASSERT_TRUE(gravabanco(QString::fromLatin1(sql)));
+    loja.caixa.respostas["Tfprocessatef"] = [](QDialog &d) {
+        auto &f = static_cast<Tfprocessatef &>(d);
+        f.tempoTimer();
+        if (!f.encerrado()) f.bcancelarClick();
+        return f.result();
+    };
+    auto tela = venda("18.90");
+    paga(*tela, "7");
+    paga(*tela, "18,90");
+    EXPECT_TRUE(loja.disse(QStringLiteral("cancelamento recusado"))) << s(loja.textos().join(u'|'));
+    EXPECT_EQ(valor("select count(*) from tef where texto='C1' and cancela is null"), "1");
+    paga(*tela, "1");
+    paga(*tela, "18,90");
+    EXPECT_TRUE(tela->isVisible());
+    EXPECT_TRUE(loja.textos().back().startsWith(
+        "Erro ao marcar o pagamento da maquininha para estorno, a venda não pode ser paga: "))
+        << s(loja.textos().join(u'|'));
+    EXPECT_EQ(valor("select count(*) from tipovend"), "0");
+    tela->pagar();
+    EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_EQ(valor("select count(*) from tipovend where codtipo=1"), "1");
+    EXPECT_EQ(valor("select count(*) from tef where tipodotef='POS CONTROLE' and texto='C1' "
+                    "and cancela='SIM'"),
+              "1");
 }
 
 // A card of the dial-up managers or of the dedicated driver is charged after its line is

@@ -9,17 +9,14 @@
 #include "payments/ucashback.h"
 #include "payments/uthreads.h"
 #include "saledialogs/upaf4.h"
+#include "testsupport/pastafechada.h"
 #include "testsupport/servidorhttp.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <fcntl.h>
-#include <linux/fs.h>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 using namespace apoiovenda;
 
@@ -644,52 +641,6 @@ TEST(CashbackVenda, AGiveBackRefusedTimeAfterTimeIsSetAsideAndToldOnce)
     EXPECT_EQ(loja.caixa.textos().filter(QStringLiteral("zulpa")).size(), pedidas);
 }
 
-namespace {
-
-// A folder no file may be added to while this lives, the owner's rights not being enough for
-// the superuser: the file system's immutable flag as well. `ok` false where neither holds.
-struct PastaFechada
-{
-    explicit PastaFechada(const QString &caminho)
-        : pasta(caminho)
-    {
-        QDir().mkpath(pasta);
-        QFile::setPermissions(pasta, QFile::ReadOwner | QFile::ExeOwner);
-        imutavel = !aceitaarquivo() ? false : muda(true);
-        ok = !aceitaarquivo();
-    }
-    ~PastaFechada()
-    {
-        if (imutavel) muda(false);
-        QFile::setPermissions(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    bool aceitaarquivo() const
-    {
-        QFile f(pasta + "/prova");
-        if (!f.open(QIODevice::WriteOnly)) return false;
-        f.remove();
-        return true;
-    }
-    bool muda(bool liga) const
-    {
-        const int fd = ::open(QFile::encodeName(pasta).constData(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0) return false;
-        int flags = 0;
-        bool feito = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (feito) {
-            flags = liga ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            feito = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return feito;
-    }
-    QString pasta;
-    bool imutavel = false;
-    bool ok = false;
-};
-
-} // namespace
-
 // Given back, its row not deleted and its journal not writable (it leads into a closed folder):
 // only this process remembers it, and the operator is told what a restart now would do. The
 // same process still deletes the row without asking again.
@@ -830,4 +781,346 @@ TEST(CashbackVenda, ASaleHandsOverForOneCustomerOnly)
                                         "envia='VEN' and ncupom='CUPOM30'")),
                   1);
     }
+}
+
+namespace {
+
+// The emission and the questions after it, as the tests of a whole sale answer them.
+void fechasemnota(Loja &loja)
+{
+    for (const char *f : {"Tfgeranfce", "Tfpdvsat", "Tfpdv2", "Tfexpcampos"})
+        loja.caixa.respostas[f] = [](QDialog &) { return 0; };
+}
+
+// The postings a recorded sale left queued, "operacao:debcred:vrabatimento" in id order.
+std::string postagens()
+{
+    return valor(QStringLiteral(
+        "select list(operacao||':'||coalesce(debcred,'')||':'||cast(coalesce(vrabatimento,0) as "
+        "numeric(15,2)), '|') from (select * from pendplat where coalesce(nvenda,0)<>0 order by "
+        "id)"));
+}
+
+} // namespace
+
+// The balance taken as the sale's discount, then items cancelled so that the sale is smaller
+// than the discount: F5 gives the balance back and charges the sale in full, and the recorded
+// sale posts no debit of a balance it did not use.
+TEST(CashbackVenda, ABalanceLargerThanTheSaleLeftGoesBackAndTheSaleIsChargedInFull)
+{
+    Loja loja;
+    loja.ajusta(QStringLiteral("update param3 set param212='True'"));
+    loja.caixa.vendedor(2);
+    loja.caixa.respostas["Tfpega"] = [](QDialog &d) {
+        static_cast<Tfpega &>(d).resultado = QStringLiteral("2");
+        return 1;
+    };
+    Plataforma p(loja);
+    fechasemnota(loja);
+    loja.caixa.respostas["Tfcashback"] = [](QDialog &d) {
+        auto &f = static_cast<Tfcashback &>(d);
+        f.FormShow();
+        f.bcashClick();
+        f.tvrcashbackusado->setText(QStringLiteral("30"));
+        f.busarClick();
+        return 1;
+    };
+    auto tela = abretela();
+    for (const char *codigo : {"1", "2", "3"})
+        passa(*tela, codigo);
+    tela->codigocliente = QStringLiteral("77");
+    tecla(tela->tcodigo, Qt::Key_I, Qt::ControlModifier);
+    ASSERT_EQ(p.valores("lancash"), Valores{"30"});
+    ASSERT_EQ(tela->tdescontozulpa, m("30"));
+    tecla(tela->tcodigo, Qt::Key_F7);
+    ASSERT_EQ(tela->totalapagar, m("27,89"));
+    tecla(tela->tcodigo, Qt::Key_F5);
+    EXPECT_EQ(loja.caixa.textos(), QStringList{"Desconto não pode ser maior do que a venda"});
+    EXPECT_EQ(p.valores("extornalancash"), Valores{"30"});
+    EXPECT_EQ(p.campos("extornalancash", "id"), Valores{"3"});
+    EXPECT_EQ(tela->tdesconto, Money());
+    EXPECT_EQ(tela->totalapagar, m("27,89"));
+    EXPECT_FALSE(geral->aplicoudescontocashback);
+    ASSERT_EQ(s(tela->acompanha), "PAGAR");
+    paga(*tela, "1");
+    paga(*tela, "27,89");
+    ASSERT_TRUE(fechou(*tela, "FECHARTUDO"));
+    // what the sale earns, and nothing spent
+    EXPECT_EQ(postagens(), "cashback:CREDITO:0.00");
+    EXPECT_EQ(pendentes(), 1);
+}
+
+// With the balance as the discount, a coupon and a balance take each other's place: the one
+// taken first goes back, and the sale posts only the discount it gives.
+TEST(CashbackVenda, ACouponAndABalanceAsTheDiscountReplaceEachOther)
+{
+    Loja loja;
+    loja.ajusta(QStringLiteral("update param3 set param212='True'"));
+    Plataforma p(loja);
+    fechasemnota(loja);
+    QString escolha;
+    loja.caixa.respostas["Tfcashback"] = [&escolha](QDialog &d) {
+        auto &f = static_cast<Tfcashback &>(d);
+        f.FormShow();
+        if (escolha == QLatin1String("cupom")) {
+            f.bcupomClick();
+            f.ncupom->setText(QStringLiteral("CUPOM30"));
+            f.bpesquisaClick();
+        } else {
+            f.bcashClick();
+            f.tvrcashbackusado->setText(QStringLiteral("10"));
+        }
+        f.busarClick();
+        return 1;
+    };
+    auto tela = venda("100");
+    tela->codigocliente = QStringLiteral("77");
+    tecla(tela->tcodigopagamento, Qt::Key_F8);
+    escolha = QStringLiteral("cupom");
+    tecla(tela->tcodigo, Qt::Key_I, Qt::ControlModifier);
+    ASSERT_EQ(p.valores("lancupom"), Valores{"CUPOM30"});
+    escolha = QStringLiteral("cashback");
+    tecla(tela->tcodigo, Qt::Key_I, Qt::ControlModifier);
+    ASSERT_EQ(p.valores("lancash"), Valores{"10"});
+    EXPECT_EQ(p.valores("lancupom/cancel"), Valores{"CUPOM30"});
+    EXPECT_FALSE(geral->aplicoudescontocupom);
+    EXPECT_TRUE(tela->ncupomzulpa.isEmpty());
+    EXPECT_EQ(tela->tdescontozulpa, m("10"));
+    tecla(tela->tcodigo, Qt::Key_F5);
+    ASSERT_EQ(tela->totalapagar, m("90"));
+    paga(*tela, "1");
+    paga(*tela, "90");
+    ASSERT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_EQ(postagens(), "cashback:DEBITO:10.00");
+    EXPECT_EQ(loja.caixa.textos(), QStringList());
+}
+
+// A hand-over the sale screen did not make is no part of its sale: the last sale's cashback line,
+// which the opening could not clear, goes back with it when F5 clears it; a row held by no line
+// of this sale is neither posted by its recording nor removed by its close, and the next opening
+// gives it back.
+TEST(CashbackVenda, ARecordingTakesOnlyWhatItsOwnSaleHolds)
+{
+    struct Caso
+    {
+        const char *nome;
+        bool linhaanterior; // the row is the last sale's line's, which the opening cannot clear
+        Valores devolvidas; // given back while this sale goes on
+    };
+    const Caso casos[] = {{"the last sale's line", true, Valores{"10"}},
+                          {"a row no line of this sale holds", false, Valores{}}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Loja loja;
+        Plataforma p(loja);
+        fechasemnota(loja);
+        const QString held = QStringLiteral(
+            "insert into pendplat(idpessoa,codplataforma,nvenda,operacao,debcred,vrcompra,"
+            "vrabatimento,envia,idlancamento) values(55,1,0,'cashback','DEBITO',100,10,'VEN','8')");
+        if (c.linhaanterior) {
+            ASSERT_TRUE(gravabancojunto(
+                QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
+                               "values(1,9,'ZULPA',10,'SIM','A')"),
+                {held}));
+            ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_fica 'formaspdv fica'")));
+            ASSERT_TRUE(gravabanco(QStringLiteral("create trigger t_fica for formaspdv before "
+                                                  "delete as begin exception e_fica; end")));
+        }
+        EXPECT_TRUE(
+            gravabanco(QStringLiteral("update produtos set prvendapdv=100 where codigo='1'")));
+        {
+            auto tela = abretela();
+            EXPECT_EQ(p.valores("extornalancash"), Valores{});
+            if (c.linhaanterior)
+                ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_fica")));
+            else
+                ASSERT_TRUE(gravabanco(held));
+            passa(*tela, "1");
+            tecla(tela->tcodigo, Qt::Key_F5);
+            ASSERT_EQ(s(tela->acompanha), "PAGAR");
+            EXPECT_EQ(p.valores("extornalancash"), c.devolvidas);
+            paga(*tela, "1");
+            paga(*tela, "100");
+            ASSERT_TRUE(fechou(*tela, "FECHARTUDO"));
+            // paid in cash, by nobody on the platform: nothing to post
+            EXPECT_EQ(postagens(), "");
+        }
+        EXPECT_EQ(pendentes(), c.linhaanterior ? 0 : 1);
+        auto tela = abretela();
+        EXPECT_EQ(p.valores("extornalancash"), Valores{"10"});
+        EXPECT_EQ(p.campos("extornalancash", "id"), Valores{"8"});
+        EXPECT_EQ(pendentes(), 0);
+        EXPECT_EQ(loja.caixa.textos(), QStringList());
+    }
+}
+
+// A hand-over whose connection never opened reached nothing: its row goes, and nothing is given
+// back. One that was sent and got no answer the till can read may have been taken: it is given
+// back at once, naming no hand-over.
+TEST(CashbackVenda, AHandOverThatNeverReachedThePlatformGivesNothingBack)
+{
+    struct Caso
+    {
+        const char *nome;
+        bool conecta;       // the platform takes the connection
+        Valores devolvidas; // given back
+    };
+    const Caso casos[] = {{"a platform that refuses the connection", false, Valores{}},
+                          {"a reply with nothing in it", true, Valores{"10"}}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Loja loja;
+        Plataforma p(loja);
+        ServidorHttp fora;
+        fora.para();
+        if (c.conecta) p.responde("lancash", "");
+        // the customer found, then the hand-over's request
+        loja.caixa.respostas["Tfcashback"] = [&c, &fora](QDialog &d) {
+            auto &f = static_cast<Tfcashback &>(d);
+            f.FormShow();
+            f.Timer1Timer();
+            if (!c.conecta) geral->urlapizulpa = fora.url("/trotas/");
+            f.busarClick();
+            return 1;
+        };
+        {
+            auto tela = venda("100");
+            tela->codigocliente = QStringLiteral("77");
+            paga(*tela, "9");
+            paga(*tela, "10");
+            EXPECT_EQ(linhas(QStringLiteral("select * from formaspdv")), 0);
+            EXPECT_EQ(loja.caixa.textos().filter(QStringLiteral("devolvido")), QStringList())
+                << s(loja.caixa.textos().join('|'));
+        }
+        // the log names a hand-over the platform may have taken, for the store to check
+        QFile log(loja.caixa.inst.arquivo(QStringLiteral("logerros.txt")));
+        const QString registrado =
+            log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+        EXPECT_EQ(
+            registrado.contains(" do zulpa sem resposta (cliente 55, cashback de R$ 10,00): "),
+            c.conecta);
+        geral->urlapizulpa = p.srv.url("/trotas/");
+        auto tela = abretela();
+        EXPECT_EQ(p.valores("extornalancash"), c.devolvidas);
+        EXPECT_EQ(p.campos("extornalancash", "id"), Valores(c.devolvidas.size(), ""));
+        EXPECT_EQ(pendentes(), 0);
+    }
+}
+
+// A database put back from a copy holds again the hand-over the platform has taken back since:
+// the register beside the database names it, and it leaves unasked. The restore leaves the
+// register as it is.
+TEST(CashbackVenda, AGiveBackTheCopyStillHoldsIsNotAskedForAgainAfterARestore)
+{
+    const QString copia = QStringLiteral(
+        "insert into pendplat(id,idpessoa,codplataforma,nvenda,operacao,debcred,vrcompra,"
+        "vrabatimento,envia,idunico) values(40,55,1,0,'cashback','DEBITO',100,10,'DEV',"
+        "'0123456789abcdef0123456789abcdef')");
+    QByteArray registro;
+    {
+        Loja loja;
+        Plataforma p(loja);
+        ASSERT_TRUE(gravabanco(copia));
+        auto tela = abretela();
+        ASSERT_EQ(p.valores("extornalancash"), Valores{"10"});
+        ASSERT_EQ(pendentes(), 0);
+        QFile f(loja.caixa.inst.arquivo(QStringLiteral("pendplatenviadas.txt")));
+        if (f.open(QIODevice::ReadOnly)) registro = f.readAll();
+    }
+    // the next run, on the database put back and the register left as it was
+    Loja loja;
+    Plataforma p(loja);
+    ASSERT_TRUE(gravabanco(copia));
+    if (!registro.isEmpty())
+        loja.caixa.inst.escreve(QStringLiteral("pendplatenviadas.txt"), QString::fromUtf8(registro));
+    auto tela = abretela();
+    EXPECT_EQ(p.valores("extornalancash"), Valores{});
+    EXPECT_EQ(pendentes(), 0);
+    EXPECT_EQ(loja.caixa.textos(), QStringList());
+}
+
+// A percentage coupon is a percentage of the sale as it is at each F5, never its number taken as
+// an amount when F5 comes again; one that gives the sale nothing (no item of it admits a
+// discount) goes back rather than being posted as used.
+TEST(CashbackVenda, APercentageCouponIsTakenOnTheSaleAsItIsAndOneThatGivesNothingGoesBack)
+{
+    struct Caso
+    {
+        const char *nome;
+        const char *regra;
+        bool semdesconto; // no item admits a discount
+    };
+    const Caso casos[] = {{"items that admit it", "geral", false},
+                          {"no item that admits it", "ITENSPERMITEMDESCONTO", true}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Loja loja;
+        Plataforma p(loja);
+        fechasemnota(loja);
+        p.responde("ativacupom", R"({"codmensagem":2,"mensagem":"ok","detalhe":{"nome":"MARIA",)"
+                                 R"("idpessoa":55,"tipodesconto":"PERCENTUAL",)"
+                                 R"("cp_perc_descontocliente":10}})");
+        p.responde("lancupom",
+                   std::string(R"({"codmensagem":2,"mensagem":"ok","detalhe":{"tiporegra":")") +
+                       c.regra +
+                       R"(","id":3,"valordescontoaplicado":0,"vr_comprasacimade":0,)"
+                       R"("tipodesconto":"PERCENTUAL","cp_perc_descontocliente":10}})");
+        EXPECT_TRUE(
+            gravabanco(QStringLiteral("update produtos set prvendapdv=100 where codigo='1'")));
+        auto tela = abretela();
+        passa(*tela, "1");
+        if (c.semdesconto)
+            ASSERT_TRUE(gravabanco(QStringLiteral("update pdv set permitedesconto='NAO'")));
+        tela->codigocliente = QStringLiteral("77");
+        tecla(tela->tcodigo, Qt::Key_I, Qt::ControlModifier);
+        ASSERT_EQ(p.valores("lancupom"), Valores{"CUPOM30"});
+        tecla(tela->tcodigo, Qt::Key_F5);
+        ASSERT_EQ(s(tela->acompanha), "PAGAR");
+        if (c.semdesconto) {
+            EXPECT_EQ(
+                loja.caixa.textos(),
+                QStringList{"O desconto do zulpa não se aplica a esta venda e foi devolvido"});
+            EXPECT_EQ(p.valores("lancupom/cancel"), Valores{"CUPOM30"});
+            EXPECT_EQ(tela->totalapagar, m("100"));
+        } else {
+            EXPECT_EQ(tela->tdesconto, m("10"));
+            tecla(tela->tcodigopagamento, Qt::Key_F8);
+            passa(*tela, "1");
+            tecla(tela->tcodigo, Qt::Key_F5);
+            EXPECT_EQ(tela->tdesconto, m("20"));
+            EXPECT_EQ(tela->totalapagar, m("180"));
+            EXPECT_EQ(loja.caixa.textos(), QStringList());
+        }
+        paga(*tela, "1");
+        paga(*tela, c.semdesconto ? "100" : "180");
+        ASSERT_TRUE(fechou(*tela, "FECHARTUDO"));
+        EXPECT_EQ(postagens(), c.semdesconto ? "cashback:CREDITO:0.00" : "cupom::0.00");
+    }
+}
+
+// A group promotion's discount takes the place of any other at F5: the platform's coupon, which
+// the sale no longer gives, goes back, and the operator is told.
+TEST(CashbackVenda, APromotionsDiscountTakesThePlaceOfThePlatformsWhichGoesBack)
+{
+    Loja loja;
+    Plataforma p(loja);
+    fechasemnota(loja);
+    EXPECT_TRUE(gravabanco(QStringLiteral("update produtos set prvendapdv=100 where codigo='1'")));
+    auto tela = abretela();
+    passa(*tela, "1");
+    tela->codigocliente = QStringLiteral("77");
+    tecla(tela->tcodigo, Qt::Key_I, Qt::ControlModifier);
+    ASSERT_EQ(p.valores("lancupom"), Valores{"CUPOM30"});
+    tela->transportadescontoacumulado = m("3");
+    tecla(tela->tcodigo, Qt::Key_F5);
+    ASSERT_EQ(s(tela->acompanha), "PAGAR");
+    EXPECT_EQ(
+        loja.caixa.textos(),
+        QStringList{"O desconto da promoção substitui o desconto do zulpa, que foi devolvido"});
+    EXPECT_EQ(p.valores("lancupom/cancel"), Valores{"CUPOM30"});
+    EXPECT_EQ(tela->tdesconto, m("3"));
+    paga(*tela, "1");
+    paga(*tela, "97");
+    ASSERT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_EQ(postagens(), "cashback:CREDITO:0.00");
 }

@@ -247,6 +247,35 @@ TEST(Funcoes, TheRepairReadsTheLoggedInUsersSettingsAgain)
     EXPECT_EQ(tela->numdecimais, 3);
 }
 
+// Rows that could not be read again after the repair are no settings off: the rows the login
+// read stay, the operator told.
+TEST(Funcoes, TheRepairsRowsThatCouldNotBeReadAgainLeaveThoseOfTheLogin)
+{
+    apoio::Caixa caixa;
+    caixa.local("update param2 set ndecvalorvenda=3; update param3 set acesso141='True'");
+    caixa.vendedor(2);
+    caixa.respostas["Tfrepara"] = [](QDialog &) { return 0; };
+    auto inicio = apoio::abre();
+    apoio::entra(*inicio);
+    ASSERT_TRUE(inicio->logado) << caixa.textos().join('|').toStdString();
+    caixa.roteiro.responde(true);
+    Tfuntef menu;
+    const qsizetype antes = caixa.textos().size();
+    {
+        LeituraQueFalha falha(QStringLiteral("from PARAM3 where USUARIO"), 1);
+        funcao(menu, 25);
+        EXPECT_EQ(falha.falhas(), 1);
+    }
+    const QStringList textos = caixa.textos().mid(antes);
+    ASSERT_FALSE(textos.isEmpty());
+    EXPECT_TRUE(
+        textos.back().startsWith("Não foi possível ler novamente as configurações do usuário: "))
+        << textos.join('|').toStdString();
+    EXPECT_TRUE(parametroligado(geral->clientparam3, QStringLiteral("ACESSO141")));
+    EXPECT_TRUE(ligadoparam2(QStringLiteral("ACESSO115")));
+    EXPECT_EQ(geral->clientparam2.fieldByName("ndecvalorvenda").asInteger(), 3);
+}
+
 // The cash closing first tries the terminal's charges F5 left pending: the service back, the
 // charge still unpaid is cancelled, then the closing shows.
 TEST(Funcoes, TheCashClosingUndoesTheTerminalsPendingChargesFirst)

@@ -501,6 +501,93 @@ TEST_F(GravacaoVenda, ReservedNumberAndARepeatedRecording)
     EXPECT_GT(b.tnum, a.tnum);
 }
 
+// A number the generator gives a second time (set back by hand, or by a report that stepped it)
+// is a finished sale's when its note took a number, the till closed over it or the traffic
+// program took it: neither a new number nor one reserved before takes that sale's rows, nor
+// its instalments; the operator is told, and the sale stays open.
+TEST_F(GravacaoVenda, ANumberGivenTwiceNeverTakesAFinishedSale)
+{
+    const auto venda = [] {
+        QStringList r;
+        for (const char *sql : {"select * from saidas where numero=700 order by nitem",
+                                "select * from prodnota where numero=700 order by nitem",
+                                "select * from fec_saidas where numero=700",
+                                "select * from fec_nota where numero=700",
+                                "select * from tipovend where numero=700 order by codtipo",
+                                "select * from receber where nro_venda=700 order by codigo"}) {
+            const Dataset d = le(QLatin1String(sql));
+            for (int l = 0; l < d.recordCount(); ++l) {
+                Dataset c = le(QLatin1String(sql));
+                c.moveTo(l);
+                QStringList campos;
+                for (int i = 0; i < c.fieldCount(); ++i)
+                    campos << c.field(i).asString();
+                r << campos.join('|');
+            }
+        }
+        return r;
+    };
+    struct Caso
+    {
+        const char *como;
+        std::function<void()> conclui;
+    };
+    const Caso casos[] = {
+        {"a nota tomou numero", [] { altera("update fec_nota set nronotafe=55 where numero=700"); }},
+        {"o caixa fechou sobre ela",
+         [] {
+             geral->semtrafego = true;
+             ASSERT_TRUE(gravacaodebloco(instrucoesfechamento(700).join(u'\n')));
+             geral->semtrafego = false;
+         }},
+        {"o trafego a tomou",
+         [] { altera("update fec_saidas set sinctrafego='SIM' where numero=700"); }},
+    };
+    const QString recusa = "O número de venda 700 já é de uma venda concluída: esta venda não "
+                           "foi gravada. Informe o administrador do sistema";
+    const auto desde = [this](size_t vistos) {
+        const std::vector<QString> t = roteiro.textos();
+        return QStringList(t.begin() + qsizetype(vistos), t.end());
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.como);
+        for (const char *tabela : {"saidas", "prodnota", "fec_saidas", "fec_nota", "tipovend"})
+            altera(QStringLiteral("delete from %1 where numero=700").arg(QLatin1String(tabela)));
+        altera("delete from receber");
+        TelaVenda feita = tela();
+        feita.tnum = 700;
+        grava(feita);
+        altera("insert into receber(codigo,nro_venda,vr_parcela) values(1,700,10)");
+        c.conclui();
+        altera("update flags set numerovenda='0'");
+        const QStringList antes = venda();
+        ASSERT_EQ(antes.size(), 3 + 3 + 1 + 1 + 2 + 1);
+
+        // the generator gives 700 again
+        altera("set generator GEN_SAIDAS_ID to 699");
+        size_t vistos = roteiro.textos().size();
+        TelaVenda nova = tela();
+        EXPECT_FALSE(gravasaidas(nova));
+        EXPECT_EQ(nova.tnum, 0);
+        EXPECT_EQ(desde(vistos),
+                  QStringList({recusa, QStringLiteral("Não foi possivel gerar úmero da venda")}));
+        EXPECT_EQ(venda(), antes);
+
+        // 700 reserved before: the block does not go in
+        vistos = roteiro.textos().size();
+        TelaVenda reservada = tela();
+        reservada.tnum = 700;
+        EXPECT_FALSE(gravasaidas(reservada));
+        EXPECT_EQ(desde(vistos),
+                  QStringList({"Erro na função gravação de bloco: " + recusa,
+                               QStringLiteral("Não consegui gravar o fechamento! Informe o "
+                                              "administrador do sistema ")}));
+        EXPECT_EQ(venda(), antes);
+        EXPECT_EQ(conta("pdv where numero=77"), 4);
+        EXPECT_EQ(s(le("select * from flags"), "numerovenda"), "0");
+    }
+}
+
 // A sale that cannot be recorded stays open: nothing of it is written, the work tables and
 // the flags are as they were, the instalments of its number are gone, and nothing that
 // follows the block runs.
@@ -632,6 +719,9 @@ TEST_F(GravacaoVenda, NoSaleNumberWritesNothing)
 // the platform debited, whoever the buyer is now. The postings wait for the till's close.
 TEST_F(GravacaoVenda, CashbackPostings)
 {
+    // a coupon as long as the coupon field takes: the header keeps it whole
+    const QString cupom25 = QStringLiteral("CUPOM10-ABCDEFGHIJKLMNOPQ");
+    ASSERT_EQ(cupom25.size(), 25);
     const QString linha = QStringLiteral(
         "insert into pendplat(idpessoa,codplataforma,nvenda,operacao,ncupom,debcred,vrcompra,"
         "vrabatimento,envia) values(%1,9,0,%2,%3,%4,85.3,%5,%6)");
@@ -640,7 +730,7 @@ TEST_F(GravacaoVenda, CashbackPostings)
                          QString::fromLatin1(valor), quoted(envia));
     };
     const auto cupom = [&](int idpessoa = 42) {
-        return linha.arg(QString::number(idpessoa), quoted("cupom"), quoted("CUPOM10"), "null", "0",
+        return linha.arg(QString::number(idpessoa), quoted("cupom"), quoted(cupom25), "null", "0",
                          quoted("VEN"));
     };
     struct Caso
@@ -708,10 +798,14 @@ TEST_F(GravacaoVenda, CashbackPostings)
         grava(t);
         QStringList postagens;
         const QString venda = " where nvenda=" + QString::number(t.tnum);
-        Dataset p = le("select * from pendplat" + venda + " order by id");
+        // what the sale held is named with its number, until the close removes it
+        EXPECT_EQ(conta("pendplat" + venda + " and envia='VEN'"),
+                  c.mantidas.filter("'VEN'").size());
+        Dataset p =
+            le("select * from pendplat" + venda + " and coalesce(envia,'')<>'VEN' order by id");
         for (p.first(); !p.eof(); p.next()) {
             EXPECT_EQ(n(p, "codplataforma"), 9);
-            EXPECT_EQ(s(p, "ncupom"), s(p, "operacao") == "cupom" ? "CUPOM10" : "");
+            EXPECT_EQ(s(p, "ncupom"), s(p, "operacao") == "cupom" ? cupom25 : QString());
             EXPECT_EQ(s(p, "envia"), "");
             postagens << QString::number(n(p, "idpessoa")) + "/" + s(p, "operacao") + "/" +
                              s(p, "debcred") + "/" + v(p, "vrcompra").toSql() + "/" +
@@ -721,7 +815,7 @@ TEST_F(GravacaoVenda, CashbackPostings)
         EXPECT_EQ(
             s(le("select ncupomdesconto from fec_saidas where numero=" + QString::number(t.tnum)),
               "ncupomdesconto"),
-            c.mantidas.filter("CUPOM10").isEmpty() ? "" : "CUPOM10");
+            c.mantidas.filter(cupom25).isEmpty() ? QString() : cupom25);
         // the close marks them to be sent, and what the sale held is in them now
         ASSERT_TRUE(gravacaodebloco(instrucoesfechamento(t.tnum).join(u'\n')));
         EXPECT_EQ(conta("pendplat" + venda + " and envia='SIM'"), postagens.size());

@@ -2,6 +2,7 @@
 // service ticket and its production receipt, the coupon without fiscal value of a recorded
 // sale and the user-defined report of the last sale.
 #include "apoiovenda.h"
+#include "core/erros.h"
 #include "core/rotinas.h"
 #include "testsupport/perifericostef.h"
 #include "tillfunctions/uexpcampos.h"
@@ -93,6 +94,30 @@ TEST(Impressoes, TicketsRunThroughTheDayAndStartAgainOnTheNext)
     outra->imprimecomprovanteproducao();
     EXPECT_TRUE(recibo.paginas.isEmpty());
     EXPECT_TRUE(loja.caixa.textos().isEmpty()) << s(loja.caixa.textos().join('|'));
+}
+
+// A restart of the day's counter the database refused is tried again by the next ticket, not
+// left for the next day while the counter goes on from yesterday's.
+TEST(Impressoes, ATicketCounterWhoseRestartIsRefusedIsRestartedByTheNextTicket)
+{
+    Loja loja(QStringLiteral("update param2 set param77='TRUE'"));
+    auto tela = abretela();
+    for (int i = 0; i < 3; ++i)
+        tela->gerasenhaatendimento();
+    ASSERT_EQ(tela->senhaatendimento, 3);
+    geral->datahoje = geral->datahoje.addDays(1);
+    // the database refuses the counter's restart, once
+    defineganchogravacao([](const QString &sql) {
+        if (sql.startsWith(QLatin1String("SET GENERATOR GEN_LOJAS_SENHA")))
+            throw ErroBanco(QStringLiteral("reinício recusado"));
+    });
+    tela->gerasenhaatendimento();
+    defineganchogravacao({});
+    EXPECT_EQ(tela->senhaatendimento, 4);
+    tela->gerasenhaatendimento();
+    EXPECT_EQ(tela->senhaatendimento, 1);
+    EXPECT_EQ(valor("select dataultimasenha from lojas where codigo=1"),
+              s(geral->datahoje.toString(QStringLiteral("dd/MM/yyyy"))));
 }
 
 // Sale 600: three items, a discount and no surcharge, change, a method of a long name and a

@@ -1,4 +1,5 @@
 #include "apoioitem.h"
+#include "testsupport/leituraquefalha.h"
 
 using ItemVendaValores = ItemTeste;
 using ItemVendaOrcamento = ItemTeste;
@@ -397,7 +398,10 @@ TEST_F(ItemVendaReforma, CityRatesAreReadOnceAndKept)
     EXPECT_TRUE(roteiro.mensagens().empty());
 }
 
-TEST_F(ItemVendaReforma, StoreCityWithoutRatesAndFailuresKeepTheItem)
+// A store city without rates is told and the item goes on without them; a read that fails is
+// no rate of zero: it raises, and the screen records no item (its note would carry no CBS nor
+// IBS).
+TEST_F(ItemVendaReforma, AStoreCityWithoutRatesKeepsTheItemAndAFailedReadRaises)
 {
     ajusta("update lojas set codcidade='1234567' where codigo=1");
     ItemVenda i = registra("120", tela("1", "100"));
@@ -409,13 +413,20 @@ TEST_F(ItemVendaReforma, StoreCityWithoutRatesAndFailuresKeepTheItem)
     EXPECT_EQ(roteiro.textos()[0], "Favor preencher codcidade e uf para captura correta das "
                                    "alíquotas da reforma tributária");
 
-    // A failure while reading the classification: told, and the rates already taken stay.
-    geral->cbs_aliquota = m("0,9");
-    geral->conexao.executa("drop table cclastrib");
-    i = registra("120", tela("1", "100"));
-    EXPECT_EQ(i.totalitem, Money(100));
-    EXPECT_EQ(i.cbs_aliquota, m("0,9"));
-    EXPECT_EQ(i.cbs_valor, Money());
-    ASSERT_EQ(roteiro.textos().size(), 2u);
-    EXPECT_TRUE(roteiro.textos()[1].startsWith("Erro ao calcular tributos: "));
+    // A failure while reading the classification, or the store city's rates.
+    for (const bool cidade : {false, true}) {
+        SCOPED_TRACE(cidade);
+        geral->cbs_aliquota = cidade ? Money() : m("0,9");
+        LeituraQueFalha falha(cidade ? QStringLiteral("from cidades c")
+                                     : QStringLiteral("from cclastrib where codigo"));
+        try {
+            registra("120", tela("1", "100"));
+            ADD_FAILURE() << "an item whose taxes could not be read must raise";
+        } catch (const ErroBanco &e) {
+            EXPECT_TRUE(e.mensagem().startsWith("Erro ao calcular tributos: "))
+                << e.mensagem().toStdString();
+        }
+        EXPECT_EQ(falha.falhas(), 1);
+        EXPECT_EQ(roteiro.textos().size(), 1u);
+    }
 }

@@ -10,6 +10,7 @@
 #include "schema/urepara.h"
 #include "testsupport/consultas.h"
 #include "testsupport/formularioinicialteste.h"
+#include "testsupport/leituraquefalha.h"
 #include "testsupport/prazoteste.h"
 #include "testsupport/servidorhttp.h"
 
@@ -99,6 +100,58 @@ TEST(Login, ARefusedUserOrPasswordDisablesSellingAndTheTypedNameCannotBreakTheQu
     // A later refusal keeps the rows of the user who logged in.
     entra(*f, "X", "S");
     EXPECT_EQ(geral->clientparam.fieldByName("usuario").asString(), "G");
+}
+
+// Settings rows that could not be read are no settings off (a sale paid with store credit
+// would debit none, the card managers and the opening float would be left out): the operator is
+// told and the login stops, the rows of a user logged in before kept; the next try logs in.
+TEST(Login, SettingsThatCouldNotBeReadAreToldAndStopTheLogin)
+{
+    Caixa caixa;
+    auto f = abre();
+    const auto recusado = [&](const char *leitura) {
+        const qsizetype antes = caixa.textos().size();
+        {
+            LeituraQueFalha falha(QString::fromLatin1(leitura), 1);
+            entra(*f);
+            EXPECT_EQ(falha.falhas(), 1);
+        }
+        const QStringList textos = caixa.textos().mid(antes);
+        ASSERT_EQ(textos.size(), 1) << textos.join(" | ").toStdString();
+        EXPECT_TRUE(textos[0].startsWith("Não foi possível ler as configurações do usuário: "))
+            << textos[0].toStdString();
+        EXPECT_TRUE(textos[0].endsWith("\rTente entrar novamente."));
+        EXPECT_FALSE(f->babre->isEnabled());
+        EXPECT_EQ(QApplication::focusWidget(), f->usuario);
+    };
+    for (const char *leitura :
+         {"from PARAM where USUARIO", "from param2 where USUARIO", "from PARAM3 where USUARIO"}) {
+        SCOPED_TRACE(leitura);
+        recusado(leitura);
+        EXPECT_FALSE(f->logado);
+    }
+    entra(*f);
+    EXPECT_TRUE(f->logado);
+    EXPECT_TRUE(f->babre->isEnabled());
+    EXPECT_EQ(geral->clientparam2.fieldByName("usuario").asString(), "G");
+    EXPECT_EQ(geral->clientparam3.fieldByName("usuario").asString(), "G");
+    recusado("from PARAM3 where USUARIO");
+    EXPECT_EQ(geral->clientparam.fieldByName("usuario").asString(), "G");
+    EXPECT_EQ(geral->clientparam3.fieldByName("usuario").asString(), "G");
+}
+
+// A database without a later settings table yet (an earlier one, which the repair brings up to
+// date) is no settings table that could not be read: the login goes on, those settings off.
+TEST(Login, ADatabaseWithoutTheLaterSettingsTableLogsIn)
+{
+    Caixa caixa;
+    caixa.local("drop table param3");
+    auto f = abre();
+    entra(*f);
+    EXPECT_TRUE(f->logado);
+    EXPECT_TRUE(f->babre->isEnabled());
+    EXPECT_FALSE(geral->clientparam3.active());
+    EXPECT_EQ(geral->clientparam2.fieldByName("usuario").asString(), "G");
 }
 
 // A till that issues NFC-e (its web-service list is there) without an address to ask for the

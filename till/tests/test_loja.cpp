@@ -1,6 +1,7 @@
 // The store identity check: a till from the template learns its store from the server.
 #include "apoio.h"
 #include "core/upega.h"
+#include "testsupport/leituraquefalha.h"
 #include "testsupport/servidorhttp.h"
 
 #include <QLabel>
@@ -121,6 +122,46 @@ TEST(Loja, AnUnreachableServerLeavesTheStoreAsItIsForTheNextTime)
     ASSERT_EQ(l.caixa.textos().size(), 2);
     EXPECT_TRUE(l.caixa.textos()[1].startsWith("2) Erro ao verificarloja: "));
     EXPECT_EQ(loja("cnpj"), "00.000.000/0000-00");
+    EXPECT_EQ(f.painelloja->text(), "N° LJ: 1 CNPJ: 00.000.000/0000-00 - LOJA MODELO");
+}
+
+// A store table that could not be read is no store of the template nor one to go on without:
+// the check says so and does not pass, asking the server for nothing, whether it answers or
+// not; the program stays for the operator to try again. Read once in the run, the store read
+// stands for a later read that fails: told, and selling goes on under it.
+TEST(Loja, AStoreTableThatCouldNotBeReadDoesNotPass)
+{
+    LojaNova l(false);
+    ServidorMysql fora;
+    fora.host = "127.0.0.1";
+    fora.usuario = "root";
+    l.caixa.pdvini(fora, "retaguarda", ServidorHttp::portaFechada());
+    criageral();
+    Tfbalcora f;
+    {
+        LeituraQueFalha falha(QStringLiteral("select * from lojas"), 1);
+        EXPECT_FALSE(f.verificaloja());
+        EXPECT_EQ(falha.falhas(), 1);
+    }
+    EXPECT_TRUE(f.lojanaolida);
+    ASSERT_EQ(l.caixa.textos().size(), 1);
+    EXPECT_TRUE(l.caixa.textos()[0].startsWith("1) Erro ao verificarloja: "));
+    EXPECT_EQ(loja("cnpj"), "00.000.000/0000-00");
+    EXPECT_TRUE(f.verificaloja());
+    EXPECT_FALSE(f.lojanaolida);
+
+    ASSERT_TRUE(gravabanco(QStringLiteral("update lojas set codigo=7")));
+    const qsizetype vistos = l.caixa.textos().size();
+    {
+        LeituraQueFalha falha(QStringLiteral("select * from lojas"), 1);
+        EXPECT_TRUE(f.verificaloja());
+        EXPECT_EQ(falha.falhas(), 1);
+    }
+    EXPECT_FALSE(f.lojanaolida);
+    const QStringList depois = l.caixa.textos().mid(vistos);
+    ASSERT_EQ(depois.size(), 1) << depois.join(u'|').toStdString();
+    EXPECT_TRUE(depois[0].startsWith("1) Erro ao verificarloja: "));
+    EXPECT_EQ(geral->codigogeraldaloja, 1);
     EXPECT_EQ(f.painelloja->text(), "N° LJ: 1 CNPJ: 00.000.000/0000-00 - LOJA MODELO");
 }
 

@@ -6,6 +6,7 @@
 // in the recorded sale, the "%"); the sale's observation keeps its own.
 #include "apoiogravacao.h"
 #include "apoiovenda.h"
+#include "documentosvenda.h"
 #include "testsupport/roteiro.h"
 
 namespace {
@@ -81,4 +82,28 @@ TEST(MySqlVenda, TheItemRowAndTheSaleBlockKeepTheirTexts)
     EXPECT_EQ(texto("select observacao from fec_nota where numero=" + n), t.observacao);
     EXPECT_TRUE(roteiro.mensagens().empty())
         << QStringList(roteiro.textos().begin(), roteiro.textos().end()).join(" | ").toStdString();
+}
+
+// The day's service tickets on a MySQL main database run through the day and start again at 1
+// on the next business day, as on Firebird.
+TEST(MySqlVenda, TheDaysTicketsStartAgainOnTheNextBusinessDay)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
+    InstalacaoTeste inst;
+    const BancoMysqlTeste banco(QStringLiteral("mysqlsenha"));
+    MensageiroRoteiro roteiro;
+    ServidorMysql::doAmbiente().apontaprincipal(banco.nome);
+    for (const char *sql : {"delete from lojas", "insert into lojas(codigo,nome) values(1,'LOJA')",
+                            "delete from param2",
+                            "insert into param2(codigo,usuario,param77) values(1,'G','TRUE')"})
+        ASSERT_TRUE(gravabanco(QLatin1String(sql))) << sql << ultimafalhagravacao().toStdString();
+    apoiogravacao::entra();
+    std::vector<int> senhas;
+    for (int dia = 0; dia < 2; ++dia) {
+        for (int i = 0; i < 2 + dia; ++i)
+            senhas.push_back(proximasenhaatendimento());
+        geral->datahoje = geral->datahoje.addDays(1);
+    }
+    EXPECT_EQ(senhas, (std::vector<int>{1, 2, 1, 2, 3}));
+    EXPECT_TRUE(roteiro.textos().empty());
 }

@@ -16,7 +16,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -195,6 +199,58 @@ TEST(QuedaCaixa, ASupplyKilledAtAnyStatementIsRecordedOnceEverywhereOrNowhere)
             }
         }
     }
+}
+
+// A cash entry's copy on the server while another session holds the server's table (a backup's
+// lock, another till's repair run): the removal and the insertion are one call to the server,
+// waited beside the screen (it paints, the wait counts its seconds) within one deadline, the
+// read limit; what could not be written goes through the queue, and nothing the call gave up
+// reaches the server later. The till's own row is there from the start.
+TEST(QuedaCaixa, ACopyOnAHeldServerTableWaitsOneDeadlineBesideTheScreenAndGoesThroughTheQueue)
+{
+    apoio::Caixa caixa;
+    if (!caixa.servidormysql("balcoracaixapresa", fcaixaservidor))
+        GTEST_SKIP() << "no MariaDB server for this run";
+    Inicio inicio;
+    entra();
+    defineprazosconexao({.conexao = 30, .bloqueio = 5, .leitura = 2});
+    int pintou = 0;
+    {
+        TabelaPresa presa(ServidorMysql::doAmbiente(), caixa.bancoservidor(),
+                          QStringLiteral("fcaixa"));
+        QTimer tela;
+        tela.setInterval(20);
+        QObject::connect(&tela, &QTimer::timeout, [&pintou] { ++pintou; });
+        tela.start();
+        caixa.roteiro.responde(true);
+        auto *f = new Tfcaixa;
+        f->suprimentosangria = true;
+        f->binsereClick();
+        f->tfundodecaixa->setValue(100);
+        EXPECT_TRUE(f->salvar());
+        delete f;
+        tela.stop();
+    }
+    EXPECT_GT(pintou, 0);
+    // one wait, to the deadline and no further
+    const auto &esperas = caixa.roteiro.aguardes();
+    EXPECT_EQ(std::count(esperas.begin(), esperas.end(), "Aguardando o servidor... 0 s"), 1);
+    EXPECT_NE(std::find(esperas.begin(), esperas.end(), "Aguardando o servidor... 1 s"),
+              esperas.end());
+    EXPECT_EQ(std::find(esperas.begin(), esperas.end(), "Aguardando o servidor... 3 s"),
+              esperas.end());
+    QElapsedTimer relogio;
+    relogio.start();
+    while (fiosdeconexaovivos() > 0 && relogio.elapsed() < comfolga(5000))
+        QThread::msleep(10);
+    const QStringList foto = fotocaixa(true);
+    EXPECT_EQ(foto.filter("local: ").size(), 1) << foto.join('\n').toStdString();
+    EXPECT_TRUE(foto.filter("servidor: ").isEmpty()) << foto.join('\n').toStdString();
+    EXPECT_EQ(foto.filter("fila: comandos=delete from FCAIXA").size(), 1)
+        << foto.join('\n').toStdString();
+    EXPECT_EQ(foto.filter("fila: comandos=insert into FCAIXA").size(), 1)
+        << foto.join('\n').toStdString();
+    defineprazosconexao({});
 }
 
 namespace {

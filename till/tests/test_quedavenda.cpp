@@ -154,6 +154,13 @@ void fecha(Tfbalcora1 &tela, bool parcelado = false)
         {QStringLiteral("insert into pendplat(idpessoa,codplataforma,nvenda,operacao,"
                         "debcred,vrcompra,vrabatimento,envia) values(42,9,0,"
                         "'cashback','DEBITO',46.4,10,'VEN')")}));
+    // held by the screen's line, as the line that took it holds it
+    {
+        Dataset held(&geral->conexao);
+        held.open(QStringLiteral("select id from pendplat where envia='VEN'"));
+        ASSERT_EQ(held.recordCount(), 1);
+        tela.entregasmantidas[held.field(0).asInteger()] = {QStringLiteral("cashback"), 3};
+    }
     EXPECT_TRUE(gravabanco(
         parcelado ? QStringLiteral("insert into formaspdv(codigo,forma,nome,valor,confirmado,tef) "
                                    "values(2,4,'CREDIARIO',16.40,'SIM','B')")

@@ -232,6 +232,22 @@ TEST(Relatorios, StatementsRunReadOnlyAndOnlyRealWordsAreRefused)
          "Comando SOBEGERADOR é proibido para esta operação: ",
          "' || (select n from sobegerador) || '"},
         {"select '{param1}' as n from rdb$database", "", "gen_id(gen_produtos_id,1000)"},
+        // the words as the engine reads them: a q'...' literal ends at its delimiter and its
+        // apostrophe, and a routine may be named in quotes
+        {"select q'{'}' as a, gen_id(gen_produtos_id,1000) from rdb$database",
+         "Comando GEN_ID é proibido para esta operação: altera geradores"},
+        {"select Q'(it's)' as a, gen_id(gen_produtos_id,1000) from rdb$database",
+         "Comando GEN_ID é proibido para esta operação: altera geradores"},
+        {"select q'x'x' as a, next value for gen_produtos_id from rdb$database",
+         "Comando NEXT VALUE FOR é proibido para esta operação: altera geradores"},
+        {"select 1 as a, q'{'}' as b from rdb$database", ""},
+        {"select n from \"SOBEGERADOR\"", "Comando SOBEGERADOR é proibido para esta operação: "},
+        {"select {param1} as n from rdb$database",
+         "Comando GEN_ID é proibido para esta operação: altera geradores",
+         "q'{'}', gen_id(gen_produtos_id,1000)"},
+        {"select '{param1}' as n from rdb$database",
+         "Comando GEN_ID é proibido para esta operação: altera geradores",
+         "' || q'{'}' || gen_id(gen_produtos_id,1000) || '"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.sql);
@@ -825,6 +841,20 @@ TEST(Relatorios, OnMySqlTheRunIsReadOnlyToo)
     EXPECT_EQ(d.field(0).asInteger(), 0);
     d.open(QStringLiteral("select comandos from instrucoesexporta"));
     EXPECT_EQ(d.field(0).asString(), "select marca() as m");
+    // one statement per call: a commit cannot end the read-only transaction for a change after
+    // it, typed into the statement or into a parameter
+    for (const auto &[sql, param] :
+         {std::pair{"select nome from vendedor; commit; update vendedor set nome='X'", ""},
+          std::pair{"select nome from vendedor where codigo={param1}",
+                    "901; commit; update vendedor set nome='X'"}}) {
+        SCOPED_TRACE(sql);
+        escreve(*f, QStringLiteral("VENDEDORES"), QString::fromUtf8(sql), QString::fromUtf8(param));
+        f->pesquisarClick();
+        EXPECT_TRUE(caixa.textos().last().startsWith("1) Instrução inválida: "))
+            << caixa.textos().join('|').toStdString();
+    }
+    d.open(QStringLiteral("select count(*) from vendedor where nome='X'"));
+    EXPECT_EQ(d.field(0).asInteger(), 0);
 }
 
 // The personalised cash closing: the closing's own parameters, captions and first dates go

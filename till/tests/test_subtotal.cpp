@@ -217,7 +217,8 @@ TEST(Subtotal, ThePlatformsPercentageIsCutToCentsOnTheItemsThatAllowADiscount)
         tela->tdescontozulpa = m(c.percentual);
         tecla(tela->tcodigo, Qt::Key_F5);
         EXPECT_EQ(t(tela->tdesconto), t(m(c.desconto)));
-        EXPECT_TRUE(tela->tipodescontozulpa.isEmpty());
+        // the kind stays with the discount: a later F5 takes the percentage again
+        EXPECT_EQ(s(tela->tipodescontozulpa), "PERCENTUAL");
         EXPECT_EQ(tela->totalapagar, tela->tsubtotal - m(c.desconto));
         const int des = linhacom(*tela, QStringLiteral("Desconto (-)"));
         ASSERT_GE(des, 0);

@@ -2,6 +2,7 @@
 // cashback sender's tick.
 #include "apoio.h"
 #include "fiscal/nfce/ugeranfce.h"
+#include "testsupport/leituraquefalha.h"
 #include "ubalcora1.h"
 #include "testsupport/prazoteste.h"
 #include "testsupport/servidorhttp.h"
@@ -185,6 +186,25 @@ TEST(Enviador, AStoreWithoutThePlatformSwitchesTheSenderOff)
     ASSERT_TRUE(f->tempopendplat->isActive());
     f->tempopendplatTimer();
     EXPECT_FALSE(f->tempopendplat->isActive());
+}
+
+// A platform row that could not be read is no store without the platform: the sender stays
+// on for the next tick.
+TEST(Enviador, APlatformThatCouldNotBeReadLeavesTheSenderOn)
+{
+    Caixa caixa;
+    caixa.local("insert into plataformas(codigo,nome,cnpj,codloja) "
+                "values(3,'ZULPA','11.222.333/0001-81',2)");
+    auto f = abre();
+    entra(*f);
+    ASSERT_TRUE(f->tempopendplat->isActive());
+    {
+        LeituraQueFalha falha(QStringLiteral("from plataformas where nome"), 1);
+        f->tempopendplatTimer();
+        EXPECT_EQ(falha.falhas(), 1);
+    }
+    EXPECT_TRUE(f->tempopendplat->isActive());
+    f->tempopendplat->stop();
 }
 
 TEST(Enviador, ATickNeverStartsASecondSenderAndLeavingStopsTheOneStillSending)

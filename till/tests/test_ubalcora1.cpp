@@ -14,6 +14,7 @@
 #include "saledialogs/uoutrosp.h"
 #include "saledialogs/upaf4.h"
 #include "saledialogs/userie.h"
+#include "testsupport/leituraquefalha.h"
 #include "testsupport/pseudoterminal.h"
 #include "testsupport/servidorhttp.h"
 #include "tillfunctions/ubalanca.h"
@@ -22,6 +23,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <functional>
 
 #include <QDir>
@@ -403,6 +406,97 @@ TEST(TelaVenda, AnInterruptedSaleComesBackWithItsItemsDiscountAndSeller)
     EXPECT_EQ(tela->totalapagar, m("1259,99"));
 }
 
+// An open sale whose flags, or whose items, could not be read is not sold over: this sale's
+// close would throw its items away, never recorded nor paid. The screen says so and leaves
+// before it takes the keys, writing nothing of the flags it could not read; the next one takes
+// the sale back with its items.
+TEST(TelaVenda, AnOpenSaleThatCouldNotBeReadIsNotSoldOver)
+{
+    Loja loja;
+    InicioTeste inicio;
+    int numero = 0;
+    {
+        auto tela = abretela();
+        passa(*tela, "1");
+        passa(*tela, "4");
+        ASSERT_EQ(linhas("select * from pdv"), 2);
+        numero = tela->tnumero;
+    } // the till stops
+    for (const char *leitura :
+         {"fechoupdv from flags", "numeropdvaberto from flags", "from pdv where numero"}) {
+        SCOPED_TRACE(leitura);
+        {
+            LeituraQueFalha falha(QString::fromLatin1(leitura), 1);
+            auto tela = std::make_unique<Tfbalcora1>();
+            tela->corpadrao = QStringLiteral("PADRAO");
+            tela->tvendedor = 1;
+            tela->show();
+            segue();
+            EXPECT_EQ(falha.falhas(), 1);
+            const QStringList textos = loja.caixa.textos();
+            ASSERT_FALSE(textos.isEmpty());
+            EXPECT_TRUE(textos.back().startsWith("Erro ao carregar a venda em aberto: "))
+                << s(textos.back());
+            EXPECT_TRUE(textos.back().endsWith(
+                "\rA tela de venda será fechada. Tecle F5 para carregar a venda novamente."))
+                << s(textos.back());
+            EXPECT_TRUE(fechou(*tela, "FECHARERRO"));
+        }
+        EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
+        EXPECT_EQ(valor("select numeropdvaberto from flags"), std::to_string(numero));
+        EXPECT_EQ(linhas("select * from pdv where numero=" + QString::number(numero)), 2);
+    }
+    auto tela = abretela();
+    EXPECT_EQ(tela->tnumero, numero);
+    EXPECT_EQ(tela->nitem, 2);
+    passa(*tela, "1");
+    EXPECT_EQ(linhas("select * from pdv where numero=" + QString::number(numero)), 3);
+}
+
+// A serial number belongs to its own item: a sale taken back gives the next item none of the
+// last row's, and an item that could not be recorded leaves its own to no other.
+TEST(TelaVenda, ASaleTakenBackGivesTheNextItemNoSerialNumberOfAnother)
+{
+    Loja loja("update param2 set param71='TRUE'; update produtos set digitanserie='SIM' "
+              "where codigo='1'");
+    loja.caixa.respostas["Tfserie"] = [](QDialog &d) {
+        static_cast<Tfserie &>(d).tserie->setText(QStringLiteral("SN-123"));
+        d.done(1);
+        return 1;
+    };
+    {
+        auto tela = abretela();
+        passa(*tela, "1");
+        ASSERT_EQ(valor("select nserie from pdv where nitem=1"), "SN-123");
+    } // the till stops
+    auto tela = abretela();
+    ASSERT_EQ(tela->nitem, 1);
+    passa(*tela, "4");
+    EXPECT_EQ(valor("select coalesce(nserie,'') from pdv where nitem=2"), "");
+}
+
+// An item whose tax-reform figures could not be read is not recorded with CBS and IBS of zero:
+// it is refused and told, and registered again it goes with its figures.
+TEST(TelaVenda, AnItemWhoseTaxFiguresCouldNotBeReadIsNotRecorded)
+{
+    Loja loja("update lojas set crt='3'");
+    ASSERT_GE(geral->datahoje.year(), 2026);
+    auto tela = abretela();
+    {
+        LeituraQueFalha falha(QStringLiteral("from cclastrib where codigo"), 1);
+        passa(*tela, "1");
+        EXPECT_EQ(falha.falhas(), 1);
+    }
+    EXPECT_EQ(linhas("select * from pdv"), 0);
+    EXPECT_EQ(tela->nitem, 0);
+    const QStringList textos = loja.caixa.textos();
+    EXPECT_TRUE(std::any_of(textos.begin(), textos.end(), [](const QString &t) {
+        return t.startsWith("4) Erro ao gravarpdv: Erro ao calcular tributos: ");
+    })) << s(textos.join(" / "));
+    passa(*tela, "1");
+    EXPECT_EQ(linhas("select * from pdv where ref_cst='000'"), 1);
+}
+
 // The price of the item's line is padded to its 11 characters and never cut, on the line the
 // item writes and on the one a sale taken back writes.
 TEST(TelaVenda, TheGridPriceKeepsEveryDigitWhenTheItemIsWrittenAndWhenTheSaleComesBack)
@@ -605,6 +699,50 @@ TEST(TelaVenda, AnItemWithoutStockIsReleasedOnlyByWhomTheSellersRowAllows)
     }
 }
 
+// A scanned item's stock check on a server whose table another session holds (a backup's
+// lock, another till's repair run): the check waits beside the sale screen, which keeps
+// painting and counting the seconds, and ends at its deadline as a check that failed, so the
+// release is asked as for a server out of reach. Once the table is let go the next item is
+// checked and sold.
+TEST(TelaVenda, AStockCheckOnAHeldServerTableWaitsBesideTheScreenWithinItsDeadline)
+{
+    Loja loja(QStringLiteral("update param2 set param171='TRUE'"));
+    InicioTeste inicio;
+    geral->pdv.desconecta();
+    if (!loja.caixa.servidormysql(QStringLiteral("balcoraestoquepreso"),
+                                  QStringLiteral("create table estoque (codigo varchar(20), "
+                                                 "codloja integer, estoque double);\n"
+                                                 "insert into estoque values ('2', 1, 100)")))
+        GTEST_SKIP() << "no MariaDB server for this run";
+    loja.caixa.vendedor(999);
+    defineprazosconexao({.conexao = 30, .bloqueio = 5, .leitura = 2});
+    auto tela = abretela();
+    int pintou = 0;
+    {
+        TabelaPresa presa(ServidorMysql::doAmbiente(), loja.caixa.bancoservidor(),
+                          QStringLiteral("estoque"));
+        QTimer relogio;
+        relogio.setInterval(20);
+        QObject::connect(&relogio, &QTimer::timeout, [&pintou] { ++pintou; });
+        relogio.start();
+        passa(*tela, "2");
+    }
+    EXPECT_GT(pintou, 0);
+    EXPECT_EQ(loja.caixa.textos(),
+              QStringList({"Erro ao consultar estoque no servidor: ErroBanco Erro: O servidor "
+                           "127.0.0.1 não respondeu em 2 s",
+                           operacaonaovalidada()}));
+    EXPECT_EQ(linhas("select * from pdv"), 0);
+    const auto &esperas = loja.caixa.roteiro.aguardes();
+    EXPECT_NE(std::find(esperas.begin(), esperas.end(), "Aguardando o servidor... 1 s"),
+              esperas.end());
+    EXPECT_EQ(std::find(esperas.begin(), esperas.end(), "Aguardando o servidor... 3 s"),
+              esperas.end());
+    passa(*tela, "2");
+    EXPECT_EQ(linhas("select * from pdv"), 1);
+    defineprazosconexao({});
+}
+
 TEST(TelaVenda, TheVariantOfAProductIsChosenOrTheScreenLocks)
 {
     Loja loja("insert into grade(codigo,codigoproduto,tipo1,tipo2,codigobarra) "
@@ -631,11 +769,22 @@ TEST(TelaVenda, TheVariantOfAProductIsChosenOrTheScreenLocks)
     EXPECT_EQ(valor("select codigobarra from pdv where nitem=2"), "7890000060026");
     EXPECT_EQ(valor("select descricao from pdv where nitem=2"), "SABAO EM PO 1KG VERDE");
 
+    // Barcodes as long as the forms take them (20): the variant's and an extra one.
+    EXPECT_TRUE(gravabanco("insert into grade(codigo,codigoproduto,tipo1,codigobarra) "
+                           "values('603','6','ROXO','78900000600330000001')"));
+    EXPECT_TRUE(gravabanco("insert into barras(codigo,codigobarra) "
+                           "values(1,'78900000100160000002')"));
+    passa(*tela, "78900000600330000001");
+    EXPECT_EQ(valor("select codgrade from pdv where nitem=3"), "603");
+    passa(*tela, "78900000100160000002");
+    EXPECT_EQ(valor("select codorigem from pdv where nitem=4"), "1");
+    EXPECT_EQ(loja.caixa.mostrou("Tfgrade"), 1);
+
     loja.caixa.respostas["Tfgrade"] = [](QDialog &) { return 0; };
     passa(*tela, "6");
     EXPECT_TRUE(tela->paratudo);
     EXPECT_EQ(s(tela->mensagem->text()), "A GRADE NÃO FOI ESCOLHIDA");
-    EXPECT_EQ(linhas("select * from pdv"), 2);
+    EXPECT_EQ(linhas("select * from pdv"), 4);
 }
 
 TEST(TelaVenda, APromotionHoldsFromItsFirstHourUpToItsLast)

@@ -15,6 +15,7 @@
 #include "testsupport/formularioinicialteste.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/legendas.h"
+#include "testsupport/leituraquefalha.h"
 #include "testsupport/pseudoterminal.h"
 #include "testsupport/roteiro.h"
 #include "uparam.h"
@@ -199,6 +200,28 @@ TEST(Parametros, ANewUserNeedsAPasswordStoredEnciphered)
     EXPECT_EQ(valor("select usuario from param3 where codigo=11"), "NOVO");
     // the session's own user is back
     EXPECT_EQ(f.tusuario->text(), "G");
+}
+
+// A user name whose uniqueness could not be read is not saved: another user may have it, and
+// the login would find whichever comes first.
+TEST(Parametros, AUserNameThatCouldNotBeCheckedIsNotSaved)
+{
+    Parametros p;
+    TfPARAM &f = *p.form;
+    f.binsere->click();
+    f.tusuario->setText("CAIXA1");
+    emit f.tusuario->textEdited("CAIXA1");
+    f.tsenha->setText("9");
+    emit f.tsenha->textEdited("9");
+    {
+        LeituraQueFalha falha(QStringLiteral("select codigo from PARAM where USUARIO="), 1);
+        EXPECT_FALSE(f.bsalvaClick());
+        EXPECT_EQ(falha.falhas(), 1);
+    }
+    ASSERT_EQ(p.roteiro.textos().size(), 1u);
+    EXPECT_TRUE(p.roteiro.textos()[0].startsWith("1) Erro:  "))
+        << p.roteiro.textos()[0].toStdString();
+    EXPECT_EQ(valor("select count(*) from param where usuario='CAIXA1'"), "1");
 }
 
 TEST(Parametros, TheSaveChecksItsNumbers)

@@ -46,9 +46,51 @@ TEST(RelatoriosUsuario, RefusedWordsAreWordsOfTheStatementsOnly)
         // two statements joined make no word of their own
         {{"select 1 from rdb$database dr", "op"}, {}},
         {{"select tabela, droppings, inserted from x"}, {}},
+        // a q'...' literal ends at its delimiter and apostrophe, not at the first apostrophe
+        {{"select q'{'}' as a from x; delete from x"}, del},
+        {{"select q'{delete}' as a from x"}, {}},
     };
     for (const auto &c : casos)
         EXPECT_EQ(palavraproibida(c.comandos), c.mensagem) << c.comandos.join('|').toStdString();
+}
+
+// A generator step is seen however the engine could read the text: Firebird's q'...' literals
+// with any delimiter (and as an engine without them reads it), names in quotes, a number before
+// a word; MySQL's backslash escapes (on and off), comments that need a blank, code in
+// executable comments. What is inside a literal or a comment in every reading passes.
+TEST(RelatoriosUsuario, AGeneratorStepIsSeenAsTheEngineReadsTheText)
+{
+    const QString gen = "Comando GEN_ID é proibido para esta operação: altera geradores";
+    const QString nextval = "Comando NEXTVAL é proibido para esta operação: altera geradores";
+    const QString sobe = "Comando SOBE é proibido para esta operação: altera geradores";
+    const struct
+    {
+        QString sql;
+        Motor motor;
+        QString mensagem;
+    } casos[] = {
+        {"select q'{'}' as a, gen_id(gen_saidas_id,-1) from rdb$database", Motor::Firebird, gen},
+        {"select Q'['] || gen_id(g,1) from x", Motor::Firebird, gen},
+        {"select q'<'>', gen_id(g,1) from x", Motor::Firebird, gen},
+        {"select q'('it''s')', gen_id(g,1) from x", Motor::Firebird, gen},
+        {"select q'!'!', gen_id(g,1) from x", Motor::Firebird, gen},
+        {"select '' || q'{'}' || gen_id(g,1) || '' from x", Motor::Firebird, gen},
+        {"select 1gen_id(g,1) from x", Motor::Firebird, gen},
+        {"select n from \"SOBE\"", Motor::Firebird, sobe},
+        {"select 1 -- x\rgen_id(g,1) from x", Motor::Firebird, gen},
+        {"select q'{gen_id(g,1)}' from x", Motor::Firebird, {}},
+        {"select 'gen_id(g,1)' /* gen_id(g,1) */ from x", Motor::Firebird, {}},
+        {"select 1 -- gen_id(g,1)\nfrom x", Motor::Firebird, {}},
+        {"select 'a\\'', nextval(s) -- '", Motor::MySql, nextval},
+        {"select 'a\\\\', nextval(s)", Motor::MySql, nextval},
+        {"select 1--1, nextval(s)", Motor::MySql, nextval},
+        {"select 1 /*!, nextval(s) */", Motor::MySql, nextval},
+        {"select 1 /*M!100000 , nextval(s) */", Motor::MySql, nextval},
+        {"select 1 # nextval(s)\n", Motor::MySql, {}},
+        {"select 'nextval(s)', `x` from y", Motor::MySql, {}},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(geradorproibido({c.sql}, {"sobe"}, c.motor), c.mensagem) << c.sql.toStdString();
 }
 
 TEST(RelatoriosUsuario, StatementsBecomeSelectsInLowerCase)
