@@ -100,7 +100,8 @@ struct Item
     QString baixaestoque;
     QString baixacomposicao;
     QString servico;
-    QString produto; // produtos.codigo; empty when the product is gone
+    bool invertelucro = false; // the trigger took the quantity's absolute value
+    QString produto;           // produtos.codigo; empty when the product is gone
     qint64 produtodagrade = 0;
 };
 
@@ -111,8 +112,8 @@ std::vector<Item> leitens(const QString &n)
           "saidas.unidade_convertida,saidas.nvendaanterior,saidas.nitemtrocado,"
           "saidas.quantidade,coalesce(saidas.baixaestoque," +
               aspas2() + ") as baixaestoquesaidas,coalesce(saidas.baixacomposicaonavenda," +
-              aspas2() +
-              ") as baixacomposicaonavenda,produtos.baixaestoque,produtos.produto_servico,"
+              aspas2() + ") as baixacomposicaonavenda,coalesce(saidas.invertelucro," + aspas2() +
+              ") as invertelucro,produtos.baixaestoque,produtos.produto_servico,"
               "produtos.codigo,coalesce(grade.codigoproduto,0) as codigoproduto from saidas "
               "left join produtos on produtos.codigo=saidas.codigoprincipal left join grade on "
               "saidas.codigo_produto=grade.codigo where saidas.numero=" +
@@ -130,6 +131,7 @@ std::vector<Item> leitens(const QString &n)
         i.baixaestoque = texto(d, "baixaestoquesaidas").trimmed().toUpper();
         i.baixacomposicao = texto(d, "baixacomposicaonavenda").trimmed().toUpper();
         i.servico = texto(d, "produto_servico").trimmed().toUpper();
+        i.invertelucro = texto(d, "invertelucro").trimmed() == QLatin1String("SIM");
         i.produto = texto(d, "codigo").trimmed();
         i.produtodagrade = d.fieldByName("codigoproduto").asLargeInt();
         itens.push_back(i);
@@ -220,16 +222,22 @@ public:
     }
 
     // The quantity of the item in stock units, as the sale's stock trigger took it: by its
-    // conversion factor. The size factor (an item cut to measure) prices the item and moves no
-    // stock, so it gives none back either.
+    // conversion factor, and as a positive figure for an item that inverts the profit. The size
+    // factor (an item cut to measure) prices the item and moves no stock, so it gives none back
+    // either.
     static Money quantidade(const Item &i)
     {
         const Money c =
             !i.conversao.isZero() && !i.unidadeconvertida.isEmpty() ? i.conversao : Money(1);
-        return i.quantidade * c;
+        return absoluta(i, i.quantidade * c);
     }
 
 private:
+    static Money absoluta(const Item &i, const Money &q)
+    {
+        return i.invertelucro && q < Money() ? -q : q;
+    }
+
     void roda(const QString &oque, const QString &sql)
     {
         if (!falhou) {
@@ -251,10 +259,12 @@ private:
                   ") as baixaestoque from prodprod left join produtos on "
                   "produtos.codigo=prodprod.produtoproducao where produtoorigem=" +
                   literalcodigo(i.codigoprincipal));
+        // The trigger took only the components marked to lose stock: one with no mark, or whose
+        // product is gone, lost none and gets none back.
         for (d.first(); !d.eof(); d.next()) {
-            if (texto(d, "baixaestoque").trimmed().toUpper() == QLatin1String("NAO")) continue;
+            if (texto(d, "baixaestoque").trimmed() != QLatin1String("SIM")) continue;
             const Money usada = d.fieldByName("qtdeusada").asMoney();
-            const Money u = i.quantidade.isZero() ? usada : usada * i.quantidade;
+            const Money u = absoluta(i, i.quantidade.isZero() ? usada : usada * i.quantidade);
             estoque("update estoque set estoque=estoque " + sinal + " (" + valorsql(u) +
                     ") where codigo=" + literalcodigo(texto(d, "produtoproducao")) +
                     " and codloja=" + loja);

@@ -179,13 +179,30 @@ TEST_F(Cancelamento, WhatEachKindOfSaleLeaves)
 // A sale the stock trigger took its goods for, cancelled on either road (the sale undone, or
 // marked cancelled on a till without a back office): each product is back where it stood
 // before the sale, its variant and its parent too. The item sold by the box and cut to
-// measure (size factor 2,5) took 3 boxes of 12; its size priced it and moved no stock.
+// measure (size factor 2,5) took 3 boxes of 12; its size priced it and moved no stock. A kit
+// sold by its composition took only the component marked to lose stock, not the one with no
+// mark; sold again inverting the profit at -1, it took 1 kit and its components as positive
+// figures.
 TEST_F(Cancelamento, TheStockASaleTookComesBackAsTheSaleTookIt)
 {
-    const QString antes = QString::fromStdString(
-        valor("select list(codigo||'='||cast(estoque as integer), ' ') from (select codigo,"
-              "estoque from estoque where codigo in (11,12,120) and codloja=1 order by codigo)"));
-    ASSERT_EQ(antes, "11=100 12=100 120=100");
+    for (const char *sql :
+         {"insert into produtos(codigo,descricao,unidade,produto_servico,baixaestoque) "
+          "values('30','KIT','UN','P','SIM')",
+          "insert into produtos(codigo,descricao,unidade,produto_servico) "
+          "values('31','SEMMARCA','UN','P')",
+          "insert into produtos(codigo,descricao,unidade,produto_servico,baixaestoque) "
+          "values('32','PECA','UN','P','SIM')",
+          "insert into prodprod(produtoorigem,produtoproducao,qtdeusada) values(30,31,1)",
+          "insert into prodprod(produtoorigem,produtoproducao,qtdeusada) values(30,32,2)",
+          "update estoque set estoque=100 where codigo in (30,31,32) and codloja=1"})
+        ASSERT_TRUE(gravabanco(QString::fromLatin1(sql))) << sql;
+    const auto estoques = [] {
+        return valor("select list(codigo||'='||cast(estoque as integer), ' ') from (select codigo,"
+                     "estoque from estoque where codigo in (11,12,120,30,31,32) and codloja=1 "
+                     "order by codigo)");
+    };
+    const std::string antes = estoques();
+    ASSERT_EQ(antes, "11=100 12=100 30=100 31=100 32=100 120=100");
     for (const bool marcada : {false, true}) {
         SCOPED_TRACE(marcada ? "marked cancelled" : "undone");
         const QString n = marcada ? QStringLiteral("96") : QStringLiteral("95");
@@ -198,12 +215,15 @@ TEST_F(Cancelamento, TheStockASaleTookComesBackAsTheSaleTookIt)
               "insert into saidas(numero,nitem,codigo_produto,codigoprincipal,quantidade,"
               "tamanho3) values(" +
                   n + ",2,'120',12,2,1.5)",
+              "insert into saidas(numero,nitem,codigo_produto,codigoprincipal,quantidade,"
+              "baixacomposicaonavenda) values(" +
+                  n + ",3,'30',30,2,'SIM')",
+              "insert into saidas(numero,nitem,codigo_produto,codigoprincipal,quantidade,"
+              "baixacomposicaonavenda,invertelucro) values(" +
+                  n + ",4,'30',30,-1,'SIM','SIM')",
               "update fec_saidas set processouestoque='NAO' where numero=" + n})
             ASSERT_TRUE(gravabanco(sql)) << sql.toStdString();
-        ASSERT_EQ(valor("select list(codigo||'='||cast(estoque as integer), ' ') from (select "
-                        "codigo,estoque from estoque where codigo in (11,12,120) and codloja=1 "
-                        "order by codigo)"),
-                  "11=64 12=98 120=98");
+        ASSERT_EQ(estoques(), "11=64 12=98 30=97 31=100 32=94 120=98");
         if (marcada) {
             geral->semtrafego = true;
             const bool marcou = gravaemtransacao(
@@ -213,14 +233,11 @@ TEST_F(Cancelamento, TheStockASaleTookComesBackAsTheSaleTookIt)
         } else {
             ASSERT_TRUE(cancelavenda(n, {}));
         }
-        EXPECT_EQ(valor("select list(codigo||'='||cast(estoque as integer), ' ') from (select "
-                        "codigo,estoque from estoque where codigo in (11,12,120) and codloja=1 "
-                        "order by codigo)"),
-                  antes.toStdString());
+        EXPECT_EQ(estoques(), antes);
         EXPECT_EQ(valor("select list(codigo_produto||':'||cast(quantidade as integer), '|') from "
                         "(select * from extprod where numerovenda=" +
                         n + " and tipomovimento='E' order by codigo)"),
-                  "11:36|120:2");
+                  "11:36|120:2|30:2|30:1");
     }
     EXPECT_TRUE(roteiro.textos().empty());
 }
