@@ -49,9 +49,9 @@ std::atomic<int> prazoleitura{PrazosConexao{}.leitura};
 thread_local bool bloqueiosemprazo = false;
 
 // Where a call handed to a connection's own thread stands. The thread moves it from Rodando
-// to Confirmando while it commits, and back; the waiting side, giving the call up, moves it
-// to Abandonada, or to AbandonadaConfirmando when the commit was already on its way: from
-// then on the thread runs no statement and no commit of it.
+// to Confirmando as it commits, and back only when that commit failed; the waiting side,
+// giving the call up, moves it to Abandonada, or to AbandonadaConfirmando when a commit was
+// already on its way or made: from then on the thread runs no statement and no commit of it.
 enum Fase : int { Rodando, Confirmando, Abandonada, AbandonadaConfirmando };
 // The call the thread of a connection `aolado` is running.
 thread_local std::atomic<int> *fasecorrente = nullptr;
@@ -684,15 +684,20 @@ void TConexao::commit()
     m_transacao = false;
     // A call given up goes no further: its transaction goes back as the connection closes. The
     // commit of one not given up is on its way from here, and a call given up meanwhile says so.
+    // A commit made keeps saying so until the call is answered: given up in the moment between
+    // the two, the call would otherwise be told that nothing was written.
+    int antes = Rodando;
     if (fasecorrente) {
-        int rodando = Rodando;
-        if (!fasecorrente->compare_exchange_strong(rodando, Confirmando)) {
-            db.rollback();
-            throw ErroBanco(textochamadaabandonada);
-        }
+        antes = fasecorrente->load();
+        do {
+            if (antes >= Abandonada) {
+                db.rollback();
+                throw ErroBanco(textochamadaabandonada);
+            }
+        } while (!fasecorrente->compare_exchange_weak(antes, Confirmando));
     }
     const bool confirmou = db.commit();
-    if (fasecorrente) {
+    if (fasecorrente && !confirmou && antes == Rodando) {
         int confirmando = Confirmando;
         fasecorrente->compare_exchange_strong(confirmando, Rodando);
     }

@@ -140,7 +140,8 @@ void reenviafcaixa()
                     " and coalesce(numerodeordempdv,0)>0 and coalesce(numerounico," + quoted({}) +
                     ")<>" + quoted({}));
         // One call to the server for all the rows: once it ends without an answer, the rows
-        // left wait for the next showing.
+        // left are taken as with the server out of reach (the queue tells whether each copy is
+        // on its way, and one that is not goes through it).
         ChamadaServidor chamada;
         for (linhas.first(); !linhas.eof(); linhas.next()) {
             const QString unico = linhas.fieldByName("numerounico").asString();
