@@ -205,6 +205,15 @@ TEST(TEvDateEdit, DatesAndTheNoDateText)
     j.entra();
     QTest::keyClicks(j.campo, "010125");
     EXPECT_EQ(j.campo->date(), QDate(2025, 1, 1));
+    // a year left half typed is no date, not the year 202 nor 2002
+    for (const auto &[digitos, data] : {std::pair{"3112202", "00/00/0000"},
+                                        std::pair{"31122", "00/00/0000"},
+                                        std::pair{"311220", "31/12/2020"}}) {
+        j.campo->clear();
+        j.entra();
+        QTest::keyClicks(j.campo, digitos);
+        EXPECT_EQ(j.campo->textoData(), data) << digitos;
+    }
 
     j.campo->setText("31/02/2024"); // no such day
     EXPECT_FALSE(j.campo->date().isValid());

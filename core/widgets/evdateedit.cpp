@@ -8,10 +8,14 @@ namespace {
 
 // A date typed in full, or with a two-digit year left with the rest of the mask blank: that
 // year within the fifty before this one and the fifty after ("31/12/99" is 1999), as every
-// date the till reads.
+// date the till reads. A year typed only in part (one digit, or three) is no date: "31/12/202"
+// is a year still being typed, not the year 202.
 QDate lerdatacampo(const QString &texto)
 {
-    return lerdata(texto.trimmed());
+    const QString t = texto.trimmed();
+    const qsizetype ano = t.size() - t.lastIndexOf(u'/') - 1;
+    if (t.count(u'/') != 2 || (ano != 2 && ano != 4)) return {};
+    return lerdata(t);
 }
 
 } // namespace
