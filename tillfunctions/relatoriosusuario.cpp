@@ -202,10 +202,24 @@ QStringList todaspalavras(const QString &sql, Motor motor)
 
 QString geradorproibido(const QStringList &comandos, const QStringList &geradoras, Motor motor)
 {
+    // What else a select reaches outside its transaction: the session the till holds its claim
+    // on the database with (its named lock, its context variable), and a file on the server.
+    static const std::pair<const char *, const char *> alem[] = {
+        {"rdb$set_context", "altera a sessão do caixa"},
+        {"release_lock", "altera a sessão do caixa"},
+        {"release_all_locks", "altera a sessão do caixa"},
+        {"outfile", "grava arquivo no servidor"},
+        {"dumpfile", "grava arquivo no servidor"},
+    };
     for (const QString &c : comandos) {
-        const QString passo = passogerador(todaspalavras(c, motor), geradoras);
+        const QStringList p = todaspalavras(c, motor);
+        const QString passo = passogerador(p, geradoras);
         if (!passo.isEmpty())
             return "Comando " + passo + " é proibido para esta operação: altera geradores";
+        for (const auto &[palavra, efeito] : alem)
+            if (p.contains(QLatin1String(palavra)))
+                return "Comando " + QString::fromLatin1(palavra).toUpper() +
+                       " é proibido para esta operação: " + QString::fromUtf8(efeito);
     }
     return {};
 }

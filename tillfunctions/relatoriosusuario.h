@@ -29,12 +29,15 @@ enum class Motor { Firebird, MySql };
 // Empty when none does.
 QString palavraproibida(const QStringList &comandos, Motor motor = Motor::Firebird);
 
-// A SELECT reaches past its read-only transaction in one way: a generator stepped, which no
-// transaction undoes. The message of the first step a statement would take: gen_id, next value
-// for, or a call of a stored routine among `geradoras` (names in lower case), named plainly or
-// in quotes. The text is read as the engine reads it, and also as an engine without Firebird's
-// q'...' literals or with MySQL's backslash escapes off would: a step visible in any of those
-// readings counts. Empty when none.
+// A SELECT reaches past its read-only transaction by a generator stepped, which no transaction
+// undoes. The message of the first step a statement would take: gen_id, next value for, or a
+// call of a stored routine among `geradoras` (names in lower case), named plainly or in quotes.
+// The text is read as the engine reads it, and also as an engine without Firebird's q'...'
+// literals or with MySQL's backslash escapes off would: a step visible in any of those readings
+// counts. So does what else a select reaches outside its transaction: the session the till
+// holds its claim on the database with (rdb$set_context, release_lock, release_all_locks:
+// "altera a sessão do caixa") and a file written on the server (into outfile, into dumpfile:
+// "grava arquivo no servidor"). Empty when none.
 QString geradorproibido(const QStringList &comandos,
                         const QStringList &geradoras,
                         Motor motor = Motor::Firebird);

@@ -88,6 +88,18 @@ TEST(RelatoriosUsuario, AGeneratorStepIsSeenAsTheEngineReadsTheText)
         {"select 1 /*M!100000 , nextval(s) */", Motor::MySql, nextval},
         {"select 1 # nextval(s)\n", Motor::MySql, {}},
         {"select 'nextval(s)', `x` from y", Motor::MySql, {}},
+        // the till's claim on the database and the server's files are no report's either
+        {"select rdb$set_context('USER_SESSION', 'BALCORA_CAIXA', null) from rdb$database",
+         Motor::Firebird, "Comando RDB$SET_CONTEXT é proibido para esta operação: altera a sessão do caixa"},
+        {"select release_lock(concat('balcora-caixa-', database()))", Motor::MySql,
+         "Comando RELEASE_LOCK é proibido para esta operação: altera a sessão do caixa"},
+        {"select release_all_locks()", Motor::MySql,
+         "Comando RELEASE_ALL_LOCKS é proibido para esta operação: altera a sessão do caixa"},
+        {"select * from fcaixa into outfile '/tmp/x'", Motor::MySql,
+         "Comando OUTFILE é proibido para esta operação: grava arquivo no servidor"},
+        {"select * from fcaixa into /*!dumpfile*/ '/tmp/x'", Motor::MySql,
+         "Comando DUMPFILE é proibido para esta operação: grava arquivo no servidor"},
+        {"select 'into outfile', '\\\\', 'release_lock(x)' from y", Motor::MySql, {}},
     };
     for (const auto &c : casos)
         EXPECT_EQ(geradorproibido({c.sql}, {"sobe"}, c.motor), c.mensagem) << c.sql.toStdString();
