@@ -353,11 +353,14 @@ bool conferecopia(TConexao &conexao, QString *falha, bool *doarquivo)
     if (!registradas.empty()) {
         std::vector<std::pair<int, QString>> voltaram;
         try {
+            // A hand-over the open sale held when the copy was taken comes back held ("VEN"):
+            // this pass may come before the opening that lets it go, and then none would look.
             Dataset fila(&conexao);
             fila.open("select id,idunico from pendplat where coalesce(idunico," + quoted({}) +
-                      ")<>" + quoted({}) + " and coalesce(upper(envia)," + quoted({}) + ") in (" +
+                      ")<>" + quoted({}) + " and (coalesce(upper(envia)," + quoted({}) + ") in (" +
                       quoted(QStringLiteral("SIM")) + "," + quoted(QStringLiteral("DEV")) +
-                      ") order by id");
+                      ") or (envia=" + quoted(QStringLiteral("VEN")) +
+                      " and coalesce(nvenda,0)=0)) order by id");
             for (fila.first(); !fila.eof(); fila.next()) {
                 const QString marca =
                     fila.fieldByName(QStringLiteral("idunico")).asString().trimmed();

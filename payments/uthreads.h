@@ -75,11 +75,12 @@ void esquece(const QString &arquivo, int id);
 // of the database may be put back (`dias`): each posting of the queue it accepted and each
 // hand-over of an open sale it took back, named by the row's mark (pendplat.idunico, drawn when
 // the row is written: saledialogs/plataformas.h). A database put back from a copy has those rows
-// again, queued or waiting to go back; the first pass of the sender and the first giving back of
-// each run of the till find them here, and they leave the queue as they left it then, without a
-// request (a posting also notes its sale again with what the platform answered). The file only
-// grows, a line at a time, and loses the lines older than `dias` at that first reading. A
-// restore must not put back the file itself (docs/installation.md).
+// again, queued, waiting to go back or held by the sale open then; the first pass of the sender
+// and the first giving back of each run of the till find them here, and they leave the queue as
+// they left it then, without a request (a posting also notes its sale again with what the
+// platform answered). The file only grows, a line at a time, and loses the lines older than
+// `dias` at that first reading. A restore must not put back the file itself
+// (docs/installation.md).
 namespace registroenviadas {
 inline constexpr int dias = 400;
 // Its local path, for this installation folder.

@@ -313,14 +313,16 @@ RespostaHttp executa(const RequisicaoHttp &r)
 
     if (codigo != CURLE_OK) {
         // Opened or not: a connection that opened may have carried the request, whatever
-        // ended the exchange after it.
+        // ended the exchange after it, a redirect whose new address could not be reached too
+        // (the request sizes count every request the exchange sent).
         curl_off_t conexao = 0;
         curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &conexao);
         long pedido = 0;
         curl_easy_getinfo(c, CURLINFO_REQUEST_SIZE, &pedido);
         resposta.semconexao =
-            codigo == CURLE_COULDNT_RESOLVE_HOST || codigo == CURLE_COULDNT_RESOLVE_PROXY ||
-            codigo == CURLE_COULDNT_CONNECT || (!t.conectado && conexao <= 0 && pedido <= 0);
+            !t.conectado && pedido <= 0 &&
+            (codigo == CURLE_COULDNT_RESOLVE_HOST || codigo == CURLE_COULDNT_RESOLVE_PROXY ||
+             codigo == CURLE_COULDNT_CONNECT || conexao <= 0);
         if (t.interrompida)
             resposta.erro = QStringLiteral("Transferência interrompida");
         else if (t.prazoEsgotado || (codigo == CURLE_OPERATION_TIMEDOUT && t.conectado))

@@ -1007,36 +1007,52 @@ TEST(CashbackVenda, AHandOverThatNeverReachedThePlatformGivesNothingBack)
     }
 }
 
-// A database put back from a copy holds again the hand-over the platform has taken back since:
-// the register beside the database names it, and it leaves unasked. The restore leaves the
-// register as it is.
+// A database put back from a copy holds again the hand-over the platform has taken back since,
+// waiting to go back or held by the sale then open: the register beside the database names it,
+// and it leaves unasked, whether the sender's first pass or the opening comes first. The restore
+// leaves the register as it is.
 TEST(CashbackVenda, AGiveBackTheCopyStillHoldsIsNotAskedForAgainAfterARestore)
 {
-    const QString copia = QStringLiteral(
-        "insert into pendplat(id,idpessoa,codplataforma,nvenda,operacao,debcred,vrcompra,"
-        "vrabatimento,envia,idunico) values(40,55,1,0,'cashback','DEBITO',100,10,'DEV',"
-        "'0123456789abcdef0123456789abcdef')");
-    QByteArray registro;
+    struct Caso
     {
+        const char *nome;
+        const char *envia;  // as the copy has it
+        bool enviadorantes; // the sender's first pass before the sale screen opens
+    };
+    const Caso casos[] = {{"waiting to go back", "DEV", false},
+                          {"held by the open sale, the sender first", "VEN", true}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString copia =
+            QStringLiteral(
+                "insert into pendplat(id,idpessoa,codplataforma,nvenda,operacao,debcred,vrcompra,"
+                "vrabatimento,envia,idunico) values(40,55,1,0,'cashback','DEBITO',100,10,'%1',"
+                "'0123456789abcdef0123456789abcdef')")
+                .arg(QLatin1String(c.envia));
+        QByteArray registro;
+        {
+            Loja loja;
+            Plataforma p(loja);
+            ASSERT_TRUE(gravabanco(copia));
+            auto tela = abretela();
+            ASSERT_EQ(p.valores("extornalancash"), Valores{"10"});
+            ASSERT_EQ(pendentes(), 0);
+            QFile f(loja.caixa.inst.arquivo(QStringLiteral("pendplatenviadas.txt")));
+            if (f.open(QIODevice::ReadOnly)) registro = f.readAll();
+        }
+        // the next run, on the database put back and the register left as it was
         Loja loja;
         Plataforma p(loja);
         ASSERT_TRUE(gravabanco(copia));
+        if (!registro.isEmpty())
+            loja.caixa.inst.escreve(QStringLiteral("pendplatenviadas.txt"),
+                                    QString::fromUtf8(registro));
+        if (c.enviadorantes) EXPECT_TRUE(registroenviadas::conferecopia(geral->conexao));
         auto tela = abretela();
-        ASSERT_EQ(p.valores("extornalancash"), Valores{"10"});
-        ASSERT_EQ(pendentes(), 0);
-        QFile f(loja.caixa.inst.arquivo(QStringLiteral("pendplatenviadas.txt")));
-        if (f.open(QIODevice::ReadOnly)) registro = f.readAll();
+        EXPECT_EQ(p.valores("extornalancash"), Valores{});
+        EXPECT_EQ(pendentes(), 0);
+        EXPECT_EQ(loja.caixa.textos(), QStringList());
     }
-    // the next run, on the database put back and the register left as it was
-    Loja loja;
-    Plataforma p(loja);
-    ASSERT_TRUE(gravabanco(copia));
-    if (!registro.isEmpty())
-        loja.caixa.inst.escreve(QStringLiteral("pendplatenviadas.txt"), QString::fromUtf8(registro));
-    auto tela = abretela();
-    EXPECT_EQ(p.valores("extornalancash"), Valores{});
-    EXPECT_EQ(pendentes(), 0);
-    EXPECT_EQ(loja.caixa.textos(), QStringList());
 }
 
 // A percentage coupon is a percentage of the sale as it is at each F5, never its number taken as

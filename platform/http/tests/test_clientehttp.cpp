@@ -318,6 +318,45 @@ TEST(ClienteHttp, FollowsRedirects)
     EXPECT_EQ(r.corpo, "chegou");
 }
 
+// A failure says whether the peer can have read any of the request: only a connection that
+// never opened can tell it did not, never one that opened, even when the exchange went on to an
+// address that could not be reached.
+TEST(ClienteHttp, OnlyAConnectionNeverOpenedIsToldToHaveReachedNothing)
+{
+    ServidorHttp srv;
+    const QString fechada =
+        QStringLiteral("http://127.0.0.1:%1/x").arg(ServidorHttp::portaFechada());
+    srv.responde("POST", "/muda", [&](const httplib::Request &, httplib::Response &res) {
+        res.status = 307;
+        res.set_header("Location", fechada.toStdString());
+    });
+    srv.responde("POST", "/lento", [&](const httplib::Request &, httplib::Response &res) {
+        srv.espera(60000);
+        res.set_content("tarde demais", "text/plain");
+    });
+    struct Caso
+    {
+        const char *nome;
+        QString url;
+        bool semconexao;
+    };
+    const Caso casos[] = {
+        {"a refused connection", fechada, true},
+        {"no address", QString(), true},
+        {"a redirect to an address that refuses it", srv.url("/muda"), false},
+        {"a reply that never came", srv.url("/lento"), false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        RequisicaoHttp r = requisicao("POST", c.url);
+        r.corpo = "{}";
+        r.tempoLeituraMs = 300;
+        const RespostaHttp resp = executahttp(r);
+        EXPECT_FALSE(resp.ok());
+        EXPECT_EQ(resp.semconexao, c.semconexao) << resp.erro.toStdString();
+    }
+}
+
 TEST(ClienteHttp, DownloadReplacesTheFileOnlyWhenComplete)
 {
     ServidorHttp srv;
