@@ -92,6 +92,18 @@ void Tfbalcora1::fechaf5()
         MENSAGEM2->clear();
         return;
     }
+    // The items the platform's percentage does not reach, read before anything is drawn: a
+    // read that fails gives no discount over the whole sale, it leaves F5 to be pressed again.
+    Money semdescontozulpa;
+    if (tipodescontozulpa == QLatin1String("PERCENTUAL") &&
+        geral->tiporegrazulpa == QLatin1String("ITENSPERMITEMDESCONTO")) {
+        try {
+            semdescontozulpa = semdesconto(sqldiversos, tnumero);
+        } catch (const std::exception &e) {
+            erro("Erro ao ler os ítens sem desconto: " + textoerro(e));
+            return;
+        }
+    }
     // the subtotal block on the receipt grid
     if (ultimalinha <= 20)
         for (int linha = ultimalinha; linha <= 20; ++linha)
@@ -112,14 +124,7 @@ void Tfbalcora1::fechaf5()
     }
     // the cashback platform's discount
     if (tipodescontozulpa == QLatin1String("PERCENTUAL")) {
-        Money base = tsubtotal;
-        if (geral->tiporegrazulpa == QLatin1String("ITENSPERMITEMDESCONTO")) {
-            try {
-                base -= semdesconto(sqldiversos, tnumero);
-            } catch (const std::exception &e) {
-                erro("Erro ao ler os ítens sem desconto: " + textoerro(e));
-            }
-        }
+        const Money base = tsubtotal - semdescontozulpa;
         tdesconto = trunca(2, base * tdescontozulpa / Money(100));
     } else if (tdescontozulpa > Money() && tdescontozulpa > tsubtotal && descontozulpa()) {
         // Items cancelled since the coupon or the balance was taken: it gives no discount now,

@@ -226,6 +226,35 @@ TEST(Subtotal, ThePlatformsPercentageIsCutToCentsOnTheItemsThatAllowADiscount)
     }
 }
 
+// The items that admit no discount, unread, give the platform's percentage no base: F5 stops,
+// told, and is pressed again once the read goes through.
+TEST(Subtotal, APlatformsPercentageWhoseItemsWithoutDiscountCannotBeReadIsNotTaken)
+{
+    Loja loja(QStringLiteral("update produtos set prvendapdv=70 where codigo='1'; update produtos "
+                             "set prvendapdv=30, permitedesconto='NAO' where codigo='2'"));
+    auto tela = abretela();
+    passa(*tela, "1");
+    passa(*tela, "2");
+    ASSERT_TRUE(gravabanco(
+        QStringLiteral("update pdv set permitedesconto='NAO' where codigoproduto='2'")));
+    geral->tiporegrazulpa = QStringLiteral("ITENSPERMITEMDESCONTO");
+    tela->tipodescontozulpa = QStringLiteral("PERCENTUAL");
+    tela->tdescontozulpa = m("10");
+    {
+        LeituraQueFalha falha(QStringLiteral("coalesce(permitedesconto,'')"));
+        tecla(tela->tcodigo, Qt::Key_F5);
+        EXPECT_GT(falha.falhas(), 0);
+    }
+    ASSERT_FALSE(loja.caixa.textos().isEmpty());
+    EXPECT_TRUE(loja.caixa.textos().back().startsWith("Erro ao ler os ítens sem desconto: "))
+        << s(loja.caixa.textos().join(u'|'));
+    EXPECT_TRUE(tela->tdesconto.isZero());
+    EXPECT_FALSE(tela->fechando);
+    EXPECT_NE(s(tela->acompanha), "PAGAR");
+    tecla(tela->tcodigo, Qt::Key_F5);
+    EXPECT_EQ(t(tela->tdesconto), t(m("7,00")));
+}
+
 TEST(Subtotal, ACouponBelowItsMinimumIsDroppedOnYesAndKeepsTheSaleOpenOnNo)
 {
     for (const bool sim : {true, false}) {
