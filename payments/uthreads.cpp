@@ -279,9 +279,18 @@ bool anota(const QString &idunico, const QStringList &instrucoes)
             lista.push_back(texto(i));
         j["i"] = lista;
     }
-    const QByteArray linha = QByteArray::fromStdString(j.dump()) + '\n';
+    QByteArray linha = QByteArray::fromStdString(j.dump()) + '\n';
     std::lock_guard trava(travaregistro);
     const QString nome = arquivo();
+    // A line a stop or a full disk left without its end would take this one into it, and
+    // neither would be read again: this one starts on a line of its own.
+    {
+        QFile fim(nome);
+        char ultimo = '\n';
+        if (fim.open(QIODevice::ReadOnly) && fim.size() > 0 && fim.seek(fim.size() - 1) &&
+            fim.getChar(&ultimo) && ultimo != '\n')
+            linha.prepend('\n');
+    }
     QFile f(nome);
     // On the disk before the row goes: a till that dies next has it noted.
     if (f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write(linha) == linha.size() &&

@@ -14,6 +14,7 @@
 #include "uthreads.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -571,6 +572,13 @@ TEST(EnviadorZulpa, AfterARestoreAPostingTheCopyStillQueuedIsNotSentAgain)
             venda(n);
         for (const QString &sql : copia)
             ASSERT_TRUE(gravabanco(sql));
+        // a line an earlier stop left without its end, whole but for it
+        {
+            QFile f(inst.arquivo("pendplatenviadas.txt"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("{\"d\":\"" + QDate::currentDate().toString(Qt::ISODate).toUtf8() +
+                    "\",\"u\":\"zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz9\"}");
+        }
         envia();
         ASSERT_EQ(p.postagens().size(), 2u);
         ASSERT_EQ(linhas("select id from pendplat"), QStringList());
