@@ -142,6 +142,14 @@ void Dataset::open()
     first();
 }
 
+void Dataset::reabresemperder()
+{
+    Dataset lido(m_conexao);
+    lido.m_rowset = m_rowset;
+    lido.open(m_sql);
+    copiaDe(lido);
+}
+
 namespace {
 
 // The form and values of the statement abrecomvalores is opening, for le() to read it through

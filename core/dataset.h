@@ -77,6 +77,10 @@ public:
     // closed: a read that fails never stands for no rows.
     void open();
     void open(const QString &sql);
+    // Reads its SQL text again aside: the rows change only when the whole read succeeds. Raises
+    // ErroBanco when it fails, the rows read before kept as they were (a row other parts of the
+    // run read, as the store's, is never left closed by a read that failed).
+    void reabresemperder();
     // Runs the SQL text: a SELECT is opened (as open() does), anything else is executed on the
     // connection as it stands: a change's text comes from a writer, which made it for the
     // engine (core/gravacao.h).

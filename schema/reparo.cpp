@@ -483,9 +483,10 @@ void Tfrepara::codigosestacoes()
 // (the stock check) and the screens opened afterwards read the store from here.
 void Tfrepara::recarregaloja()
 {
-    geral->clientlojas.close();
-    geral->clientlojas.open(
-        traduzsql("select * from lojas where codigo=" + QString::number(loja())));
+    // Read aside: a read that fails leaves the row read before, never no store.
+    Dataset lida(geral->clientlojas.conexao());
+    lida.open(traduzsql("select * from lojas where codigo=" + QString::number(loja())));
+    geral->clientlojas.copiaDe(lida);
 }
 
 void Tfrepara::multilojas()

@@ -201,7 +201,7 @@ void EmissaoNFCe::configura1()
             gravanumero(numven, numero,
                         "update lojas set ultimanotamod65=" + N(numero) +
                             " where codigo=" + N(loja_codigo));
-            if (!geral->clientlojas.sql().isEmpty()) geral->clientlojas.open();
+            if (!geral->clientlojas.sql().isEmpty()) geral->clientlojas.reabresemperder();
         }
     } else {
         // Homologation, the store's counter on the server; refused where the column is there

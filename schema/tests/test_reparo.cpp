@@ -10,6 +10,7 @@
 #include "core/widgets/speedbutton.h"
 #include "lista.h"
 #include "testsupport/instalacao.h"
+#include "testsupport/leituraquefalha.h"
 #include "testsupport/processofilho.h"
 #include "testsupport/roteiro.h"
 #include "urepara.h"
@@ -704,6 +705,24 @@ TEST(Reparo, TheLastStepsWriteTheStockMarkTheStoreAndNumberTheStations)
     Form form;
     form.roda();
     EXPECT_TRUE(enviadas.comecando("update produtos set estoque=estoque").isEmpty());
+}
+
+// The store's row read again after the run, when that read fails, leaves the row read before:
+// what the login goes on to do reads the store from it, and no store is no regime nor series.
+TEST(Reparo, AStoreRowThatCouldNotBeReadAgainKeepsTheOneReadBefore)
+{
+    InstalacaoTeste inst;
+    geral->clientlojas.open(QStringLiteral("select * from lojas"));
+    ASSERT_FALSE(geral->clientlojas.isEmpty());
+    MensageiroRoteiro roteiro;
+    {
+        LeituraQueFalha falha(QStringLiteral("select * from lojas where codigo"), 1);
+        Form form;
+        form.roda();
+        EXPECT_EQ(falha.falhas(), 1);
+    }
+    ASSERT_TRUE(geral->clientlojas.active());
+    EXPECT_EQ(geral->clientlojas.fieldByName("codigo").asInteger(), 1);
 }
 
 TEST(Reparo, CriaEstoqueTriesEveryProductInEveryStore)

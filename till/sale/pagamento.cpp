@@ -1056,7 +1056,7 @@ static void finalizapagamento(Tfbalcora1 &t)
     t.mensagem->setText(QStringLiteral("Fechando Cupom"));
     mensagemteclado(t.mensagem->text(), {});
     t.repaint();
-    if (!geral->clientlojas.sql().isEmpty()) geral->clientlojas.open();
+    if (!geral->clientlojas.sql().isEmpty()) geral->clientlojas.reabresemperder();
     t.gerasenhaatendimento();
     t.repaint();
     try {

@@ -567,8 +567,11 @@ void Tfbalcora1::FormShow()
     ltroco->hide();
     paineltroco->hide();
     try {
-        if (!geral->clientlojas.sql().isEmpty()) geral->clientlojas.open();
-    } catch (const std::exception &) {
+        if (!geral->clientlojas.sql().isEmpty()) geral->clientlojas.reabresemperder();
+    } catch (const std::exception &e) {
+        // The store's row read before (the check before selling read it) stands: taken for no
+        // store, the sale's items would be taxed under no regime and its note go without a series.
+        gravalog("Loja não lida na abertura da tela de venda: " + textoerro(e));
     }
     // The work rows were cleaned when the screen was made (abertura).
     zeracomprador();

@@ -497,6 +497,24 @@ TEST(TelaVenda, AnItemWhoseTaxFiguresCouldNotBeReadIsNotRecorded)
     EXPECT_EQ(linhas("select * from pdv where ref_cst='000'"), 1);
 }
 
+// The store's row read again as each sale screen opens, when that read fails, is the row read
+// before and never no store: the item still goes under the store's regime.
+TEST(TelaVenda, AStoreRowThatCouldNotBeReadAgainStandsForTheSale)
+{
+    Loja loja("update lojas set crt='3'");
+    ASSERT_GE(geral->datahoje.year(), 2026);
+    std::unique_ptr<Tfbalcora1> tela;
+    {
+        LeituraQueFalha falha(QStringLiteral("select * from lojas"), 1);
+        tela = abretela();
+        EXPECT_EQ(falha.falhas(), 1);
+    }
+    ASSERT_TRUE(geral->clientlojas.active());
+    EXPECT_EQ(geral->clientlojas.fieldByName("crt").asString().trimmed(), "3");
+    passa(*tela, "1");
+    EXPECT_EQ(linhas("select * from pdv where ref_cst='000'"), 1);
+}
+
 // The price of the item's line is padded to its 11 characters and never cut, on the line the
 // item writes and on the one a sale taken back writes.
 TEST(TelaVenda, TheGridPriceKeepsEveryDigitWhenTheItemIsWrittenAndWhenTheSaleComesBack)
