@@ -94,11 +94,11 @@ void Tfbalcora1::fechaf5()
     }
     // The items the platform's percentage does not reach, read before anything is drawn: a
     // read that fails gives no discount over the whole sale, it leaves F5 to be pressed again.
-    Money semdescontozulpa;
+    Money foradodesconto;
     if (tipodescontozulpa == QLatin1String("PERCENTUAL") &&
         geral->tiporegrazulpa == QLatin1String("ITENSPERMITEMDESCONTO")) {
         try {
-            semdescontozulpa = semdesconto(sqldiversos, tnumero);
+            foradodesconto = semdesconto(sqldiversos, tnumero);
         } catch (const std::exception &e) {
             erro("Erro ao ler os ítens sem desconto: " + textoerro(e));
             return;
@@ -124,7 +124,7 @@ void Tfbalcora1::fechaf5()
     }
     // the cashback platform's discount
     if (tipodescontozulpa == QLatin1String("PERCENTUAL")) {
-        const Money base = tsubtotal - semdescontozulpa;
+        const Money base = tsubtotal - foradodesconto;
         tdesconto = trunca(2, base * tdescontozulpa / Money(100));
     } else if (tdescontozulpa > Money() && tdescontozulpa > tsubtotal && descontozulpa()) {
         // Items cancelled since the coupon or the balance was taken: it gives no discount now,
