@@ -257,8 +257,8 @@ TEST_F(Fornecedores, OpenedFromTheProductItOffersInsertAndBackUntilASupplierIsBe
     EXPECT_EQ(estados, (std::vector<bool>{true, true, false, false, true, true}));
 }
 
-// Every text field of the form takes what its column holds: a CPF with its dots and dash has
-// 14 characters, a CEP as the form writes it ("99.999-999") 10.
+// Every text field of the form takes what its column holds: a CPF written with its dots and
+// dash, fourteen characters, and a CEP as the form writes it ("99.999-999"), ten.
 TEST_F(Fornecedores, EveryTextFieldTakesWhatItsColumnHolds)
 {
     Tforneced *f = abre("9");

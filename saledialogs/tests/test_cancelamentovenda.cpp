@@ -73,9 +73,9 @@ TEST_F(Cancelamento, TheSaleGoesItsStockComesBackOnceAndTheStationsAndThePlatfor
 {
     ASSERT_TRUE(cancelavenda(QStringLiteral("50"), QStringLiteral("Nº cupom: 7")));
     EXPECT_TRUE(roteiro.textos().empty());
-    // 2 + the exchanged 1; 3 x 12 (the size factor moves no stock); the variant on its row and
-    // its product's; a service moves its components only, and a component that moves no stock
-    // stays
+    // Back come the two sold plus the one exchanged, three boxes of twelve (the size factor
+    // moves no stock), the variant on its row and its product's; a service moves its
+    // components only, and a component that moves no stock stays
     EXPECT_EQ(estoque(10), "103");
     EXPECT_EQ(estoque(11), "136");
     EXPECT_EQ(estoque(12), "101");
