@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // Customers registered while the server cannot be reached. They get negative codes, unique
 // per store and till, and are sold to like any other; once the server answers again
 // each one moves to the server under a code of the server's numbering, and every local row

@@ -11,6 +11,7 @@
 #include "testsupport/perifericostef.h"
 #include "testsupport/servidorhttp.h"
 #include "tillfunctions/u_relv18.h"
+#include <QComboBox>
 
 using namespace apoiovenda;
 

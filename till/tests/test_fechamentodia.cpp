@@ -6,6 +6,7 @@
 #include "apoiovendaanterior.h"
 #include "core/filas.h"
 #include "core/flags.h"
+#include "core/paths.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
 #include "core/upega.h"

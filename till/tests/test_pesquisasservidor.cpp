@@ -5,6 +5,7 @@
 // would end its literal early and add a statement of its own changes nothing on the server.
 #include "apoio.h"
 #include "core/rotinas.h"
+#include "core/sqltext.h"
 #include "core/uconsulta.h"
 #include "saledialogs/ubaixarecpdv.h"
 #include "saledialogs/ucorca.h"
