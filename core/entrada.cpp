@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -70,7 +71,34 @@ public:
             qApp->installNativeEventFilter(this);
             connect(qApp, &QGuiApplication::focusWindowChanged, this,
                     [this] { QTimer::singleShot(0, this, &Vigia::libera); });
+            escutaraiz();
         }
+    }
+
+    // Between two windows (one gone, the next not mapped yet) no window of the till has the
+    // focus, and the X server gives the keys to the window under the pointer: with the mouse
+    // resting where no window of the till is, to the root window, where nobody listens, and
+    // the server throws them away (a scanner's code then arrives with holes). Listening on the
+    // root as well, the watch gets them, holds them, and sends them on to the next window that
+    // takes the focus.
+    static void escutaraiz()
+    {
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+        if (!c) return;
+        for (auto tela = xcb_setup_roots_iterator(xcb_get_setup(c)); tela.rem;
+             xcb_screen_next(&tela)) {
+            const xcb_window_t raiz = tela.data->root;
+            // The mask is the program's own on that window: what the toolkit asked for stays.
+            xcb_get_window_attributes_reply_t *atributos = xcb_get_window_attributes_reply(
+                c, xcb_get_window_attributes(c, raiz), nullptr);
+            if (!atributos) continue;
+            const uint32_t mascara = atributos->your_event_mask | XCB_EVENT_MASK_KEY_PRESS |
+                                     XCB_EVENT_MASK_KEY_RELEASE;
+            free(atributos);
+            xcb_change_window_attributes(c, raiz, XCB_CW_EVENT_MASK, &mascara);
+        }
+        xcb_flush(c);
     }
 
     bool retida(const QWidget *janela) const
@@ -151,13 +179,20 @@ public:
     }
 
     // Where the keys go now: the window with the focus or, while none has it (no window
-    // manager gave it), the window the key was typed in, as the X server chose it.
+    // manager gave it), the window the key was typed in, as the X server chose it; a key it
+    // gave the root (the pointer on no window of the till) goes to the till's window on show.
     static QWindow *alvo(xcb_window_t origem)
     {
         if (QWindow *w = QGuiApplication::focusWindow()) return w;
         if (QWidget *m = QApplication::activeModalWidget()) return m->windowHandle();
         for (QWindow *w : QGuiApplication::allWindows())
             if (xcb_window_t(w->winId()) == origem) return w;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            const Qt::WindowType tipo = w->windowType();
+            if (w->isVisible() && (tipo == Qt::Window || tipo == Qt::Dialog) &&
+                !w->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
+                return w->windowHandle();
+        }
         return nullptr;
     }
 

@@ -13,7 +13,8 @@
 // operator no longer sees: while the window with the keyboard focus is blocked (by
 // bloqueiaentrada, by a window that keeps its keys for the next one, or by a modal window that
 // has not taken the focus yet), the keys wait, in order, and go to the next window that takes
-// the focus. And a key goes up where it went down: a key that closed one window (or opened
+// the focus (also the keys the X server gives the root window while no window of the program
+// has the focus and the pointer rests on none of them). And a key goes up where it went down: a key that closed one window (or opened
 // it) never acts, on its release, on the window that comes next.
 
 // Starts the watch; the program calls it once at start, the routines below call it as well.

@@ -1,0 +1,81 @@
+// A barcode scanner on the real program: each code's digits 5 to 12 ms apart and its Return at
+// once, as a scanner sends them, the next code right after it. Every code lands whole, once,
+// in the field it was meant for, and becomes one item at its own price.
+#include "programa.h"
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+// One code as a scanner sends it: the digits `pausa` ms apart, then Return at once.
+void le(Programa &p, const QString &codigo, int pausa)
+{
+    for (const QChar c : codigo)
+        p.tecla(c.unicode(), pausa);
+    p.tecla(XK_Return, 0);
+}
+
+// The sale screen of a new sale holding what the test scanned, or a refusal on the way.
+bool vendacom(const Tela &t, const QString &total)
+{
+    const bool nova = t.modal() == "fbalcora1" && !t.mostra("TOTAL PAGO");
+    return (nova && t.mostra("totalpagar " + total)) || t.mostra("NÃO ENCONTRADO") ||
+           t.modal() == "form_mensagens";
+}
+
+} // namespace
+
+// The first code of each sale is scanned on the idle screen, which opens the sale screen with
+// it; the second follows at once, while the screens change. The mouse rests in the screen's
+// corner, where no window of the till is once the sale screen goes: the keys typed between the
+// two screens still reach the new one, and every sale holds the coffee and the milk, whole.
+TEST(ProgramaLeitor, TwoCodesScannedAtOnceFromTheIdleScreenMakeEachSaleOfExactlyThoseTwo)
+{
+    if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
+    InstalacaoTeste inst(InstalacaoTeste::Opcoes{.criaGeral = false});
+    ASSERT_NO_FATAL_FAILURE(instalademo(inst));
+    ServidorX x(1024, 768);
+    ASSERT_FALSE(x.display().isEmpty());
+    constexpr int vendas = 40;
+    {
+        Programa p(inst.pasta(), x.display());
+        ASSERT_TRUE(p.iniciou());
+        ASSERT_NO_FATAL_FAILURE(entra(p));
+        ASSERT_NO_FATAL_FAILURE(abrevenda(p));
+        p.aponta(QPoint(2, 2));
+        ASSERT_NO_FATAL_FAILURE(vendeduasitens(p));
+        for (int venda = 1; venda <= vendas; ++venda) {
+            ASSERT_TRUE(
+                p.espera([](const Tela &t) { return t.modal() == "fgeranfce"; }, "the emission form"))
+                << "sale " << venda;
+            p.digita("4");
+            ASSERT_TRUE(
+                p.espera([](const Tela &t) { return t.modal() == "fpdv2"; }, "the idle screen"))
+                << "sale " << venda;
+            const int pausa = 5 + venda % 8;
+            le(p, "7890000010016", pausa);
+            le(p, "7890000010047", pausa);
+            ASSERT_TRUE(p.espera([](const Tela &t) { return vendacom(t, "24,39"); }, "the items"))
+                << "sale " << venda;
+            ASSERT_TRUE(vendacom(p.tela(), "24,39") && p.tela().modal() == "fbalcora1" &&
+                        !p.tela().mostra("NÃO ENCONTRADO"))
+                << "sale " << venda << ":\n" << p.tela().texto.toStdString();
+            ASSERT_NO_FATAL_FAILURE(paga(p, "1", "50"));
+        }
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.modal() == "fgeranfce"; }, "the emission form"));
+        p.digita("4");
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.modal() == "fpdv2"; }, "the idle screen"));
+        p.processo().terminate();
+        ASSERT_TRUE(p.processo().waitForFinished(15000));
+    }
+    BancoPrincipal banco(inst);
+    // the sale by keys, then each scanned one: exactly the coffee and the milk, at their prices
+    EXPECT_EQ(banco.valor("select count(*) from fec_saidas"), QString::number(vendas + 1));
+    EXPECT_EQ(banco.valor("select count(*) from saidas"), QString::number(2 * (vendas + 1)));
+    EXPECT_EQ(banco.valor("select count(*) from (select numero from saidas group by numero "
+                          "having count(*)<>2 or min(codigo_produto)<>'1' or "
+                          "max(codigo_produto)<>'4' or sum(totalitem)<>24.39)"),
+              "0");
+}
