@@ -46,8 +46,8 @@ TEST(ProgramaLeitor, TwoCodesScannedAtOnceFromTheIdleScreenMakeEachSaleOfExactly
         p.aponta(QPoint(2, 2));
         ASSERT_NO_FATAL_FAILURE(vendeduasitens(p));
         for (int venda = 1; venda <= vendas; ++venda) {
-            ASSERT_TRUE(
-                p.espera([](const Tela &t) { return t.modal() == "fgeranfce"; }, "the emission form"))
+            ASSERT_TRUE(p.espera([](const Tela &t) { return t.modal() == "fgeranfce"; },
+                                 "the emission form"))
                 << "sale " << venda;
             p.digita("4");
             ASSERT_TRUE(
@@ -60,13 +60,15 @@ TEST(ProgramaLeitor, TwoCodesScannedAtOnceFromTheIdleScreenMakeEachSaleOfExactly
                 << "sale " << venda;
             ASSERT_TRUE(vendacom(p.tela(), "24,39") && p.tela().modal() == "fbalcora1" &&
                         !p.tela().mostra("NÃO ENCONTRADO"))
-                << "sale " << venda << ":\n" << p.tela().texto.toStdString();
+                << "sale " << venda << ":\n"
+                << p.tela().texto.toStdString();
             ASSERT_NO_FATAL_FAILURE(paga(p, "1", "50"));
         }
         ASSERT_TRUE(
             p.espera([](const Tela &t) { return t.modal() == "fgeranfce"; }, "the emission form"));
         p.digita("4");
-        ASSERT_TRUE(p.espera([](const Tela &t) { return t.modal() == "fpdv2"; }, "the idle screen"));
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.modal() == "fpdv2"; }, "the idle screen"));
         p.processo().terminate();
         ASSERT_TRUE(p.processo().waitForFinished(15000));
     }
@@ -78,4 +80,66 @@ TEST(ProgramaLeitor, TwoCodesScannedAtOnceFromTheIdleScreenMakeEachSaleOfExactly
                           "having count(*)<>2 or min(codigo_produto)<>'1' or "
                           "max(codigo_produto)<>'4' or sum(totalitem)<>24.39)"),
               "0");
+}
+
+// The banana is weighed by the operator ("Digite o Peso", no scale set up); a code scanned
+// while the box waits is no weight: the box refuses it, says so and asks again, and nothing is
+// recorded until the weight is typed. The milk, scanned again after it, is its own item.
+TEST(ProgramaLeitor, ACodeScannedIntoTheWeightBoxIsRefusedAndTheWeightAskedAgain)
+{
+    if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
+    InstalacaoTeste inst(InstalacaoTeste::Opcoes{.criaGeral = false});
+    ASSERT_NO_FATAL_FAILURE(instalademo(inst));
+    {
+        BancoPrincipal banco(inst);
+        ASSERT_EQ(banco.executa({"update produtos set capturabalanca='SIM' where codigo='5'"}),
+                  QString());
+    }
+    ServidorX x(1024, 768);
+    ASSERT_FALSE(x.display().isEmpty());
+    {
+        Programa p(inst.pasta(), x.display());
+        ASSERT_TRUE(p.iniciou());
+        ASSERT_NO_FATAL_FAILURE(entra(p));
+        ASSERT_NO_FATAL_FAILURE(abrevenda(p));
+        le(p, "7890000010054", 8);
+        ASSERT_TRUE(p.espera(
+            [](const Tela &t) {
+                return t.mostra("Digite o Peso") && t.foco() == "tprecovenda fbalcora1" &&
+                       t.mostra("tprecovenda 0,");
+            },
+            "the weight box"));
+        le(p, "7890000010047", 8);
+        ASSERT_TRUE(p.espera(
+            [](const Tela &t) {
+                return t.modal() == "form_mensagens" || !t.mostra("totalpagar 0,00");
+            },
+            "the answer to the code"));
+        const Tela recusa = p.tela();
+        EXPECT_TRUE(recusa.mostra("Peso não aceito: chegaram mais dígitos do que o campo comporta"))
+            << recusa.texto.toStdString();
+        ASSERT_NO_FATAL_FAILURE(entercaixa(p, "Peso não aceito"));
+        ASSERT_TRUE(p.espera(
+            [](const Tela &t) {
+                return t.foco() == "tprecovenda fbalcora1" && t.mostra("tprecovenda 0,") &&
+                       t.mostra("totalpagar 0,00");
+            },
+            "the weight asked again"));
+        p.digita("500");
+        p.enter();
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("totalpagar 3,49"); },
+                             "the banana weighed"));
+        le(p, "7890000010047", 8);
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.mostra("totalpagar 8,98"); }, "the milk"));
+        p.processo().terminate();
+        ASSERT_TRUE(p.processo().waitForFinished(15000));
+    }
+    BancoPrincipal banco(inst);
+    EXPECT_EQ(banco
+                  .valor("select list(trim(descricao)||' '||cast(quantidade*1000 as integer)||"
+                         "' '||cast(totalitem*100 as integer), ', ') from (select * from pdv "
+                         "order by nitem)")
+                  .toStdString(),
+              "BANANA PRATA 500 349, LEITE INTEGRAL 1L 1000 549");
 }

@@ -657,20 +657,17 @@ bool Tfbalcora1::pesagem()
         tentativas = 3;
         abrepreco(QStringLiteral("Digite o Peso"), QStringLiteral("Peso"), 3);
         tprecovenda->setValue(Money());
-        // A weight in kilograms starts as "0," so that the operator types the grams.
-        if (texto(clientprodutos, "unidade").trimmed() == QLatin1String("KG"))
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (tprecovenda->isHidden()) return;
-                    tprecovenda->setText(QStringLiteral("0,"));
-                    tprecovenda->deselect();
-                    tprecovenda->end(false);
-                },
-                Qt::QueuedConnection);
+        zeropeso();
         return false;
     }
     return true;
+}
+
+void Tfbalcora1::zeropeso()
+{
+    // A weight in kilograms starts as "0," so that the operator types the grams.
+    if (texto(clientprodutos, "unidade").trimmed() == QLatin1String("KG"))
+        tprecovenda->continuade(QStringLiteral("0,"));
 }
 
 bool Tfbalcora1::limitedevalor()
@@ -721,6 +718,19 @@ void Tfbalcora1::pulaExit()
 void Tfbalcora1::tprecovendaExit()
 {
     const Money digitado = tprecovenda->value();
+    // Digits the box had no room for are no weight, price or quantity anybody typed: a code
+    // scanned into it, most often. Nothing is taken; the box asks again, empty.
+    if (tprecovenda->transbordou()) {
+        alinhacampo();
+        erro(lvolume->text().trimmed() +
+             " não aceito: chegaram mais dígitos do que o campo comporta (um código de "
+             "barras lido nele?). Digite novamente");
+        mensagemteclado(QStringLiteral("Digite novamente"), {});
+        tprecovenda->setFocus();
+        tprecovenda->setValue(Money());
+        if (tentativas == 3) zeropeso();
+        return;
+    }
     if (digitado.isZero()) {
         alinhacampo();
         erro(QStringLiteral("Valor inválido"));

@@ -729,6 +729,8 @@ private:
     void travatela(const QString &aviso);
     // Opens the volume box for a price or weight: the message, the box's caption, decimals.
     void abrepreco(const QString &aviso, const QString &legenda, int decimais);
+    // The weight box of a product sold by the kilo starts as "0,", for the grams.
+    void zeropeso();
     bool promocaoativa() const;
     // The code field's Enter, queued: it reaches the field after the handler that asked for it
     // returned, as a key the operator pressed would.
