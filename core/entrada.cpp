@@ -90,11 +90,11 @@ public:
              xcb_screen_next(&tela)) {
             const xcb_window_t raiz = tela.data->root;
             // The mask is the program's own on that window: what the toolkit asked for stays.
-            xcb_get_window_attributes_reply_t *atributos = xcb_get_window_attributes_reply(
-                c, xcb_get_window_attributes(c, raiz), nullptr);
+            xcb_get_window_attributes_reply_t *atributos =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, raiz), nullptr);
             if (!atributos) continue;
-            const uint32_t mascara = atributos->your_event_mask | XCB_EVENT_MASK_KEY_PRESS |
-                                     XCB_EVENT_MASK_KEY_RELEASE;
+            const uint32_t mascara =
+                atributos->your_event_mask | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
             free(atributos);
             xcb_change_window_attributes(c, raiz, XCB_CW_EVENT_MASK, &mascara);
         }
@@ -129,8 +129,12 @@ public:
     bool eventFilter(QObject *o, QEvent *e) override
     {
         const QEvent::Type tipo = e->type();
-        if ((tipo == QEvent::KeyPress || tipo == QEvent::KeyRelease) && e->spontaneous())
-            entregue();
+        if (tipo == QEvent::KeyPress || tipo == QEvent::KeyRelease) {
+            if (e->spontaneous())
+                entregue();
+            else
+                adiantada = false;
+        }
         QWidget *janela = janelade(o);
         if ((tipo == QEvent::KeyPress || tipo == QEvent::KeyRelease) && janela) {
             const auto *k = static_cast<QKeyEvent *>(e);
@@ -208,17 +212,22 @@ public:
         const bool nosso = (ev->response_type & 0x80) && m_emvoo > 0;
         if (nosso) m_emvoo = 0;
         QWindow *destino = alvo(reinterpret_cast<xcb_key_press_event_t *>(ev)->event);
-        if ((nosso || m_fila.empty()) && m_emvoo == 0 && !m_passou && entregavel(destino) &&
-            qtentrega(destino, reinterpret_cast<xcb_key_press_event_t *>(ev)->event)) {
+        const bool pronta =
+            entregavel(destino) &&
+            qtentrega(destino, reinterpret_cast<xcb_key_press_event_t *>(ev)->event);
+        if ((nosso || m_fila.empty()) && m_emvoo == 0 && !m_passou && pronta) {
             m_passou = true;
+            m_passouadiantada = nosso && m_emvooadiantada;
             m_passouem.start();
             if (!m_fila.empty()) agenda();
             return false;
         }
+        // A key typed while its window could not take it was typed ahead; one that only waits
+        // its turn behind others was typed at the window.
         if (nosso)
-            m_fila.push_front(copia);
+            m_fila.push_front({copia, m_emvooadiantada});
         else
-            m_fila.push_back(copia);
+            m_fila.push_back({copia, !pronta});
         agenda();
         return true;
     }
@@ -229,6 +238,7 @@ public:
     {
         if (!m_passou) return;
         m_passou = false;
+        adiantada = m_passouadiantada;
         if (!m_fila.empty()) QTimer::singleShot(0, this, &Vigia::libera);
     }
 
@@ -254,7 +264,7 @@ public:
         // With no window focused (no window manager, or the focus went back to the root when
         // a window closed), the X server gives the keys to the window under the pointer: the
         // key that waits goes there too, or it would wait for a focus that may never come.
-        EventoX ev = m_fila.front();
+        EventoX ev = m_fila.front().evento;
         auto *k = reinterpret_cast<xcb_key_press_event_t *>(ev.data());
         QWindow *w = alvo(k->event);
         if (!entregavel(w)) return;
@@ -265,6 +275,7 @@ public:
         }
         xcb_connection_t *c = x11->connection();
         const auto janela = xcb_window_t(w->winId());
+        m_emvooadiantada = m_fila.front().adiantada;
         m_fila.pop_front();
         k->response_type &= 0x7f;
         k->event = janela;
@@ -275,10 +286,20 @@ public:
         m_enviadas.start();
     }
 
+    // The key being handled was typed ahead (see teclaadiantada).
+    bool adiantada = false;
+
 private:
-    std::deque<EventoX> m_fila;
+    struct Retida
+    {
+        EventoX evento;
+        bool adiantada;
+    };
+    std::deque<Retida> m_fila;
     int m_emvoo = 0;
+    bool m_emvooadiantada = false;
     bool m_passou = false;
+    bool m_passouadiantada = false;
     QElapsedTimer m_passouem;
     QElapsedTimer m_enviadas;
     QTimer m_tenta;
@@ -323,6 +344,12 @@ void soltasnoformulario(QWidget &form)
 {
     vigia();
     form.setProperty(soltas, true);
+}
+
+bool teclaadiantada()
+{
+    Vigia *v = vigia();
+    return v && v->adiantada;
 }
 
 bool janelasbloqueadas()

@@ -3,6 +3,7 @@
 // in the field it was meant for, and becomes one item at its own price.
 #include "programa.h"
 
+#include <QThread>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -142,4 +143,55 @@ TEST(ProgramaLeitor, ACodeScannedIntoTheWeightBoxIsRefusedAndTheWeightAskedAgain
                          "order by nitem)")
                   .toStdString(),
               "BANANA PRATA 500 349, LEITE INTEGRAL 1L 1000 549");
+}
+
+// "4" pressed twice to leave the note's form: the second reaches the idle screen typed ahead of
+// it, and no Enter follows it at once, as one would a scanned code: it is no code for the next
+// sale. The next customer's Enter opens an empty sale; after another double "4", the code the
+// scanner reads on the idle screen opens the sale with that item alone.
+TEST(ProgramaLeitor, AKeyOfTheNotesFormPressedTwiceIsNoCodeForTheNextSale)
+{
+    if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
+    InstalacaoTeste inst(InstalacaoTeste::Opcoes{.criaGeral = false});
+    ASSERT_NO_FATAL_FAILURE(instalademo(inst));
+    ServidorX x(1024, 768);
+    ASSERT_FALSE(x.display().isEmpty());
+    const auto saiduas = [](Programa &p) {
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.modal() == "fgeranfce"; }, "the emission form"));
+        p.tecla(XK_4, 60);
+        p.tecla(XK_4);
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.modal() == "fpdv2"; }, "the idle screen"));
+        // the next customer comes to the till
+        QThread::msleep(400);
+    };
+    {
+        Programa p(inst.pasta(), x.display());
+        ASSERT_TRUE(p.iniciou());
+        ASSERT_NO_FATAL_FAILURE(entra(p));
+        ASSERT_NO_FATAL_FAILURE(abrevenda(p));
+        ASSERT_NO_FATAL_FAILURE(vendeduasitens(p));
+        ASSERT_NO_FATAL_FAILURE(saiduas(p));
+        p.enter();
+        ASSERT_TRUE(p.espera([](const Tela &t) { return vendacom(t, "0,00"); }, "an empty sale"));
+        EXPECT_FALSE(p.tela().mostra("LEITE INTEGRAL")) << p.tela().texto.toStdString();
+        le(p, "7890000010016", 8);
+        ASSERT_TRUE(p.espera([](const Tela &t) { return vendacom(t, "18,90"); }, "the coffee"));
+        ASSERT_NO_FATAL_FAILURE(paga(p, "1", "20"));
+        ASSERT_NO_FATAL_FAILURE(saiduas(p));
+        le(p, "7890000010016", 8);
+        ASSERT_TRUE(p.espera([](const Tela &t) { return vendacom(t, "18,90"); }, "the coffee"));
+        EXPECT_FALSE(p.tela().mostra("NÃO ENCONTRADO")) << p.tela().texto.toStdString();
+        p.processo().terminate();
+        ASSERT_TRUE(p.processo().waitForFinished(15000));
+    }
+    BancoPrincipal banco(inst);
+    EXPECT_EQ(banco
+                  .valor("select list(codigo_produto, ' ') from (select codigo_produto from "
+                         "saidas order by numero, codigo_produto)")
+                  .toStdString(),
+              "1 4 1");
+    EXPECT_EQ(banco.valor("select list(trim(descricao), ', ') from pdv").toStdString(),
+              "CAFE TORRADO 500G");
 }
