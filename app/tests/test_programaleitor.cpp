@@ -2,7 +2,11 @@
 // once, as a scanner sends them, the next code right after it. Every code lands whole, once,
 // in the field it was meant for, and becomes one item at its own price.
 #include "programa.h"
+#include "testsupport/pseudoterminal.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QThread>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -194,4 +198,116 @@ TEST(ProgramaLeitor, AKeyOfTheNotesFormPressedTwiceIsNoCodeForTheNextSale)
               "1 4 1");
     EXPECT_EQ(banco.valor("select list(trim(descricao), ', ') from pdv").toStdString(),
               "CAFE TORRADO 500G");
+}
+
+namespace {
+
+// Statements on a database of the test's MariaDB server; the error's text, empty when they ran.
+QString noservidor(const ServidorMysql &s, const QString &banco, const QStringList &comandos)
+{
+    QString falha;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", "leitor-servidor");
+        db.setHostName(s.host);
+        db.setPort(s.porta);
+        db.setUserName(s.usuario);
+        db.setPassword(s.senha);
+        db.setDatabaseName(banco);
+        if (!db.open()) falha = db.lastError().text();
+        for (const QString &sql : comandos) {
+            QSqlQuery q(db);
+            if (falha.isEmpty() && !q.exec(sql)) falha = q.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("leitor-servidor");
+    return falha;
+}
+
+} // namespace
+
+// A serial barcode reader and the back office's stock check (PARAM171) on a server whose stock
+// table another session holds for a while: the coffee, read while the rice's check waits, waits
+// for the rice to be recorded and then is its own item at its own price. A code read during the
+// payment is refused and told, and the payment goes on.
+TEST(ProgramaLeitor, ASerialReadersCodeWaitsForTheItemBeforeItAndOneReadInThePaymentIsRefused)
+{
+    if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
+    PseudoTerminal leitor;
+    InstalacaoTeste inst(InstalacaoTeste::Opcoes{.criaGeral = false});
+    ASSERT_NO_FATAL_FAILURE(instalademo(inst));
+    const ServidorMysql servidor = ServidorMysql::doAmbiente();
+    BancoMysqlTeste banco(QStringLiteral("balcoraleitor"));
+    servidor.criabanco(banco.nome);
+    ASSERT_EQ(
+        noservidor(servidor, banco.nome,
+                   {"create table estoque (codigo varchar(20), codloja integer, estoque "
+                    "double)",
+                    "insert into estoque values ('1', 1, 100), ('2', 1, 100), ('4', 1, 100)"}),
+        QString());
+    inst.escreve("pdv.ini", "(" + cifra(servidor.host) + ")[" + cifra(banco.nome) + "]|" +
+                                cifra(servidor.usuario) + "|{" + cifra(servidor.senha) + "}#" +
+                                cifra(QString::number(servidor.porta)) + "#");
+    inst.escreve("portas.ini", "[PORTAS]\r\nLPT1=c:\\duvela\\lpt1.txt\r\nCOM2=" + leitor.escravo());
+    {
+        BancoPrincipal principal(inst);
+        ASSERT_EQ(principal.executa({"update param2 set param171='TRUE', portaleitor='COM2', "
+                                     "velocidadeleitor='9600', databitsleitor='8', "
+                                     "controleleitor='NENHUM', paridadeleitor='NONE', "
+                                     "stopbitsleitor='1' where codigo=1"}),
+                  QString());
+    }
+    ServidorX x(1024, 768);
+    ASSERT_FALSE(x.display().isEmpty());
+    {
+        Programa p(inst.pasta(), x.display());
+        ASSERT_TRUE(p.iniciou());
+        ASSERT_NO_FATAL_FAILURE(entra(p));
+        ASSERT_NO_FATAL_FAILURE(abrevenda(p));
+        {
+            TabelaPresa presa(servidor, banco.nome, QStringLiteral("estoque"));
+            leitor.escreve("7890000010023\r");
+            ASSERT_TRUE(
+                p.espera([](const Tela &t) { return t.mostra("Aguardando o servidor... 1 s"); },
+                         "the rice's stock check waiting"));
+            leitor.escreve("7890000010016\r");
+            ASSERT_TRUE(
+                p.espera([](const Tela &t) { return t.mostra("Aguardando o servidor... 2 s"); },
+                         "the check still waiting"));
+        }
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("totalpagar 46,40"); },
+                             "the rice and the coffee"));
+        p.tecla(XK_F5);
+        ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
+        p.digita("1");
+        p.enter();
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("Recebendo"); },
+                             "the amount of the line"));
+        leitor.escreve("7890000010047\r");
+        ASSERT_NO_FATAL_FAILURE(entercaixa(p, "7890000010047 lido pelo leitor e não registrado: a "
+                                              "venda está no pagamento"));
+        ASSERT_TRUE(p.espera(
+            [](const Tela &t) {
+                return t.foco() == "tcodigopagamento fbalcora1" && t.mostra("Recebendo") &&
+                       t.mostra("totalpagar 46,40");
+            },
+            "the payment going on"));
+        p.digita("50");
+        p.enter();
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.modal() == "fgeranfce"; }, "the emission form"));
+        p.digita("4");
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.modal() == "fpdv2"; }, "the idle screen"));
+        p.processo().terminate();
+        ASSERT_TRUE(p.processo().waitForFinished(15000));
+    }
+    BancoPrincipal principal(inst);
+    EXPECT_EQ(principal
+                  .valor("select list(codigo_produto||' '||cast(totalitem*100 as integer), ', ') "
+                         "from (select * from saidas order by codigo_produto)")
+                  .toStdString(),
+              "1 1890, 2 2750");
+    EXPECT_EQ(principal.valor("select cast(totalpagar*100 as integer) from fec_saidas"), "4640");
 }

@@ -111,14 +111,45 @@ void Tfbalcora1::tcodigoChange()
 
 void Tfbalcora1::leitorserialLeCodigo()
 {
-    tcodigo->setText(leitorserial->ultimoCodigo());
-    TCODIGOExit();
+    // The signal comes in whatever wait the screen is in: an item's own server check too,
+    // where entering this code would start an item inside that one.
+    m_lidos << leitorserial->ultimoCodigo();
+    if (m_entrandoitem == 0) proximolido();
+}
+
+QString Tfbalcora1::semcodigo() const
+{
+    if (fechando || !tcodigopagamento->isHidden())
+        return QStringLiteral("a venda está no pagamento");
+    if (!tprecovenda->isHidden())
+        return "o ítem anterior aguarda " + lvolume->text().trimmed().toLower();
+    if (paratudo) return QStringLiteral("o caixa está travado (F8 libera)");
+    if (pausatudo) return QStringLiteral("o caixa está em pausa");
+    if (geral->carregaorcamentopdv) return QStringLiteral("um orçamento está sendo carregado");
+    if (const QWidget *janela = QApplication::activeModalWidget(); janela && janela != this)
+        return QStringLiteral("há outra janela aberta sobre a venda");
+    return {};
+}
+
+void Tfbalcora1::proximolido()
+{
+    while (!m_lidos.isEmpty() && m_entrandoitem == 0) {
+        const QString codigo = m_lidos.takeFirst();
+        if (const QString motivo = semcodigo(); !motivo.isEmpty()) {
+            erro("Código " + codigo + " lido pelo leitor e não registrado: " + motivo +
+                 ". Leia-o de novo quando o caixa puder recebê-lo");
+            continue;
+        }
+        tcodigo->setText(codigo);
+        TCODIGOExit();
+    }
 }
 
 void Tfbalcora1::TCODIGOExit()
 {
     // The code field's exit is an event of the screen: whatever fails is told, the field is
     // left empty for the next code and the sale goes on.
+    ++m_entrandoitem;
     try {
         lecodigo();
     } catch (const std::exception &e) {
@@ -126,6 +157,10 @@ void Tfbalcora1::TCODIGOExit()
         tcodigo->clear();
         tcodigo->setFocus();
     }
+    --m_entrandoitem;
+    // the reader's codes that came meanwhile, each an item of its own, in turn
+    if (m_entrandoitem == 0 && !m_lidos.isEmpty())
+        QMetaObject::invokeMethod(this, &Tfbalcora1::proximolido, Qt::QueuedConnection);
 }
 
 void Tfbalcora1::lecodigo()
