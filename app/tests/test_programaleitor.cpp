@@ -89,8 +89,9 @@ TEST(ProgramaLeitor, TwoCodesScannedAtOnceFromTheIdleScreenMakeEachSaleOfExactly
 
 // The banana is weighed by the operator ("Digite o Peso", no scale set up); a code scanned
 // while the box waits is no weight: the box refuses it, says so and asks again, and nothing is
-// recorded until the weight is typed. The milk, scanned again after it, is its own item.
-TEST(ProgramaLeitor, ACodeScannedIntoTheWeightBoxIsRefusedAndTheWeightAskedAgain)
+// recorded until the weight is typed. The milk, scanned again after it, is its own item. A code
+// scanned into the payment's amount is no amount either.
+TEST(ProgramaLeitor, ACodeScannedIntoTheWeightOrTheAmountIsRefusedAndAskedAgain)
 {
     if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
     InstalacaoTeste inst(InstalacaoTeste::Opcoes{.criaGeral = false});
@@ -121,9 +122,10 @@ TEST(ProgramaLeitor, ACodeScannedIntoTheWeightBoxIsRefusedAndTheWeightAskedAgain
             },
             "the answer to the code"));
         const Tela recusa = p.tela();
-        EXPECT_TRUE(recusa.mostra("Peso não aceito: chegaram mais dígitos do que o campo comporta"))
+        EXPECT_TRUE(recusa.mostra("Valor não aceito: chegaram mais dígitos do que o campo comporta "
+                                  "(um código de barras lido nele?). Digite o peso novamente"))
             << recusa.texto.toStdString();
-        ASSERT_NO_FATAL_FAILURE(entercaixa(p, "Peso não aceito"));
+        ASSERT_NO_FATAL_FAILURE(entercaixa(p, "Digite o peso novamente"));
         ASSERT_TRUE(p.espera(
             [](const Tela &t) {
                 return t.foco() == "tprecovenda fbalcora1" && t.mostra("tprecovenda 0,") &&
@@ -137,16 +139,52 @@ TEST(ProgramaLeitor, ACodeScannedIntoTheWeightBoxIsRefusedAndTheWeightAskedAgain
         le(p, "7890000010047", 8);
         ASSERT_TRUE(
             p.espera([](const Tela &t) { return t.mostra("totalpagar 8,98"); }, "the milk"));
+
+        // cash: the coffee's code scanned into the amount fills its digits before the comma (the
+        // field says so as the twelfth comes, and the code's Return closes the message), and the
+        // operator's Enter over it is refused
+        p.tecla(XK_F5);
+        ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
+        p.digita("1");
+        p.enter();
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("Recebendo"); }, "the amount"));
+        le(p, "7890000010016", 8);
+        ASSERT_TRUE(p.espera(
+            [](const Tela &t) {
+                return t.foco() == "tcodigopagamento fbalcora1" &&
+                       t.mostra("tcodigopagamento 78.900.000.100,00");
+            },
+            "the cut figure in the amount"));
+        p.enter();
+        ASSERT_NO_FATAL_FAILURE(entercaixa(p, "Valor não aceito: chegaram mais dígitos"));
+        ASSERT_TRUE(p.espera(
+            [](const Tela &t) {
+                return t.foco() == "tcodigopagamento fbalcora1" &&
+                       t.mostra("tcodigopagamento 0,00") && t.mostra("Recebendo");
+            },
+            "the amount asked again"));
+        p.digita("10");
+        p.enter();
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.modal() == "fgeranfce"; }, "the emission form"));
+        p.digita("4");
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.modal() == "fpdv2"; }, "the idle screen"));
         p.processo().terminate();
         ASSERT_TRUE(p.processo().waitForFinished(15000));
     }
     BancoPrincipal banco(inst);
     EXPECT_EQ(banco
-                  .valor("select list(trim(descricao)||' '||cast(quantidade*1000 as integer)||"
-                         "' '||cast(totalitem*100 as integer), ', ') from (select * from pdv "
-                         "order by nitem)")
+                  .valor("select list(codigo_produto||' '||cast(quantidade*1000 as integer)||' '||"
+                         "cast(totalitem*100 as integer), ', ') from (select * from saidas order "
+                         "by nitem)")
                   .toStdString(),
-              "BANANA PRATA 500 349, LEITE INTEGRAL 1L 1000 549");
+              "5 500 349, 4 1000 549");
+    EXPECT_EQ(banco
+                  .valor("select cast(totalpagar*100 as integer)||' '||cast(troco*100 as "
+                         "integer) from fec_saidas")
+                  .toStdString(),
+              "898 102");
 }
 
 // "4" pressed twice to leave the note's form: the second reaches the idle screen typed ahead of

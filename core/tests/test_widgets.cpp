@@ -203,6 +203,9 @@ TEST(TEvNumEdit, DigitsWithNoRoomAreRememberedUntilTheTextChanges)
     j.entra();
     digita(j.campo, "123456789012");
     EXPECT_TRUE(j.campo->transbordou());
+    // put in shape as the focus leaves for the message, it still holds a cut figure
+    j.sai();
+    EXPECT_TRUE(j.campo->transbordou());
     j.campo->setValue(Money(1));
     EXPECT_FALSE(j.campo->transbordou());
     ASSERT_EQ(roteiro.textos().size(), 1u);

@@ -154,7 +154,10 @@ QString TEvNumEdit::valorSql() const
 void TEvNumEdit::formata()
 {
     if (text().isEmpty()) return;
+    // Put in shape, the text is still what was typed, digits left out included.
+    const bool transbordou = m_transbordou;
     setValue(value());
+    m_transbordou = transbordou;
 }
 
 void TEvNumEdit::keyPressEvent(QKeyEvent *e)

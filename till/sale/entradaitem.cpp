@@ -757,9 +757,11 @@ void Tfbalcora1::tprecovendaExit()
     // scanned into it, most often. Nothing is taken; the box asks again, empty.
     if (tprecovenda->transbordou()) {
         alinhacampo();
-        erro(lvolume->text().trimmed() +
-             " não aceito: chegaram mais dígitos do que o campo comporta (um código de "
-             "barras lido nele?). Digite novamente");
+        const QString pedido = lvolume->text().trimmed().toLower();
+        erro("Valor não aceito: chegaram mais dígitos do que o campo comporta (um código de "
+             "barras lido nele?). Digite " +
+             QLatin1String(pedido == QLatin1String("quantidade") ? "a " : "o ") + pedido +
+             " novamente");
         mensagemteclado(QStringLiteral("Digite novamente"), {});
         tprecovenda->setFocus();
         tprecovenda->setValue(Money());
