@@ -306,7 +306,7 @@ public:
     // A code the serial reader read: one item at its own price. Read while an item is being
     // entered (its server stock check, its dialogs), it waits for that item to end; read where
     // the code field takes no code (the payment, a window over the screen, the weight or price
-    // still asked, the lock), it is refused and the operator told.
+    // still asked, the lock, a pre-sale being loaded), it is refused and the operator told.
     void leitorserialLeCodigo();
     // The volume box's exit: the quantity of the next item, or the price or weight the kept
     // code waited for, after which the code entry runs again.
@@ -716,7 +716,7 @@ private:
 
     // Item entry steps.
     void lecodigo();
-    // An item's entry is running (TCODIGOExit, a pre-sale's loading).
+    // An item's entry is running (TCODIGOExit, also when a wait of it runs the events).
     int m_entrandoitem = 0;
     // The reader's codes that wait for the item being entered, in the order read.
     QStringList m_lidos;
