@@ -43,12 +43,13 @@ const QStringList escolhas = {"Nome cliente", "cod.cliente",    "CPF/CNPJ",
                               "Nr.nota",      "data",           "usuario",
                               "vendedor",     "codigo produto", "referencia produto"};
 
-// The sales found: column name of the query and its heading.
+// The sales found: column name of the query and its heading. The note's environment beside
+// its number: homologation and production number their notes apart.
 const QList<QPair<QString, QString>> colunasvendas = {
     {"numero", "Nº saída"}, {"modelo", "modelo"},
-    {"nronotafe", "Nº NF"}, {"nomevendedor", "Vendedor"},
-    {"data", "Data"},       {"nome", "Nome do cliente"},
-    {"valor", "Valor"}};
+    {"nronotafe", "Nº NF"}, {"ambiente", "Ambiente"},
+    {"nomevendedor", "Vendedor"}, {"data", "Data"},
+    {"nome", "Nome do cliente"}, {"valor", "Valor"}};
 
 const QList<QPair<QString, QString>> colunasitens = {{"codigo_produto", "Código"},
                                                      {"codigobarra", "Cod. Barras"},
@@ -463,9 +464,10 @@ void Tftroca::pesquisa()
                                                     ? mascara(f, 2)
                                                     : f.asString()));
         }
-    m_preenchendo = false;
     sqlconsulta.first();
+    // the first sale's items once, here
     grade->setCurrentCell(0, 0);
+    m_preenchendo = false;
     DATASDataChange();
 }
 
@@ -477,14 +479,31 @@ void Tftroca::DATASDataChange()
     const int venda = sqlconsulta.fieldByName("numero").asInteger();
     if (venda <= 0) return;
     if (m_linhaitem >= 0) postaquantidade(m_linhaitem);
+    QString recusa;
     try {
         const qint64 cliente = sqlconsulta.fieldByName("cliente").asLargeInt();
         if (cliente > 0) definecliente(cliente, sqlconsulta.fieldByName("nome").asString());
+        recusa = troca::recusavenda(*sqlconsulta.conexao(), venda);
     } catch (const std::exception &e) {
         aviso("Erro ao procurar ítens da venda: " + textoerro(e));
         return;
     }
+    if (!recusa.isEmpty()) {
+        // listed, so that the operator learns why its goods do not come back
+        semitens();
+        aviso(recusa);
+        return;
+    }
     carregaitens(venda);
+}
+
+void Tftroca::semitens()
+{
+    m_preenchendo = true;
+    sqlitens.close();
+    grade1->setRowCount(0);
+    m_linhaitem = -1;
+    m_preenchendo = false;
 }
 
 void Tftroca::carregaitens(int venda)
@@ -641,6 +660,7 @@ void Tftroca::bgerarcreditoClick()
             aviso(r.falha);
         // the figures another till left, with the quantities typed here (kept on the sold rows)
         if (r.quantidademudou && !t.itens.isEmpty()) carregaitens(t.itens.first().numero);
+        if (r.vendacancelada) semitens();
         // an earlier exchange found made: the form as after it
         if (!r.feitasantes.isEmpty()) limpatroca();
         return;

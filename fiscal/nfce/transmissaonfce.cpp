@@ -149,9 +149,12 @@ void Tfgeranfce::gravaxml()
         if (nserienf == 0 && !geral->clientlojas.fieldByName("nseriemod65").isNull())
             nserienf = geral->clientlojas.fieldByName("nseriemod65").asInteger();
         codigoid = sonumeros(chave);
+        // the environment goes with the note, for the lists that show homologation and
+        // production notes under the same numbers
         if (!gravabanco("update fec_nota set caminhonfe=" + quoted(nome) +
                         ",nserie=" + N(nserienf) + ",idnotafe=" + quoted(esquerda(codigoid, 50)) +
                         "," + "situacaonfe=" + quoted(QStringLiteral("NFe Gerada")) +
+                        ",tipoambiente=" + N(n.nfe.ide.tpAmb == 1 ? 1 : 2) +
                         " where numero=" + N(numven)))
             throw ErroBanco(ultimafalhagravacao());
     } catch (const std::exception &x) {

@@ -24,6 +24,7 @@ TEST(EmissaoNFCe, AnAuthorisedSaleIsStoredAsItsProcessedNoteAndPrintedWithItsQrC
         gera(f, numven, 1500); // sends by itself
         EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
         EXPECT_EQ(campo(numven, "modelo"), "65");
+        EXPECT_EQ(campo(numven, "tipoambiente"), "1"); // production, for the lists of notes
         EXPECT_EQ(campo(numven, "nronotafe").toInt(), antes + 1);
         const QString chave = campo(numven, "idnotafe");
         EXPECT_TRUE(nfe::chavevalida(chave)) << s(chave);

@@ -402,6 +402,103 @@ TEST(Troca, UnitsGivenBackAtAnotherTillWhileTheFormWasOpenAreNotCreditedAgain)
     }
 }
 
+// A sale cancelled at the till (marked "EC"), or whose note was cancelled, gave its goods back
+// with its cancellation: found, it shows no items, and the operator reads why. One cancelled
+// while the form held its items is refused at the press, with nothing written, and its items
+// go. On the main database and on a server file.
+TEST(Troca, ACancelledSalesGoodsDoNotComeBackAgainAndTheOperatorIsToldWhy)
+{
+    const char *const cancelamentos[] = {
+        "update fec_saidas set status='EC' where numero=100",
+        "update fec_nota set situacaonfe='NFe Cancelada' where numero=100",
+        "update fec_nota set situacao='CANCELADA' where numero=100",
+    };
+    for (bool servidor : {false, true})
+        for (const char *cancela : cancelamentos) {
+            SCOPED_TRACE(std::string(servidor ? "server file, " : "main database, ") + cancela);
+            InstalacaoTeste inst;
+            preparatroca(inst, servidor);
+            Inicio inicio;
+            TConexao &c = servidor ? geral->pdv : geral->conexao;
+            const auto cancelavenda = [&] {
+                ASSERT_TRUE(servidor ? gravaservidor(QString::fromLatin1(cancela))
+                                     : gravabanco(QString::fromLatin1(cancela)));
+            };
+            MensageiroRoteiro msg;
+            // cancelled while the form held its items, 2 of A typed
+            auto f = formnavenda(QStringLiteral("2"));
+            ASSERT_EQ(f->grade1->rowCount(), 2);
+            cancelavenda();
+            const QStringList antes = fototroca(c);
+            msg.responde(true);
+            f->bgerarcreditoClick();
+            EXPECT_EQ(textos(msg),
+                      (std::vector<std::string>{
+                          "Deseja realizar a troca do ítem: \r\rPRODUTO A ?",
+                          "A venda 100 foi cancelada: seus ítens não podem ser trocados\rTroca "
+                          "não efetuada"}));
+            EXPECT_EQ(diferencas(antes, fototroca(c)), "");
+            EXPECT_EQ(f->grade1->rowCount(), 0);
+            EXPECT_EQ(conta(c, "select count(*) from saidas where numero=100 and "
+                               "coalesce(quantidadetroca,0)<>0"),
+                      0);
+
+            // found again: listed, with nothing to give back
+            const size_t vistos = textos(msg).size();
+            auto g = formnavenda(QStringLiteral("2"));
+            EXPECT_EQ(g->grade->rowCount(), 1);
+            EXPECT_EQ(g->grade1->rowCount(), 0);
+            const std::vector<std::string> t = textos(msg);
+            EXPECT_EQ(std::vector<std::string>(t.begin() + qMin(vistos, t.size()), t.end()),
+                      (std::vector<std::string>{
+                          "A venda 100 foi cancelada: seus ítens não podem ser trocados"}));
+        }
+}
+
+// The sales found show their note's environment beside its number, homologation and
+// production numbering apart; a sale whose recording never finished (what a stop left, which
+// the next opening of the sale screen removes) and a note without its sale are not offered.
+TEST(Troca, TheSearchShowsEachNotesEnvironmentAndOffersOnlyRecordedSales)
+{
+    InstalacaoTeste inst;
+    preparaloja(inst);
+    for (const char *sql : {
+             "update fec_nota set tipoambiente=2 where numero=100",
+             // recorded: its note numbered in production, its till closed over it
+             "insert into fec_saidas(numero,data,cliente,totalpagar,processouestoque) "
+             "values(101,'2026-12-11',7,10,'SIM')",
+             "insert into fec_nota(numero,nronotafe,data,cliente,nome,totalpagar,tipoambiente) "
+             "values(101,1234,'2026-12-11',7,'CLIENTE D''AVILA',10,1)",
+             // handed to the traffic program, no note
+             "insert into fec_saidas(numero,data,cliente,totalpagar,sinctrafego) "
+             "values(102,'2026-12-11',7,10,'SIM')",
+             "insert into fec_nota(numero,data,cliente,nome,totalpagar) "
+             "values(102,'2026-12-11',7,'CLIENTE D''AVILA',10)",
+             // a recording a stop cut: its rows wait for the next opening to go
+             "insert into fec_saidas(numero,data,cliente,totalpagar) "
+             "values(103,'2026-12-11',7,10)",
+             "insert into fec_nota(numero,data,cliente,nome,totalpagar) "
+             "values(103,'2026-12-11',7,'CLIENTE D''AVILA',10)",
+             // a note whose sale has no header
+             "insert into fec_nota(numero,nronotafe,data,cliente,nome,totalpagar) "
+             "values(104,77,'2026-12-11',7,'CLIENTE D''AVILA',10)",
+         })
+        ASSERT_TRUE(gravabanco(QString::fromLatin1(sql))) << sql;
+    MensageiroRoteiro msg;
+    auto f = formnavenda({});
+    int ambiente = -1;
+    for (int c = 0; c < f->grade->columnCount(); ++c)
+        if (f->grade->horizontalHeaderItem(c)->text() == QLatin1String("Ambiente")) ambiente = c;
+    ASSERT_GE(ambiente, 0);
+    QStringList vistas;
+    for (int l = 0; l < f->grade->rowCount(); ++l)
+        vistas << f->grade->item(l, 0)->text() + " " + f->grade->item(l, 2)->text() + " " +
+                      f->grade->item(l, ambiente)->text();
+    vistas.sort();
+    EXPECT_EQ(vistas, (QStringList{"100 1234 HOMOLOGAÇÃO", "101 1234 PRODUÇÃO", "102  "}));
+    EXPECT_TRUE(textos(msg).empty());
+}
+
 // The till's cash row refused by the main database: the operator reads why, and the exchange
 // and its credit stand. The row waits with its mark, on the server and on the main database
 // alike: it does not hold back the next exchange, and each opening of the form tries it again

@@ -147,8 +147,10 @@ void Tfbalcora1::opcoesvenda(int numero)
         return;
     }
     NotaVenda nota;
+    QString status;
     try {
         nota = lenota(numero);
+        status = statusvenda(numero);
     } catch (const std::exception &e) {
         erro("Erro ao carregar tela de opções: " + nomeclasse(e) + " Erro: " + textoerro(e));
         movimentacao.clear();
@@ -156,6 +158,9 @@ void Tfbalcora1::opcoesvenda(int numero)
         return;
     }
     movimentacao.clear();
+    // Cancelled at the till, or its note cancelled (a cancellation stopped before the mark):
+    // its goods came back, and no paper of it goes out as a sale's.
+    const bool cancelada = nota.cancelada || status == QLatin1String("EC");
     int escolha = 4;
     try {
         Tfopcao opcao;
@@ -171,7 +176,7 @@ void Tfbalcora1::opcoesvenda(int numero)
         opcao.b1->setEnabled(false);
         opcao.b2->setEnabled(false);
         opcao.b5->setEnabled(false);
-        if (ligadoparam2(QStringLiteral("param167"))) opcao.b5->setEnabled(true);
+        if (ligadoparam2(QStringLiteral("param167")) && !cancelada) opcao.b5->setEnabled(true);
         opcao.bcancela->setEnabled(true);
         if (!nota.aceita && nota.emissao == QLatin1String("CONTIGENCIA"))
             opcao.bcancela->setEnabled(false);
@@ -186,7 +191,7 @@ void Tfbalcora1::opcoesvenda(int numero)
             opcao.b2->setEnabled(true);
             // a note cancelled whose sale is not marked: a cancellation stopped between the
             // two, which the operator finishes here
-            opcao.bcancela->setEnabled(statusvenda(numero) != QLatin1String("EC"));
+            opcao.bcancela->setEnabled(status != QLatin1String("EC"));
         }
         mostramodal(opcao);
         escolha = opcao.topcao;
@@ -200,7 +205,7 @@ void Tfbalcora1::opcoesvenda(int numero)
         mensagemteclado(mensagem->text(), {});
         return;
     }
-    QString status;
+    // read again: the options may have waited long
     try {
         status = statusvenda(numero);
     } catch (const std::exception &e) {
@@ -208,11 +213,13 @@ void Tfbalcora1::opcoesvenda(int numero)
         erro("Erro ao carregar tela de opções: " + nomeclasse(e) + " Erro: " + textoerro(e));
         return;
     }
-    if (escolha == 4) {
-        mensagemteclado(mensagem->text(), {});
+    retornoconsulta.clear();
+    if ((escolha == 3 || escolha == 6) && (cancelada || status == QLatin1String("EC"))) {
+        erro("A venda " + QString::number(numero) + " foi cancelada: " +
+             (escolha == 3 ? QStringLiteral("o comprovante da venda não é impresso")
+                           : QStringLiteral("o cupom de troca não é impresso")));
         return;
     }
-    retornoconsulta.clear();
     switch (escolha) {
     case 1:
         if (status == QLatin1String("EC")) {

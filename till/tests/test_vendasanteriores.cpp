@@ -72,14 +72,15 @@ TEST(VendasAnteriores, WhatEachStateOfTheNoteOffers)
     {
         int venda;
         bool b1, b2, cancela;
+        bool b5 = true; // param167: but for a cancelled sale
     };
     const Caso casos[] = {
-        {500, true, false, true},  // rejected: issue again or cancel
-        {501, false, true, true},  // accepted: print or cancel
-        {502, true, false, false}, // in contingency, not accepted: no cancelling
-        {503, false, true, true},  // cancelled, the sale not marked: its cancellation finished
-        {506, false, true, false}, // cancelled and marked: print only
-        {505, true, false, true},  // no note
+        {500, true, false, true},         // rejected: issue again or cancel
+        {501, false, true, true},         // accepted: print or cancel
+        {502, true, false, false},        // in contingency, not accepted: no cancelling
+        {503, false, true, true, false},  // cancelled, the sale not marked: to be finished
+        {506, false, true, false, false}, // cancelled and marked: print only
+        {505, true, false, true},         // no note
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.venda);
@@ -90,7 +91,7 @@ TEST(VendasAnteriores, WhatEachStateOfTheNoteOffers)
         EXPECT_EQ(vistas.b1, c.b1);
         EXPECT_EQ(vistas.b2, c.b2);
         EXPECT_EQ(vistas.cancela, c.cancela);
-        EXPECT_TRUE(vistas.b5); // param167
+        EXPECT_EQ(vistas.b5, c.b5);
         EXPECT_TRUE(tela->movimentacao.isEmpty());
         EXPECT_EQ(s(vistas.textob1), "1) Gerar NFC-e");
     }
@@ -341,6 +342,63 @@ TEST(VendasAnteriores, IssuePrintAndTheExchangeVoucherOpenTheirForms)
     EXPECT_TRUE(QFileInfo::exists(loja.caixa.inst.arquivo(QStringLiteral("troca.pdf"))));
     EXPECT_EQ(tela->totalapagar, Money());
     EXPECT_EQ(tela->tnumero, 0);
+}
+
+// Ctrl P's list shows each note's environment: homologation and production number their notes
+// apart, so one number may be two notes.
+TEST(VendasAnteriores, TheListShowsEachNotesEnvironment)
+{
+    Loja loja(vendas + ";\nupdate fec_nota set nronotafe=7;\n"
+                       "update fec_nota set tipoambiente=2 where numero=500;\n"
+                       "update fec_nota set tipoambiente=1 where numero=501");
+    auto tela = abretela();
+    tecla(tela->tcodigo, Qt::Key_P, Qt::ControlModifier);
+    Tfconsulta &c = aberta(fconsulta, *tela);
+    QStringList vistas;
+    Dataset &d = c.client_consulta;
+    for (d.first(); !d.eof(); d.next())
+        if (d.fieldByName("numero").asInteger() <= 502)
+            vistas << d.fieldByName("numero").asString() + " " +
+                          d.fieldByName("nronotafe").asString() + " " +
+                          d.fieldByName("ambiente").asString();
+    c.close();
+    volta(*tela);
+    EXPECT_EQ(vistas, (QStringList{"502 7 ", "501 7 PRODUÇÃO", "500 7 HOMOLOGAÇÃO"}));
+}
+
+// A sale cancelled at the till (506, marked), or whose note was cancelled before its mark
+// (503), is no sale to print as one: neither its receipt (3) nor its exchange voucher (6, offered
+// no more, however reached) goes out, and the operator reads why. Its cancelled note (2) still
+// prints, as its cancellation.
+TEST(VendasAnteriores, ACancelledSaleIsPrintedNeitherAsASaleNorWithAnExchangeVoucher)
+{
+    Loja loja(vendas + ";\nupdate param2 set param167='TRUE'");
+    loja.caixa.inst.escreve("portas.ini", "[PDF]\r\nCupom=c:\\duvela\\troca.pdf\r\n");
+    selecionaimpressora(QStringLiteral("Cupom"));
+    int relatorios = 0;
+    loja.caixa.respostas["Tfexpcampos"] = [&relatorios](QDialog &) {
+        ++relatorios;
+        return 1;
+    };
+    auto tela = abretela();
+    for (const int venda : {503, 506}) {
+        SCOPED_TRACE(venda);
+        const std::string n = std::to_string(venda);
+        escolhe(loja.caixa, Qt::Key_3);
+        escolhevenda(*tela, venda);
+        EXPECT_EQ(s(loja.caixa.textos().last()),
+                  "A venda " + n + " foi cancelada: o comprovante da venda não é impresso");
+        loja.caixa.respostas["Tfopcao"] = [](QDialog &d) {
+            static_cast<Tfopcao &>(d).topcao = 6;
+            return 1;
+        };
+        escolhevenda(*tela, venda);
+        EXPECT_EQ(s(loja.caixa.textos().last()),
+                  "A venda " + n + " foi cancelada: o cupom de troca não é impresso");
+    }
+    EXPECT_EQ(loja.caixa.textos().size(), 4) << s(loja.caixa.textos().join('|'));
+    EXPECT_EQ(relatorios, 0);
+    EXPECT_FALSE(QFileInfo::exists(loja.caixa.inst.arquivo(QStringLiteral("troca.pdf"))));
 }
 
 TEST(VendasAnteriores, APickWhileASaleIsOpenIsRefusedOnceAndForgotten)
