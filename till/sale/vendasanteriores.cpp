@@ -281,6 +281,12 @@ bool Tfbalcora1::cancelavendaanterior(
         focavenda();
         return false;
     }
+    // What the cancellation cannot undo is told before anything is cancelled, the note at the
+    // authority included.
+    if (!confirmarestoscancelamento(numero)) {
+        focavenda();
+        return false;
+    }
     // Cleared first: an earlier cancellation accepted on this screen must not stand for this
     // one.
     cancelouNFCe = false;

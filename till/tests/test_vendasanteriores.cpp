@@ -401,6 +401,68 @@ TEST(VendasAnteriores, ACancelledSaleIsPrintedNeitherAsASaleNorWithAnExchangeVou
     EXPECT_FALSE(QFileInfo::exists(loja.caixa.inst.arquivo(QStringLiteral("troca.pdf"))));
 }
 
+// Sale 500 on instalments of a customer who spent 5,00 of his credit on it, with its change
+// of 3,60 kept as credit. Cancelled at Ctrl P on a till standing alone, its open instalments
+// are no more due and its credit rows go, with no question; an instalment received already
+// cannot be undone, and the operator reads so before anything is cancelled and decides: "no"
+// cancels nothing. On a till with a back office the sale is only marked: its command undoes
+// the rest there, once.
+TEST(VendasAnteriores, ACancellationAtATillStandingAloneUndoesItsInstalmentsAndCreditOrSaysWhatStays)
+{
+    const QString contas = QStringLiteral(
+        "insert into clientes(codigo,nome) values(15,'MARIA');\n"
+        "update fec_saidas set cliente=15 where numero=500;\n"
+        "insert into receber(codigo,nro_venda,cliente,valor_a_receber,vr_parcela,situacao) "
+        "values(51,500,15,40.40,40.40,'EM ABERTO');\n"
+        "insert into receber(codigo,nro_venda,cliente,valor_a_receber,vr_parcela,situacao) "
+        "values(52,500,15,40.40,40.40,'EM ABERTO');\n"
+        "insert into saldocli(codigo,cliente,valor,numerovenda) values(71,15,20,400);\n"
+        "insert into saldocli(codigo,cliente,valor,numerovenda) values(72,15,-5,500);\n"
+        "insert into saldocli(codigo,cliente,valor,numerovenda) values(73,15,3.60,500)");
+    const auto estado = [] {
+        return valor("select list(codigo||':'||situacao, ' ') from (select * from receber order "
+                     "by codigo)") +
+               " | " +
+               valor("select list(codigo, ' ') from (select * from saldocli order by codigo)") +
+               " | " + valor("select coalesce(status,'') from fec_saidas where numero=500");
+    };
+    const QString fila =
+        QStringLiteral("select count(*) from envrec where comandos like 'cancelamentodevenda%'");
+    for (const bool comservidor : {false, true}) {
+        SCOPED_TRACE(comservidor ? "with a back office" : "standing alone");
+        Loja loja(vendas + ";\n" + contas);
+        InicioTeste inicio;
+        geral->semtrafego = !comservidor;
+        loja.caixa.vendedor(1);
+        auto tela = abretela();
+        escolhe(loja.caixa, Qt::Key_5);
+        escolhevenda(*tela, 500);
+        EXPECT_TRUE(loja.caixa.textos().isEmpty()) << s(loja.caixa.textos().join('|'));
+        EXPECT_EQ(estado(), comservidor ? "51:EM ABERTO 52:EM ABERTO | 71 72 73 | EC"
+                                        : "51:CANCELADA 52:CANCELADA | 71 | EC");
+        EXPECT_EQ(trafego(fila), "1");
+    }
+
+    // one instalment received: told first, and "no" cancels nothing
+    Loja loja(vendas + ";\n" + contas +
+              ";\nupdate receber set situacao='PAGO',vr_pago=40.40 where codigo=51");
+    InicioTeste inicio;
+    geral->semtrafego = true;
+    loja.caixa.vendedor(1);
+    auto tela = abretela();
+    for (const bool sim : {false, true}) {
+        loja.caixa.roteiro.responde(sim);
+        escolhe(loja.caixa, Qt::Key_5);
+        escolhevenda(*tela, 500);
+        EXPECT_EQ(s(loja.caixa.textos().last()),
+                  "O cancelamento da venda 500 não desfaz 40,40 já recebidos das suas "
+                  "parcelas.\rDeseja cancelar a venda assim mesmo? ");
+        EXPECT_EQ(estado(), sim ? "51:PAGO 52:CANCELADA | 71 | EC"
+                                : "51:PAGO 52:EM ABERTO | 71 72 73 | ");
+        EXPECT_EQ(trafego(fila), sim ? "1" : "0");
+    }
+}
+
 TEST(VendasAnteriores, APickWhileASaleIsOpenIsRefusedOnceAndForgotten)
 {
     Loja loja(vendas);
