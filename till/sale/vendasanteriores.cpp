@@ -53,6 +53,8 @@ struct NotaVenda
 {
     bool aceita = false;
     bool cancelada = false;
+    // sent and its answer lost (NFC-e): the authority may hold it authorised
+    bool incerta = false;
     Money total;
     QDate data;
     QString emissao;
@@ -63,12 +65,15 @@ NotaVenda lenota(int numero)
     NotaVenda n;
     n.data = QDate::currentDate();
     Dataset d(&geral->conexao);
-    d.open("select situacaonfe,nronotafe,data,totalpagar,tipoemissao from fec_nota where numero=" +
+    d.open("select situacaonfe,nronotafe,data,totalpagar,tipoemissao,"
+           "coalesce(contadordeconsultas,0) as contadordeconsultas from fec_nota where numero=" +
            QString::number(numero));
     if (d.isEmpty()) return n;
     const QString situacao = d.fieldByName("situacaonfe").asString().toUpper();
     n.aceita = situacao == QLatin1String("NFE ACEITA");
     n.cancelada = situacao == QLatin1String("NFE CANCELADA");
+    n.incerta = !modosat() && situacao.trimmed() == QLatin1String("NFE GERADA") &&
+                d.fieldByName("contadordeconsultas").asInteger() > 0;
     n.total = d.fieldByName("totalpagar").asMoney();
     n.data = d.fieldByName("data").asDate();
     n.emissao = d.fieldByName("tipoemissao").asString();
@@ -84,9 +89,15 @@ QString statusvenda(int numero)
     return d.isEmpty() ? QString() : d.fieldByName("status").asString().trimmed().toUpper();
 }
 
-// The emission form of the till's edition for the sale, in the mode given, shown modally:
-// whether it cancelled the sale's note.
-bool emissao(int numero, void (*modo)(FormularioEmissao &))
+// What the emission form left in its cancelling mode (FormularioEmissao).
+struct Cancelamento
+{
+    bool cancelou = false;          // the note cancelled and recorded so
+    bool semnotaautorizada = false; // the authority holds no authorised note of the sale
+};
+
+// The emission form of the till's edition for the sale, in the mode given, shown modally.
+Cancelamento emissao(int numero, void (*modo)(FormularioEmissao &))
 {
     if (!modosat()) {
         delete fgeranfce;
@@ -95,11 +106,11 @@ bool emissao(int numero, void (*modo)(FormularioEmissao &))
             nfce.numven = numero;
             modo(nfce);
             mostramodal(nfce);
-            return nfce.cancelou;
+            return {nfce.cancelou, nfce.semnotaautorizada};
         } catch (const std::exception &) {
             erro(QStringLiteral("Erro ao exibir o formulário de emissão de NFC-e"));
         }
-        return false;
+        return {};
     }
     delete fpdvsat;
     try {
@@ -107,11 +118,11 @@ bool emissao(int numero, void (*modo)(FormularioEmissao &))
         sat.numven = numero;
         modo(sat);
         mostramodal(sat);
-        return sat.cancelou;
+        return {sat.cancelou, sat.semnotaautorizada};
     } catch (const std::exception &) {
         erro(QStringLiteral("Erro ao exibir o formulário de emissão de CF-e SAT"));
     }
-    return false;
+    return {};
 }
 
 } // namespace
@@ -232,8 +243,8 @@ void Tfbalcora1::opcoesvenda(int numero)
         emissao(numero, [](FormularioEmissao &f) { f.somenteimpressao = true; });
         break;
     case 5:
-        if (!cancelavendaanterior(numero, nota.aceita, nota.cancelada, nota.total, nota.data,
-                                  status))
+        if (!cancelavendaanterior(numero, nota.aceita, nota.incerta, nota.cancelada, nota.total,
+                                  nota.data, status))
             return;
         break;
     case 3:
@@ -258,8 +269,13 @@ void Tfbalcora1::opcoesvenda(int numero)
     tcodigo->setFocus();
 }
 
-bool Tfbalcora1::cancelavendaanterior(
-    int numero, bool aceita, bool cancelada, Money total, const QDate &data, const QString &status)
+bool Tfbalcora1::cancelavendaanterior(int numero,
+                                      bool aceita,
+                                      bool incerta,
+                                      bool cancelada,
+                                      Money total,
+                                      const QDate &data,
+                                      const QString &status)
 {
     if (status == QLatin1String("EC")) {
         erro(emprocesso);
@@ -290,12 +306,16 @@ bool Tfbalcora1::cancelavendaanterior(
     // Cleared first: an earlier cancellation accepted on this screen must not stand for this
     // one.
     cancelouNFCe = false;
-    if (aceita) {
-        cancelouNFCe = emissao(numero, [](FormularioEmissao &f) {
+    // A note the authority may hold (accepted, or sent with its answer lost) is cancelled there
+    // first; one it answers it does not hold authorised has nothing to cancel there.
+    if (aceita || incerta) {
+        const Cancelamento c = emissao(numero, [](FormularioEmissao &f) {
             f.fazercancelamento = true;
             f.bgerar->setText(QStringLiteral("1 - Cancela"));
         });
-        if (!cancelouNFCe) return false;
+        cancelouNFCe = c.cancelou;
+        if (!cancelouNFCe && !c.semnotaautorizada) return false;
+        aceita = cancelouNFCe;
     }
     const QString n = QString::number(numero);
     // A note the emission form cancelled had the back office's command queued with its record,

@@ -670,6 +670,82 @@ TEST(VendasAnteriores, ASaleCancelledAtTheTillLeavesTheClosingAndItsGoodsComeBac
         }
 }
 
+// A sale whose note went to the authority and whose answer was lost ("NFe Gerada") is cancelled
+// at Ctrl P only once the authority, asked by the note's key, says what it holds. Its query's
+// connection dropped, nothing is cancelled and the operator reads why; authorised, the note is
+// cancelled there through the NFC-e form, which queues the back office's command; one the
+// authority never received has no note to cancel there, and the sale is cancelled as one never
+// accepted, its command queued by the screen. Each sale is marked once, with one command.
+TEST(VendasAnteriores, ASaleWhoseNoteWasSentWithItsAnswerLostIsCancelledOnlyOnceTheAuthoritySays)
+{
+    for (const bool chegou : {true, false}) {
+        SCOPED_TRACE(chegou ? "authorised, its answer lost" : "never received");
+        apoio::Caixa caixa;
+        caixa.local(QStringLiteral("update vendedor set permitecancelamento='SIM' where "
+                                   "codigo=1"));
+        SefazTeste sefaz;
+        ServidorHttp internet;
+        internet.responde(QStringLiteral("GET"), QStringLiteral("/"), 200, "ok", "text/plain");
+        InicioTeste inicio;
+        login();
+        geral->semtrafego = true;
+        ASSERT_NO_FATAL_FAILURE(preparaemissao(caixa.inst, sefaz, internet));
+        caixa.vendedor(1);
+        respondeemissao(caixa, Via::NFCe);
+        sefaz.proxima(QStringLiteral("autorizacao"),
+                      {chegou ? SefazTeste::Tipo::AutorizaPerde : SefazTeste::Tipo::Derruba});
+        const int venda = vende({"1"}, QStringLiteral("20"));
+        const QString n = QString::number(venda);
+        ASSERT_EQ(valor("select situacaonfe from fec_nota where numero=" + n), "NFe Gerada");
+        const QString fila = "select count(*) from envrec where comandos like "
+                             "'cancelamentodevenda(tnvendaanterior=" +
+                             n + ",%'";
+        auto tela = abretela();
+
+        // the query's connection drops
+        int formularios = 0;
+        caixa.respostas["Tfgeranfce"] = [&formularios](QDialog &d) {
+            ++formularios;
+            auto &f = static_cast<Tfgeranfce &>(d);
+            f.show();
+            f.bgerarClick();
+            f.bsairClick();
+            return 1;
+        };
+        sefaz.proxima(QStringLiteral("consulta"), {SefazTeste::Tipo::Derruba});
+        escolhe(caixa, Qt::Key_5);
+        escolhevenda(*tela, venda);
+        EXPECT_EQ(formularios, 1);
+        EXPECT_TRUE(caixa.textos().last().startsWith(
+            QStringLiteral("Não foi possível saber se a SEFAZ autorizou esta NFC-e")))
+            << s(caixa.textos().join('|'));
+        EXPECT_EQ(valor("select coalesce(status,'') from fec_saidas where numero=" + n), "");
+        EXPECT_EQ(trafego(fila), "0");
+        EXPECT_TRUE(sefaz.eventosrecebidos().empty());
+
+        // the authority answers: the justification and the question only for a note to cancel
+        if (chegou) respondeemissao(caixa, Via::NFCe);
+        escolhe(caixa, Qt::Key_5);
+        escolhevenda(*tela, venda);
+        EXPECT_EQ(valor("select status from fec_saidas where numero=" + n), "EC");
+        EXPECT_EQ(trafego(fila), "1");
+        EXPECT_EQ(sefaz.eventosrecebidos().size(), chegou ? 1u : 0u);
+        EXPECT_EQ(valor("select situacaonfe from fec_nota where numero=" + n),
+                  chegou ? "NFe Cancelada" : "NFe Gerada");
+        if (chegou) {
+            EXPECT_EQ(sefaz.notas()[0].cStat, 101);
+        } else {
+            EXPECT_TRUE(caixa.textos().last().startsWith(
+                QStringLiteral("A SEFAZ não tem esta NFC-e autorizada (217 - ")))
+                << s(caixa.textos().join('|'));
+        }
+        EXPECT_EQ(linhas("select * from auditoria where historico like '%CANCELOU%" + n + " %'"),
+                  chegou ? 2 : 1);
+        EXPECT_EQ(caixa.roteiro.respostasPendentes(), 0);
+        tela.reset();
+    }
+}
+
 // ---- a till killed while it cancels a recorded sale ----
 
 namespace {
