@@ -31,6 +31,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -168,27 +169,34 @@ void Tftroca::montatroca()
     g->addWidget(lcampo, 0, 1, 1, 3);
     g->addWidget(listadecampos, 1, 0);
     g->addWidget(campo, 1, 1, 1, 3);
+    // Each list has its key: Alt+V the sales found, Alt+T the items, F2 the customer lookup.
     grade = telas::grade(troca, colunasvendas.size());
     for (int i = 0; i < colunasvendas.size(); ++i)
         grade->setHorizontalHeaderItem(i, new QTableWidgetItem(colunasvendas[i].second));
     grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Tab leaves the sales for their items
     grade->setTabKeyNavigation(false);
-    g->addWidget(grade, 2, 0, 1, 4);
+    auto *rotulovendas = new QLabel(QStringLiteral("&Vendas encontradas"), troca);
+    rotulovendas->setBuddy(grade);
+    g->addWidget(rotulovendas, 2, 0, 1, 4);
+    g->addWidget(grade, 3, 0, 1, 4);
     grade1 = telas::grade(troca, colunasitens.size());
     for (int i = 0; i < colunasitens.size(); ++i)
         grade1->setHorizontalHeaderItem(i, new QTableWidgetItem(colunasitens[i].second));
     grade1->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    g->addWidget(grade1, 3, 0, 1, 4);
+    auto *rotuloitens = new QLabel(QStringLiteral("Í&tens da venda"), troca);
+    rotuloitens->setBuddy(grade1);
+    g->addWidget(rotuloitens, 4, 0, 1, 4);
+    g->addWidget(grade1, 5, 0, 1, 4);
     tclientecredito = telas::edita(troca, 80);
     tclientecredito->setReadOnly(true);
     bpcliente = new TSpeedButton(QStringLiteral("..."), troca);
     ltotal = new QLabel(troca);
     ltotal->setFont(telas::fontepontos(14, true));
-    g->addWidget(new QLabel(QStringLiteral("Cliente que receberá o crédito"), troca), 4, 0);
-    g->addWidget(tclientecredito, 4, 1, 1, 2);
-    g->addWidget(bpcliente, 4, 3);
-    g->addWidget(ltotal, 5, 0, 1, 2);
+    g->addWidget(new QLabel(QStringLiteral("Cliente que receberá o crédito (F2)"), troca), 6, 0);
+    g->addWidget(tclientecredito, 6, 1, 1, 2);
+    g->addWidget(bpcliente, 6, 3);
+    g->addWidget(ltotal, 7, 0, 1, 2);
     binsere = new TSpeedButton(QStringLiteral("&Cliente"), troca);
     bgerarcredito = new TSpeedButton(QStringLiteral("&Gravar troca e gerar crédito"), troca);
     bsai = new TSpeedButton(QStringLiteral("Voltar"), troca);
@@ -197,9 +205,9 @@ void Tftroca::montatroca()
     botoes->addStretch();
     botoes->addWidget(binsere);
     botoes->addWidget(bgerarcredito);
-    g->addLayout(botoes, 6, 0, 1, 4);
-    g->setRowStretch(2, 1);
+    g->addLayout(botoes, 8, 0, 1, 4);
     g->setRowStretch(3, 1);
+    g->setRowStretch(5, 1);
     paginas->addTab(troca, QStringLiteral("Troca"));
 
     connect(listadecampos, &QComboBox::currentIndexChanged, this,
@@ -221,6 +229,11 @@ void Tftroca::montatroca()
                 m_linhaitem = linha;
             });
     connect(bpcliente, &QPushButton::clicked, this, [this] { tclientecreditoBtnClick(); });
+    // F2, the "..." of the credit's customer, wherever the focus is on the tab (an item's cell
+    // too, where F2 would otherwise edit)
+    auto *f2 = new QShortcut(QKeySequence(Qt::Key_F2), troca);
+    f2->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f2, &QShortcut::activated, this, [this] { tclientecreditoBtnClick(); });
     connect(binsere, &QPushButton::clicked, this, [this] { binsereClick(); });
     connect(bgerarcredito, &QPushButton::clicked, this, [this] { bgerarcreditoClick(); });
     connect(bsai, &QPushButton::clicked, this, [this] { bsaiClick(); });
@@ -715,6 +728,7 @@ void Tftroca::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier)) return;
     if (e->key() == Qt::Key_Escape) return; // acts when it comes up
+
     QDialog::keyPressEvent(e);
 }
 

@@ -5,6 +5,7 @@
 #include "core/clientesoffline.h"
 #include "core/erros.h"
 #include "core/filas.h"
+#include "core/modal.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
 #include "core/uconsulta.h"
@@ -14,11 +15,13 @@
 #include "testsupport/leituraquefalha.h"
 #include "testsupport/processofilho.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <optional>
 
 using namespace apoioestoque;
@@ -496,6 +499,54 @@ TEST(Troca, TheSearchShowsEachNotesEnvironmentAndOffersOnlyRecordedSales)
                       f->grade->item(l, ambiente)->text();
     vistas.sort();
     EXPECT_EQ(vistas, (QStringList{"100 1234 HOMOLOGAÇÃO", "101 1234 PRODUÇÃO", "102  "}));
+    EXPECT_TRUE(textos(msg).empty());
+}
+
+// Every list of the exchange is reached by keys: Alt+V the sales found (an arrow picks
+// another, whose items come), Alt+T their items, F2 the lookup of the credit's customer,
+// wherever the focus is on the tab, an item's cell too.
+TEST(Troca, EveryListOfTheExchangeIsReachedByKeys)
+{
+    InstalacaoTeste inst;
+    preparaloja(inst);
+    for (const char *sql : {
+             "insert into fec_saidas(numero,data,cliente,totalpagar,processouestoque) "
+             "values(101,'2026-12-11',7,5,'SIM')",
+             "insert into fec_nota(numero,nronotafe,data,cliente,nome,totalpagar) "
+             "values(101,77,'2026-12-11',7,'CLIENTE D''AVILA',5)",
+             "insert into saidas(numero,nitem,codigo_produto,codigoprincipal,descricao,"
+             "quantidade,preco_venda,totalitem) values(101,1,'2','2','PRODUTO B',1,5,5)",
+         })
+        ASSERT_TRUE(gravabanco(QString::fromLatin1(sql))) << sql;
+    MensageiroRoteiro msg;
+    std::vector<QString> consultas;
+    definerespostamodal([&consultas](QDialog &d) {
+        consultas.push_back(d.objectName());
+        retornoconsulta = QStringLiteral("123456");
+        return 1;
+    });
+    Tftroca f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.listadecampos->setCurrentText(QStringLiteral("cod.cliente"));
+    f.campo->setText(QStringLiteral("7"));
+    f.pesquisa();
+    ASSERT_EQ(f.grade->rowCount(), 2);
+    QTest::keyClick(&f, Qt::Key_V, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), f.grade);
+    const int primeira = f.grade1->rowCount();
+    QTest::keyClick(f.grade, Qt::Key_Down);
+    EXPECT_EQ(f.grade->currentRow(), 1);
+    EXPECT_NE(f.grade1->rowCount(), primeira);
+    QTest::keyClick(&f, Qt::Key_T, Qt::AltModifier);
+    QWidget *foco = QApplication::focusWidget();
+    ASSERT_NE(foco, nullptr);
+    EXPECT_TRUE(foco == f.grade1 || f.grade1->isAncestorOf(foco));
+    QTest::keyClick(foco, Qt::Key_F2);
+    definerespostamodal({});
+    EXPECT_EQ(consultas.size(), 1u);
+    EXPECT_EQ(f.tclientecredito->text(), QStringLiteral("123456 - CLIENTE GRANDE"));
     EXPECT_TRUE(textos(msg).empty());
 }
 
