@@ -64,6 +64,13 @@ std::string trafego(const QString &sql)
     return d.isEmpty() ? std::string() : d.field(0).asString().toStdString();
 }
 
+// The last text the operator was shown, empty when none was.
+QString ultimo(const apoio::Caixa &caixa)
+{
+    const QStringList t = caixa.textos();
+    return t.isEmpty() ? QString() : t.last();
+}
+
 TEST(VendasAnteriores, WhatEachStateOfTheNoteOffers)
 {
     Loja loja(vendas + ";\nupdate param2 set param167='TRUE'");
@@ -386,14 +393,14 @@ TEST(VendasAnteriores, ACancelledSaleIsPrintedNeitherAsASaleNorWithAnExchangeVou
         const std::string n = std::to_string(venda);
         escolhe(loja.caixa, Qt::Key_3);
         escolhevenda(*tela, venda);
-        EXPECT_EQ(s(loja.caixa.textos().last()),
+        EXPECT_EQ(s(ultimo(loja.caixa)),
                   "A venda " + n + " foi cancelada: o comprovante da venda não é impresso");
         loja.caixa.respostas["Tfopcao"] = [](QDialog &d) {
             static_cast<Tfopcao &>(d).topcao = 6;
             return 1;
         };
         escolhevenda(*tela, venda);
-        EXPECT_EQ(s(loja.caixa.textos().last()),
+        EXPECT_EQ(s(ultimo(loja.caixa)),
                   "A venda " + n + " foi cancelada: o cupom de troca não é impresso");
     }
     EXPECT_EQ(loja.caixa.textos().size(), 4) << s(loja.caixa.textos().join('|'));
@@ -454,7 +461,7 @@ TEST(VendasAnteriores, ACancellationAtATillStandingAloneUndoesItsInstalmentsAndC
         loja.caixa.roteiro.responde(sim);
         escolhe(loja.caixa, Qt::Key_5);
         escolhevenda(*tela, 500);
-        EXPECT_EQ(s(loja.caixa.textos().last()),
+        EXPECT_EQ(s(ultimo(loja.caixa)),
                   "O cancelamento da venda 500 não desfaz 40,40 já recebidos das suas "
                   "parcelas.\rDeseja cancelar a venda assim mesmo? ");
         EXPECT_EQ(estado(), sim ? "51:PAGO 52:CANCELADA | 71 | EC"
@@ -716,7 +723,7 @@ TEST(VendasAnteriores, ASaleWhoseNoteWasSentWithItsAnswerLostIsCancelledOnlyOnce
         escolhe(caixa, Qt::Key_5);
         escolhevenda(*tela, venda);
         EXPECT_EQ(formularios, 1);
-        EXPECT_TRUE(caixa.textos().last().startsWith(
+        EXPECT_TRUE(ultimo(caixa).startsWith(
             QStringLiteral("Não foi possível saber se a SEFAZ autorizou esta NFC-e")))
             << s(caixa.textos().join('|'));
         EXPECT_EQ(valor("select coalesce(status,'') from fec_saidas where numero=" + n), "");
@@ -735,7 +742,7 @@ TEST(VendasAnteriores, ASaleWhoseNoteWasSentWithItsAnswerLostIsCancelledOnlyOnce
         if (chegou) {
             EXPECT_EQ(sefaz.notas()[0].cStat, 101);
         } else {
-            EXPECT_TRUE(caixa.textos().last().startsWith(
+            EXPECT_TRUE(ultimo(caixa).startsWith(
                 QStringLiteral("A SEFAZ não tem esta NFC-e autorizada (217 - ")))
                 << s(caixa.textos().join('|'));
         }
