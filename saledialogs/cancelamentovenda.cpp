@@ -304,6 +304,51 @@ private:
     std::vector<Sincronia> sincronias;
 };
 
+// The cashback platform's reversal of a cancelled sale's postings, each statement with what
+// stays when it cannot be queued.
+struct EstornoCashback
+{
+    QString sql, oque;
+};
+
+std::vector<EstornoCashback> estornoscashback(const QString &n, const Cabecalho &c)
+{
+    const int codigo = codigoplataformazulpalido(c.loja);
+    if (codigo == 0) return {};
+    const QString plataforma = QString::number(codigo);
+    const QString sim = quoted(QStringLiteral("SIM"));
+    std::vector<EstornoCashback> estornos;
+    // Only a sale the platform saw, or is still to see, has cashback to undo: one whose
+    // posting it took (its id on the header) or whose postings wait in the queue, to go
+    // before the reversal (marked to be sent, or to be marked by the till's close); one the
+    // sender gave up on ("NAO") the platform never took. The reversal names the customer
+    // and the purchase.
+    Dataset fila(&geral->conexao);
+    le(fila, "select count(*) from pendplat where nvenda=" + n +
+                 " and operacao=" + quoted(QStringLiteral("cashback")) +
+                 " and coalesce(upper(envia)," + quoted({}) + ") in (" +
+                 quoted(QStringLiteral("SIM")) + "," + quoted({}) + ")");
+    // Not queued, the customer keeps what the sale spent at the platform and the cashback it
+    // earned: the operator is told, for the support to reverse it there.
+    if (c.nvendazulpa != 0 || fila.field(0).asInteger() > 0)
+        estornos.push_back(
+            {"insert into pendplat(codplataforma,idpessoa,nvenda,vrcompra,envia,operacao,"
+             "idunico) values(" +
+                 plataforma + "," + QString::number(c.idzulpa) + "," + n + "," +
+                 valorsql(c.total) + "," + sim + "," + quoted(QStringLiteral("extornalancash")) +
+                 "," + quoted(marcapendencia()) + ")",
+             QStringLiteral("estorno do cashback no zulpa")});
+    if (!c.ncupomdesconto.isEmpty())
+        estornos.push_back({"insert into pendplat(codplataforma,idpessoa,nvenda,ncupom,operacao,"
+                            "envia,idunico) values(" +
+                                plataforma + "," + QString::number(c.idzulpa) + "," + n + "," +
+                                quoted(c.ncupomdesconto) + "," +
+                                quoted(QStringLiteral("extornalancupom")) + "," + sim + "," +
+                                quoted(marcapendencia()) + ")",
+                            "estorno do cupom " + c.ncupomdesconto + " no zulpa"});
+    return estornos;
+}
+
 // What one run of the work leaves for after its commit.
 struct Resultado
 {
@@ -465,38 +510,8 @@ private:
 
     void cashback()
     {
-        const int codigo = codigoplataformazulpalido(r.cabecalho.loja);
-        if (codigo == 0) return;
-        const QString plataforma = QString::number(codigo);
-        const QString sim = quoted(QStringLiteral("SIM"));
-        // Only a sale the platform saw, or is still to see, has cashback to undo: one whose
-        // posting it took (its id on the header) or whose postings wait in the queue, to go
-        // before the reversal (marked to be sent, or to be marked by the till's close); one the
-        // sender gave up on ("NAO") the platform never took. The reversal names the customer
-        // and the purchase.
-        Dataset fila(&geral->conexao);
-        le(fila, "select count(*) from pendplat where nvenda=" + n +
-                     " and operacao=" + quoted(QStringLiteral("cashback")) +
-                     " and coalesce(upper(envia)," + quoted({}) + ") in (" +
-                     quoted(QStringLiteral("SIM")) + "," + quoted({}) + ")");
-        // Not queued, the customer keeps what the sale spent at the platform and the cashback
-        // it earned: the operator is told, for the support to reverse it there.
-        if ((r.cabecalho.nvendazulpa != 0 || fila.field(0).asInteger() > 0) &&
-            !t.tenta("insert into pendplat(codplataforma,idpessoa,nvenda,vrcompra,envia,operacao,"
-                     "idunico) values(" +
-                     plataforma + "," + QString::number(r.cabecalho.idzulpa) + "," + n + "," +
-                     valorsql(r.cabecalho.total) + "," + sim + "," +
-                     quoted(QStringLiteral("extornalancash")) + "," + quoted(marcapendencia()) +
-                     ")"))
-            resto(QStringLiteral("estorno do cashback no zulpa"));
-        if (!r.cabecalho.ncupomdesconto.isEmpty() &&
-            !t.tenta("insert into pendplat(codplataforma,idpessoa,nvenda,ncupom,operacao,envia,"
-                     "idunico) values(" +
-                     plataforma + "," + QString::number(r.cabecalho.idzulpa) + "," + n + "," +
-                     quoted(r.cabecalho.ncupomdesconto) + "," +
-                     quoted(QStringLiteral("extornalancupom")) + "," + sim + "," +
-                     quoted(marcapendencia()) + ")"))
-            resto("estorno do cupom " + r.cabecalho.ncupomdesconto + " no zulpa");
+        for (const EstornoCashback &e : estornoscashback(n, r.cabecalho))
+            if (!t.tenta(e.sql)) resto(e.oque);
     }
 
     TransacaoGravacao &t;
@@ -563,6 +578,9 @@ bool marcavendacancelada(TransacaoGravacao &t, int numero)
     }
     if (estoque) devolucao.avisamarketplace();
     t.exige(cancelaparcelas(n));
+    // the cashback platform undoes what the sale posted there, queued for its sender
+    for (const EstornoCashback &e : estornoscashback(n, lecabecalho(n)))
+        t.exige(e.sql);
     // Its store credit: what it spent comes back to the customer; what it gave (change kept as
     // credit, the credit of an exchange of its goods) goes, the whole sale's money being
     // handed back.

@@ -35,7 +35,8 @@ bool cancelavenda(const QString &numero, const QString &motivo);
 // there is one: the stock it took back as cancelavenda gives it (a line in extprod for each
 // item), less what exchanges of its goods put back already; an exchange it made undone (the
 // earlier sale's quantity and the exchange's credit); its instalments still open cancelled
-// (receber.situacao "CANCELADA"); its store credit rows gone (what it spent back to the
+// (receber.situacao "CANCELADA"); the cashback platform's reversal of its postings queued
+// (pendplat), as cancelavenda queues it; its store credit rows gone (what it spent back to the
 // customer, what it gave taken away). What cannot be undone stays: what its instalments
 // received, and credit spent since (restoscancelamento). A till with the traffic program
 // leaves all of it to the back office, which undoes the sale by the command the cancellation

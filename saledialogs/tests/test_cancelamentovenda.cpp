@@ -273,9 +273,9 @@ bool marcavenda(int numero)
 // there by its mark, as the back office's command undoes one: its stock back but for the unit
 // an exchange put back already, the exchange it made undone (sale 40's item whole again, its
 // credit gone), its open instalment no more due, its credit rows gone (the 5,00 it spent back
-// to the customer, the exchange's 9,00 taken away). What cannot be undone is told before: the
-// 10,00 its instalment received, and the 12,00 of the credit it gave that the customer spent.
-// A second mark moves nothing. On a till with a back office the mark alone: the command undoes
+// to the customer, the exchange's 9,00 taken away), the cashback platform's reversal queued.
+// What cannot be undone is told before: the 10,00 its instalment received, and the 12,00 of the
+// credit it gave that the customer spent. A second mark moves nothing. On a till with a back office the mark alone: the command undoes
 // the rest there, once.
 TEST_F(Cancelamento, AtATillStandingAloneTheMarkUndoesWhatTheSaleMovedThereOnce)
 {
@@ -300,8 +300,13 @@ TEST_F(Cancelamento, AtATillStandingAloneTheMarkUndoesWhatTheSaleMovedThereOnce)
     // with a back office: the mark alone, nothing to tell
     geral->semtrafego = false;
     EXPECT_TRUE(restoscancelamento(50).isEmpty());
+    const auto estornos = [] {
+        return valor("select list(operacao||':'||coalesce(idpessoa,0)||':'||coalesce(ncupom,''), "
+                     "'|') from (select * from pendplat where nvenda=50 order by operacao)");
+    };
     ASSERT_TRUE(marcavenda(50));
     EXPECT_EQ(estado(), antes);
+    EXPECT_EQ(estornos(), "");
     EXPECT_EQ(valor("select status from fec_saidas where numero=50"), "EC");
     ASSERT_TRUE(gravabanco(QStringLiteral("update fec_saidas set status=null where numero=50")));
 
@@ -325,12 +330,15 @@ TEST_F(Cancelamento, AtATillStandingAloneTheMarkUndoesWhatTheSaleMovedThereOnce)
     EXPECT_EQ(valor("select list(codigo_produto||':'||cast(quantidade as integer), '|') from "
                     "(select * from extprod where numerovenda=50 order by codigo)"),
               "10:1|11:36|120:1|10:1");
+    // the platform undoes the cashback and the coupon the sale posted
+    EXPECT_EQ(estornos(), "extornalancash:777:|extornalancupom:777:CUPOM10");
     // the sale keeps its rows
     EXPECT_EQ(linhas("select * from saidas where numero=50"), 5);
     EXPECT_EQ(linhas("select * from tipovend where numero=50"), 1);
     geral->semtrafego = true;
     EXPECT_FALSE(marcavenda(50));
     EXPECT_EQ(estado(), depois);
+    EXPECT_EQ(estornos(), "extornalancash:777:|extornalancupom:777:CUPOM10");
     geral->semtrafego = false;
 }
 
@@ -684,8 +692,8 @@ TEST(CancelamentoQueda, FilhoMarca)
 
 // Killed at each statement of the mark that undoes sale 50 at a till standing alone (the mark,
 // the exchange it made, the stock, its movements and the marketplace's queue, the instalments,
-// the credit), the till comes back with the sale as it was; marked again, every table ends as
-// the uninterrupted run's, everything undone once.
+// the credit, the cashback platform's reversal), the till comes back with the sale as it was;
+// marked again, every table ends as the uninterrupted run's, everything undone once.
 TEST(CancelamentoQueda, AKillWhileATillStandingAloneUndoesTheSaleLeavesItAsItWasOrUndoneOnce)
 {
     const auto prepara = [] {
@@ -723,6 +731,7 @@ TEST(CancelamentoQueda, AKillWhileATillStandingAloneUndoesTheSaleLeavesItAsItWas
         {"update estoque", 5},
         {"insert into estoque_sync", 2},
         {"update receber", 1},
+        {"insert into pendplat", 2},
         {"delete from saldocli where numerovenda=50", 1},
     };
     for (const Corte &c : cortes) {
