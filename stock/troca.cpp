@@ -159,8 +159,16 @@ QString recusavenda(TConexao &c, int venda)
     if (d.fieldByName("n").asInteger() == 0)
         return "A venda " + n + " não está gravada: seus ítens não podem ser trocados";
     abretraduzido(d, "select count(*) as n from fec_saidas where numero=" + n + naocancelada(n));
-    if (d.fieldByName("n").asInteger() == 0)
-        return "A venda " + n + " foi cancelada: seus ítens não podem ser trocados";
+    bool cancelada = d.fieldByName("n").asInteger() == 0;
+    // On the server a sale this till cancelled stands whole until the traffic program carries
+    // the command that undoes it there: the till's own mark tells.
+    if (!cancelada && &c != &geral->conexao) {
+        Dataset marca(&geral->conexao);
+        marca.open("select count(*) as n from fec_saidas where numeroservidor=" + n +
+                   " and coalesce(status," + quoted({}) + ")=" + quoted(QStringLiteral("EC")));
+        cancelada = marca.fieldByName("n").asInteger() > 0;
+    }
+    if (cancelada) return "A venda " + n + " foi cancelada: seus ítens não podem ser trocados";
     return {};
 }
 
@@ -746,6 +754,24 @@ Resultado grava(const Troca &t, const Destino &d)
     // take stock twice.
     r.falha = recusapelasmarcas(acertamarcas(d.servidor), r);
     if (!r.falha.isEmpty()) return r;
+    // A sale cancelled since the form read it gives nothing back (its transaction checks the
+    // sale's own database again; the till's mark of a sale on the server is read here)
+    if (!t.itens.isEmpty()) {
+        try {
+            r.falha = recusavenda(c, t.itens.last().numero);
+        } catch (const std::exception &e) {
+            r.falha = "Não consegui ler a venda " + QString::number(t.itens.last().numero) +
+                      ": " + textoerro(e) + "\rTroca não efetuada";
+            r.falhaerro = true;
+            return r;
+        }
+        if (!r.falha.isEmpty()) {
+            r.falha += QStringLiteral("\rTroca não efetuada");
+            r.falhaerro = true;
+            r.vendacancelada = true;
+            return r;
+        }
+    }
     // The numbers, drawn before anything is written (a number drawn and not used is lost,
     // as a generator's numbers are)
     try {

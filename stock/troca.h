@@ -32,7 +32,8 @@ Pesquisa montapesquisa(const QString &escolha, const QString &termo, bool mysql)
 QString sqlitens(int venda, bool mysql);
 
 // Why no goods of sale `venda` may come back, read on `c`: "A venda N foi cancelada: seus ítens
-// não podem ser trocados" for a sale cancelled at the till (marked "EC"), one kept flagged once
+// não podem ser trocados" for a sale cancelled at the till (marked "EC"; for a sale on the
+// server, by this till's mark on its copy, fec_saidas.numeroservidor), one kept flagged once
 // undone (flagvenda 1) or one whose note was cancelled; "A venda N não está gravada: ..." when
 // its header is not there (undone on the server, or never recorded). Empty when they may. A
 // cancelled sale's goods came back with its cancellation: taken back again, they would be in

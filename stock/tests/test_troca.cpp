@@ -458,6 +458,31 @@ TEST(Troca, ACancelledSalesGoodsDoNotComeBackAgainAndTheOperatorIsToldWhy)
         }
 }
 
+// On the server a sale this till cancelled stands whole until the traffic program carries its
+// command: the till's own mark (its copy of the sale, marked "EC") refuses its goods, found
+// and at the press alike.
+TEST(Troca, OnTheServerASaleThisTillCancelledIsRefusedByItsOwnMark)
+{
+    InstalacaoTeste inst;
+    preparatroca(inst, true);
+    Inicio inicio;
+    MensageiroRoteiro msg;
+    auto f = formnavenda(QStringLiteral("2"));
+    ASSERT_EQ(f->grade1->rowCount(), 2);
+    ASSERT_TRUE(gravabanco(QStringLiteral(
+        "insert into fec_saidas(numero,numeroservidor,totalpagar,status) values(700,100,35,'EC')")));
+    const QStringList antes = fototroca(geral->pdv);
+    msg.responde(true);
+    f->bgerarcreditoClick();
+    EXPECT_EQ(textos(msg).back(),
+              "A venda 100 foi cancelada: seus ítens não podem ser trocados\rTroca não efetuada");
+    EXPECT_EQ(diferencas(antes, fototroca(geral->pdv)), "");
+    EXPECT_EQ(f->grade1->rowCount(), 0);
+    auto g = formnavenda(QStringLiteral("2"));
+    EXPECT_EQ(g->grade1->rowCount(), 0);
+    EXPECT_EQ(textos(msg).back(), "A venda 100 foi cancelada: seus ítens não podem ser trocados");
+}
+
 // The sales found show their note's environment beside its number, homologation and
 // production numbering apart; a sale whose recording never finished (what a stop left, which
 // the next opening of the sale screen removes) and a note without its sale are not offered.
