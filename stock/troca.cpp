@@ -47,7 +47,7 @@ QString horaagora()
 
 } // namespace
 
-Pesquisa montapesquisa(const QString &escolha, const QString &termo, bool mysql)
+Pesquisa montapesquisa(const QString &escolha, const QString &termo, bool mysql, bool principal)
 {
     Pesquisa p;
     const QString x = termo.trimmed();
@@ -69,9 +69,10 @@ Pesquisa montapesquisa(const QString &escolha, const QString &termo, bool mysql)
                   "left join produtos on produtos.codigo=saidas.codigoprincipal "
                   "left join grade on grade.codigoproduto=produtos.codigo "
                   "left join clientes on clientes.codigo=fec_nota.cliente where "
-                  "(coalesce(fec_saidas.flagvenda,0)=0)" +
-                  // a sale whose recording never finished is no sale to take goods back from
-                  condicaovendagravada();
+                  "(coalesce(fec_saidas.flagvenda,0)=0)";
+    // A sale whose recording never finished is no sale to take goods back from: the till's own
+    // database may hold one, the server only what was carried there or sold at the back office.
+    if (principal) sql += condicaovendagravada();
     const QString e = escolha.trimmed().toLower();
     // the operator's "%" and "_" stay wildcards; a backslash is the text's own
     const QString parecido = padraolike(QStringLiteral("%"), x, QStringLiteral("%"), true);

@@ -20,13 +20,16 @@ namespace troca {
 // have. A code that is not a whole number, or a date that is no date (`datainvalida`), gives a
 // condition that finds nothing: nothing typed reaches the statement unquoted. `mysql`: the
 // engine of the connection the search reads from. The text is written as for traduzsql, its
-// literals standard: opened through abretraduzido, for that connection's engine.
+// literals standard: opened through abretraduzido, for that connection's engine. On the till's
+// own database (`principal`) only the sales that stay recorded are found (condicaovendagravada):
+// what a recording a stop cut short left is not offered.
 struct Pesquisa
 {
     QString sql;
     bool datainvalida = false;
 };
-Pesquisa montapesquisa(const QString &escolha, const QString &termo, bool mysql);
+Pesquisa
+montapesquisa(const QString &escolha, const QString &termo, bool mysql, bool principal = false);
 
 // The items of sale `venda` that can be given back (quantity above 0), written as the search.
 QString sqlitens(int venda, bool mysql);

@@ -441,7 +441,8 @@ void Tftroca::pesquisa()
     ltotal->clear();
     if (campo->text().isEmpty()) return;
     const troca::Pesquisa p =
-        troca::montapesquisa(listadecampos->currentText(), campo->text(), mysql());
+        troca::montapesquisa(listadecampos->currentText(), campo->text(), mysql(),
+                             sqlconsulta.conexao() == &geral->conexao || servidoreolocal());
     if (p.sql.isEmpty()) {
         erro(QStringLiteral("Escolha um campo para pesquisa e digite o termo de pesquisa"));
         return;
