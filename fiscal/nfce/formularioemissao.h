@@ -34,6 +34,10 @@ public:
     // the cancellation and the sale's note is recorded cancelled, with its audit line, the
     // server's command and its print.
     bool cancelou = false;
+    // The other result of that mode: the authority, asked about a note sent whose answer was
+    // lost, holds no authorised note of the sale (never received, or denied). There is none to
+    // cancel there, and the sale is cancelled as one whose note was never accepted.
+    bool semnotaautorizada = false;
 
     TSpeedButton *bgerar;
     // made by each form, which has its own printing and leaving

@@ -658,12 +658,15 @@ public:
     // The options of the recorded sale picked with Ctrl P, and what each does
     // (vendasanteriores.cpp): refused while a sale is open on the till.
     void opcoesvenda(int numero);
-    // Option 5: the seller's right, the note cancelled at the authority when it was accepted,
-    // the sale marked "EC", its audit line and, unless the emission form queued it with the
-    // note's cancellation (`cancelada`: one a stop kept from marking the sale), the command
-    // that has the back office undo it. False when the sale was not marked.
+    // Option 5: the seller's right, what the cancellation cannot undo told (and decided), the
+    // note cancelled at the authority when it was accepted or may be (`incerta`: sent, its
+    // answer lost: the authority is asked first, and nothing is cancelled while it cannot
+    // say), the sale marked "EC", its audit line and, unless the emission form queued it with
+    // the note's cancellation (`cancelada`: one a stop kept from marking the sale), the
+    // command that has the back office undo it. False when the sale was not marked.
     bool cancelavendaanterior(int numero,
                               bool aceita,
+                              bool incerta,
                               bool cancelada,
                               Money total,
                               const QDate &data,
