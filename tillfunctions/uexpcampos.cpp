@@ -620,6 +620,7 @@ void Tfexpcampos::gerar()
     QString proibida = palavraproibida(textos, motor);
     if (proibida.isEmpty()) proibida = instrucaolonga(textos);
     if (proibida.isEmpty()) proibida = geradorproibido(textos, rotinas, motor);
+    if (proibida.isEmpty()) proibida = segredolido(textos, motor);
     if (!proibida.isEmpty()) {
         erro(proibida);
         return;
@@ -649,9 +650,10 @@ void Tfexpcampos::gerar()
         prontas << instrucoes[i];
     }
     // a value typed into a parameter goes into the statement as it is: it must not step a
-    // generator either, which the read-only transaction would not undo
+    // generator either, which the read-only transaction would not undo, nor name a secret
     proibida = instrucaolonga(prontas);
     if (proibida.isEmpty()) proibida = geradorproibido(prontas, rotinas, motor);
+    if (proibida.isEmpty()) proibida = segredolido(prontas, motor);
     if (!proibida.isEmpty()) {
         erro(proibida);
         return;
