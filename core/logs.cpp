@@ -68,6 +68,8 @@ void acrescenta(const QString &arquivo, const QString &texto) noexcept
             QDir().mkpath(QFileInfo(local).absolutePath());
             if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return;
         }
+        // a log keeps what the peers answered and the statements that failed
+        f.setPermissions(soparaodono);
         f.write(linha);
         f.close();
     } catch (...) {

@@ -219,6 +219,8 @@ void ProvedorPix::registra(const QString &metodo,
     if (arquivoLog.isEmpty()) return;
     QFile f(arquivoLog);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) return;
+    // the store's user's alone: it tells whom the store charged and when
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     f.write((QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss.zzz")) +
              " - " + metodo + " " + enderecovisivel(url) + " - " + resultado.simplified() + "\n")
                 .toUtf8());

@@ -4,9 +4,11 @@
 #include "testsupport/servidorhttp.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace pix;
 
@@ -25,9 +27,11 @@ protected:
 } // namespace
 
 // Whatever the provider answers, the problem the screen shows names the address without the
-// developer key, as the call log does.
+// developer key, as the call log does; the log is the till's user's alone.
 TEST(ClientePix, AProvidersErrorShowsTheAddressWithoutTheDeveloperKey)
 {
+    const mode_t umask = ::umask(022);
+    const auto volta = qScopeGuard([umask] { ::umask(umask); });
     ServidorHttp srv;
     srv.responde("POST", "/token", 200, R"({"access_token":"t","expires_in":600})");
     srv.responde("GET", "/cob/semcorpo", 500, "", "text/plain");
@@ -54,4 +58,6 @@ TEST(ClientePix, AProvidersErrorShowsTheAddressWithoutTheDeveloperKey)
     const QByteArray linhas = log.readAll();
     EXPECT_TRUE(linhas.contains("/cob/texto - 502")) << linhas.toStdString();
     EXPECT_FALSE(linhas.contains("DEVKEY")) << linhas.toStdString();
+    EXPECT_EQ(log.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
