@@ -312,10 +312,11 @@ TEST(Relatorios, NoReportShowsAPasswordOrAKey)
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.sql);
+        const qsizetype vistos = loja.caixa.textos().size();
         escreve(*f, QStringLiteral("SEGREDOS"), QString::fromUtf8(c.sql),
                 QString::fromUtf8(c.param1));
         f->pesquisarClick();
-        EXPECT_EQ(loja.caixa.textos().last(), QString::fromUtf8(c.mensagem));
+        EXPECT_EQ(loja.caixa.textos().mid(vistos), QStringList{QString::fromUtf8(c.mensagem)});
         EXPECT_FALSE(f->cliconsulta.active() && !f->cliconsulta.isEmpty());
     }
     escreve(*f, QStringLiteral("VENDEDORES"), sqlvendedores, QStringLiteral("902"));
