@@ -267,10 +267,14 @@ bool todasascolunas(const QStringList &f, qsizetype k)
 
 } // namespace
 
-QString segredolido(const QStringList &comandos, Motor motor)
+QString segredolido(const QStringList &comandos, Motor motor, const QStringList &leitoras)
 {
     for (const QString &c : comandos) {
         const QStringList p = todaspalavras(c, motor);
+        for (const QString &palavra : p)
+            if (leitoras.contains(palavra))
+                return "Comando " + palavra.toUpper() +
+                       " é proibido para esta operação: lê senha ou chave";
         for (const QString &palavra : p)
             if (colunasecreta(palavra))
                 return "Coluna " + palavra.toUpper() +
@@ -295,6 +299,24 @@ QString segredolido(const QStringList &comandos, Motor motor)
         }
     }
     return {};
+}
+
+QStringList rotinasleitoras(const QList<QPair<QString, QString>> &fontes, Motor motor)
+{
+    QStringList r;
+    // a view or routine using one already found reads the secret too: until nothing is added
+    for (bool mais = true; mais;) {
+        mais = false;
+        for (const auto &[nome, fonte] : fontes) {
+            const QString n = nome.trimmed().toLower();
+            if (n.isEmpty() || r.contains(n)) continue;
+            if (!segredolido({fonte}, motor, r).isEmpty()) {
+                r << n;
+                mais = true;
+            }
+        }
+    }
+    return r;
 }
 
 QStringList rotinasgeradoras(const QList<QPair<QString, QString>> &fontes)

@@ -293,7 +293,10 @@ TEST(Relatorios, StatementsRunReadOnlyAndOnlyRealWordsAreRefused)
 TEST(Relatorios, NoReportShowsAPasswordOrAKey)
 {
     Relatorios loja(QStringLiteral(
-        "update lojas set senhacertificado='Pfx#2024', nfcecodigotoken='CSC0A1B2C3D4E5F';"));
+        "update lojas set senhacertificado='Pfx#2024', nfcecodigotoken='CSC0A1B2C3D4E5F';"
+        "create view chaves as select codigo, senhacertificado as c from lojas;"
+        "create view chavesdenovo as select * from chaves;"
+        "create view nomes as select codigo, nome from vendedor;"));
     Form f;
     f->FormShow();
     const struct
@@ -309,6 +312,9 @@ TEST(Relatorios, NoReportShowsAPasswordOrAKey)
          "Coluna SENHACERTIFICADO é proibida para esta operação: guarda senha ou chave"},
         {"select codigo from lojas where nfcecodigotoken starting with 'C'", "",
          "Coluna NFCECODIGOTOKEN é proibida para esta operação: guarda senha ou chave"},
+        // a view that reads one, or reads such a view
+        {"select * from \"CHAVESDENOVO\"", "",
+         "Comando CHAVESDENOVO é proibido para esta operação: lê senha ou chave"},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.sql);
@@ -322,6 +328,10 @@ TEST(Relatorios, NoReportShowsAPasswordOrAKey)
     escreve(*f, QStringLiteral("VENDEDORES"), sqlvendedores, QStringLiteral("902"));
     f->pesquisarClick();
     EXPECT_EQ(f->nreg->text(), "Nº Registros: 2");
+    // a view that keeps no secret runs
+    escreve(*f, QStringLiteral("NOMES"), QStringLiteral("select * from nomes where codigo=902"));
+    f->pesquisarClick();
+    EXPECT_EQ(f->nreg->text(), "Nº Registros: 1");
 }
 
 // The routines that step a generator cannot be listed: no report runs, since one of them
@@ -858,7 +868,8 @@ TEST(Relatorios, OnMySqlTheRunIsReadOnlyToo)
     criageral();
     ServidorMysql::doAmbiente().apontaprincipal(banco.nome);
     apoio::roda(vendedores + "CREATE FUNCTION marca() RETURNS INT MODIFIES SQL DATA BEGIN "
-                             "UPDATE vendedor SET nome='X'; RETURN 1; END;",
+                             "UPDATE vendedor SET nome='X'; RETURN 1; END;"
+                             "CREATE VIEW acessos AS SELECT codigo, senha AS s FROM vendedor;",
                 [](const QString &sql) { return gravacaodebloco(sql); });
     geral->usuario_plugado = QStringLiteral("G");
     Form f;
@@ -891,10 +902,13 @@ TEST(Relatorios, OnMySqlTheRunIsReadOnlyToo)
     }
     d.open(QStringLiteral("select count(*) from vendedor where nome='X'"));
     EXPECT_EQ(d.field(0).asInteger(), 0);
-    // nor does a secret show, named in backticks or as every column
-    for (const char *sql : {"select `SENHA` from vendedor", "select v.* from vendedor v"}) {
+    // nor does a secret show, named in backticks, as every column or through a view
+    for (const char *sql : {"select `SENHA` from vendedor", "select v.* from vendedor v",
+                            "select codigo from acessos"}) {
+        const qsizetype vistos = caixa.textos().size();
         escreve(*f, QStringLiteral("VENDEDORES"), QString::fromUtf8(sql));
         f->pesquisarClick();
+        ASSERT_EQ(caixa.textos().size(), vistos + 1) << sql;
         EXPECT_TRUE(caixa.textos().last().contains(QStringLiteral("é proibid")))
             << caixa.textos().join('|').toStdString();
     }

@@ -167,6 +167,31 @@ TEST(RelatoriosUsuario, AStatementThatReadsAPasswordOrAKeyIsRefused)
             << c.sql.toStdString();
 }
 
+// The views and routines that read a secret are found, through one another too, in either
+// engine's catalogue text, and a statement naming one is refused; the others run.
+TEST(RelatoriosUsuario, AViewOrRoutineThatReadsASecretIsRefusedByName)
+{
+    const QList<QPair<QString, QString>> firebird = {
+        {"DEPOIS", "select * from \"CHAVES\""},
+        {"NOMES  ", "select codigo, nome from vendedor"},
+        {"CHAVES  ", "select codigo, senhacertificado as c from lojas"},
+        {"TUDO", "select l.* from lojas l"},
+        {"CONTA", "begin select count(*) from lojas into :n; suspend; end"},
+    };
+    EXPECT_EQ(rotinasleitoras(firebird), (QStringList{"chaves", "tudo", "depois"}));
+    // MySQL keeps a view's text with every name in backticks, its database's included
+    const QList<QPair<QString, QString>> mysql = {
+        {"acessos", "select `loja`.`vendedor`.`codigo` AS `codigo`,`loja`.`vendedor`.`senha` AS "
+                    "`s` from `loja`.`vendedor`"},
+        {"nomes", "select `loja`.`vendedor`.`nome` AS `nome` from `loja`.`vendedor`"},
+    };
+    const QStringList leitoras = rotinasleitoras(mysql, Motor::MySql);
+    EXPECT_EQ(leitoras, QStringList{"acessos"});
+    EXPECT_EQ(segredolido({"select s from `ACESSOS`"}, Motor::MySql, leitoras),
+              "Comando ACESSOS é proibido para esta operação: lê senha ou chave");
+    EXPECT_EQ(segredolido({"select nome from nomes"}, Motor::MySql, leitoras), QString());
+}
+
 TEST(RelatoriosUsuario, StatementsBecomeSelectsInLowerCase)
 {
     EXPECT_EQ(normaliza("SELECT Codigo FROM X WHERE N='ABERTO'"),
