@@ -250,7 +250,11 @@ bool IniFile::save() const
 
     QSaveFile file(caminho(m_path));
     file.setDirectWriteFallback(true);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    // a setting may be a password, a key or a token
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    // a folder whose file system keeps no modes takes the file as it is
+    file.setPermissions(soparaodono);
+    return file.write(bytes) == bytes.size() && file.commit();
 }
 
 const IniFile::Section *IniFile::find(const QString &section) const

@@ -5,6 +5,7 @@
 #include "gravacao.h"
 #include "paths.h"
 #include "rotinas.h"
+#include "segredos.h"
 #include "sqltext.h"
 #include "ugeral.h"
 
@@ -56,7 +57,9 @@ QByteArray linhalog(const QString &texto)
 void acrescenta(const QString &arquivo, const QString &texto) noexcept
 {
     try {
-        const QByteArray linha = linhalog(texto);
+        // a statement logged whole keeps no secret it wrote or compared (a store's certificate
+        // password, its CSC)
+        const QByteArray linha = linhalog(mascarasegredos(texto));
         const QString local = caminho(arquivo);
         QMutexLocker trava(&mutexlog);
         // A missing file is created; the line is on disk when the call returns.
@@ -65,6 +68,8 @@ void acrescenta(const QString &arquivo, const QString &texto) noexcept
             QDir().mkpath(QFileInfo(local).absolutePath());
             if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return;
         }
+        // a log keeps what the peers answered and the statements that failed
+        f.setPermissions(soparaodono);
         f.write(linha);
         f.close();
     } catch (...) {

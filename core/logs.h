@@ -8,7 +8,8 @@
 // Appends the line "Erro: Data: dd/mm/yyyy hora: hh:mm:ss  Motivo: " + texto to
 // "c:\duvela\logerros.txt". Safe from any thread; never raises (it is called from inside error
 // handlers), a line that cannot be written is lost. The text keeps to the one line: its line
-// breaks are written " | " and its other control characters as blanks.
+// breaks are written " | " and its other control characters as blanks, and the values a
+// statement in it gives a secret column are masked (mascarasegredos, core/segredos.h).
 void gravalog(const QString &texto);
 
 // The same line appended to the file the caller names (a Windows or local path).

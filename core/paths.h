@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 
 // The installation folder. Stored texts keep their Windows form ("c:\duvela\pdv.ini",
@@ -14,6 +15,12 @@ QString pastaduvela();
 // Local path of a Windows path. Text that is not a Windows path (a relative name, a Linux
 // path, a remote "host:path" database) comes back unchanged.
 QString caminho(const QString &windowsPath);
+
+// The mode of a file that holds a secret or what a peer said: the copy of the store's
+// certificate, the logs, the fiscal XML, the settings files. Only the till's own user reads
+// them, whatever the process's umask lets through.
+inline constexpr QFileDevice::Permissions soparaodono =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 // Whether the file or folder named by a Windows path exists.
 bool existe(const QString &windowsPath);

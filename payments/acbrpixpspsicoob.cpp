@@ -85,7 +85,9 @@ bool TACBrPSPSicoob::autentica()
     }
     if (resposta.status != 200) {
         falha(QStringLiteral("Erro de autenticação"),
-              QStringLiteral("Erro HTTP: %1, Método: POST, URL: %2").arg(resposta.status).arg(url),
+              QStringLiteral("Erro HTTP: %1, Método: POST, URL: %2")
+                  .arg(resposta.status)
+                  .arg(enderecovisivel(url)),
               resposta.corpo);
         return false;
     }

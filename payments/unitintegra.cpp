@@ -447,7 +447,11 @@ bool lebytes(const QString &arquivo, QByteArray &bytes, QString &erro)
 bool gravabytes(const QString &arquivo, const QByteArray &bytes, QString &erro)
 {
     QSaveFile f(caminho(arquivo));
-    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit()) return true;
+    if (f.open(QIODevice::WriteOnly)) {
+        // what comes from the bucket is a note's XML or the store's certificate
+        f.setPermissions(soparaodono);
+        if (f.write(bytes) == bytes.size() && f.commit()) return true;
+    }
     erro = f.errorString();
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include "core/paths.h"
 #include "core/rotinas.h"
+#include "core/segredos.h"
 #include "core/sqltext.h"
 
 #include <QLocale>
@@ -41,13 +42,24 @@ struct Leitura
 // literals and comments. `citadas` gets the quoted names as words of their own (a routine may
 // be called by one). A comment ends at the first line break of either kind, a literal at its
 // first possible end: where a reading could differ from the engine's, the words stay visible.
-QStringList palavras(const QString &sql, const Leitura &l, QStringList *citadas = nullptr)
+// `fichas` gets every piece in its order: the words, each other character but blanks, "'" for
+// a literal and "\"" for a quoted name.
+QStringList palavras(const QString &sql,
+                     const Leitura &l,
+                     QStringList *citadas = nullptr,
+                     QStringList *fichas = nullptr)
 {
     QStringList r;
     QString atual;
     const auto fecha = [&] {
-        if (!atual.isEmpty()) r << atual.toLower();
+        if (!atual.isEmpty()) {
+            r << atual.toLower();
+            if (fichas) *fichas << r.last();
+        }
         atual.clear();
+    };
+    const auto ficha = [&](const QString &f) {
+        if (fichas) *fichas << f;
     };
     const qsizetype n = sql.size();
     const auto em = [&](qsizetype i) { return i < n ? sql[i] : QChar(); };
@@ -87,6 +99,7 @@ QStringList palavras(const QString &sql, const Leitura &l, QStringList *citadas 
             while (k < n && !(sql[k] == fim && em(k + 1) == u'\''))
                 ++k;
             i = k + 1;
+            ficha(QStringLiteral("'"));
             continue;
         }
         if (c.isLetterOrNumber() || c == u'_' || c == u'$') {
@@ -96,6 +109,7 @@ QStringList palavras(const QString &sql, const Leitura &l, QStringList *citadas 
         fecha();
         if (c == u'\'') {
             i = ate(i, c, l.barra);
+            ficha(QStringLiteral("'"));
         } else if (c == u'"' || (l.mysql && c == u'`')) {
             const qsizetype fim = ate(i, c, l.barra && c == u'"');
             if (citadas) {
@@ -104,6 +118,7 @@ QStringList palavras(const QString &sql, const Leitura &l, QStringList *citadas 
                 *citadas << nome.toLower();
             }
             i = fim;
+            ficha(QStringLiteral("\""));
         } else if ((c == u'-' && proximo == u'-' &&
                     (!l.mysql || i + 2 >= n || sql[i + 2].isSpace() ||
                      sql[i + 2].unicode() < 0x20)) ||
@@ -121,6 +136,8 @@ QStringList palavras(const QString &sql, const Leitura &l, QStringList *citadas 
             while (i < n && !(sql[i] == u'*' && em(i + 1) == u'/'))
                 ++i;
             ++i;
+        } else if (!c.isSpace()) {
+            ficha(QString(c));
         }
     }
     fecha();
@@ -222,6 +239,84 @@ QString geradorproibido(const QStringList &comandos, const QStringList &geradora
                        " é proibido para esta operação: " + QString::fromUtf8(efeito);
     }
     return {};
+}
+
+namespace {
+
+// Whether the "*" at `k` of the pieces takes every column: it does unless it stands between
+// two operands (a product) or alone in parentheses (count(*)).
+bool todasascolunas(const QStringList &f, qsizetype k)
+{
+    const QString antes = k > 0 ? f[k - 1] : QString();
+    const QString depois = k + 1 < f.size() ? f[k + 1] : QString();
+    if (antes == QLatin1String("(") && depois == QLatin1String(")")) return false;
+    const auto palavra = [](const QString &t) {
+        return !t.isEmpty() && (t[0].isLetterOrNumber() || t[0] == u'_' || t[0] == u'$');
+    };
+    static const QStringList inicio = {QStringLiteral("select"), QStringLiteral("distinct"),
+                                       QStringLiteral("all")};
+    static const QStringList fim = {QStringLiteral("from"), QStringLiteral("into")};
+    const bool operandoantes = (palavra(antes) && !inicio.contains(antes)) ||
+                               antes == QLatin1String(")") || antes == QLatin1String("'") ||
+                               antes == QLatin1String("\"");
+    const bool operandodepois =
+        (palavra(depois) && !fim.contains(depois)) ||
+        (!depois.isEmpty() && QStringLiteral("('\"-+:?@").contains(depois[0]));
+    return !(operandoantes && operandodepois);
+}
+
+} // namespace
+
+QString segredolido(const QStringList &comandos, Motor motor, const QStringList &leitoras)
+{
+    for (const QString &c : comandos) {
+        const QStringList p = todaspalavras(c, motor);
+        for (const QString &palavra : p)
+            if (leitoras.contains(palavra))
+                return "Comando " + palavra.toUpper() +
+                       " é proibido para esta operação: lê senha ou chave";
+        for (const QString &palavra : p)
+            if (colunasecreta(palavra))
+                return "Coluna " + palavra.toUpper() +
+                       " é proibida para esta operação: guarda senha ou chave";
+        if (p.contains(QLatin1String("load_file")))
+            return QStringLiteral(
+                "Comando LOAD_FILE é proibido para esta operação: lê arquivo do servidor");
+        QString tabela;
+        for (const QString &palavra : p)
+            if (tabelacomsegredo(palavra)) {
+                tabela = palavra;
+                break;
+            }
+        if (tabela.isEmpty()) continue;
+        for (const Leitura &l : leituras(motor)) {
+            QStringList f;
+            palavras(c, l, nullptr, &f);
+            for (qsizetype k = 0; k < f.size(); ++k)
+                if (f[k] == QLatin1String("*") && todasascolunas(f, k))
+                    return "Comando * é proibido para esta operação: a tabela " +
+                           tabela.toUpper() + " guarda senhas ou chaves, nomeie as colunas";
+        }
+    }
+    return {};
+}
+
+QStringList rotinasleitoras(const QList<QPair<QString, QString>> &fontes, Motor motor)
+{
+    QStringList r;
+    // a view or routine using one already found reads the secret too: until nothing is added
+    for (bool mais = true; mais;) {
+        mais = false;
+        for (const auto &[nome, fonte] : fontes) {
+            const QString n = nome.trimmed().toLower();
+            if (n.isEmpty() || r.contains(n)) continue;
+            if (!segredolido({fonte}, motor, r).isEmpty()) {
+                r << n;
+                mais = true;
+            }
+        }
+    }
+    return r;
 }
 
 QStringList rotinasgeradoras(const QList<QPair<QString, QString>> &fontes)

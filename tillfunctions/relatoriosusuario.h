@@ -41,6 +41,19 @@ QString palavraproibida(const QStringList &comandos, Motor motor = Motor::Firebi
 QString geradorproibido(const QStringList &comandos,
                         const QStringList &geradoras,
                         Motor motor = Motor::Firebird);
+// A user's report never shows a secret the database keeps (core/segredos.h): a statement that
+// names a secret column anywhere (selected, in an expression, a condition, a subquery, under
+// an alias, in quotes) is refused, and so is one that takes every column ("*", "t.*") while it
+// names a table holding one, as is MySQL's load_file, or names one of `leitoras` (views and
+// stored routines that read a secret, rotinasleitoras; names in lower case). Read as
+// geradorproibido reads. The message of the first statement refused; empty when none is.
+QString segredolido(const QStringList &comandos,
+                    Motor motor = Motor::Firebird,
+                    const QStringList &leitoras = {});
+// The views and stored routines (name and source, read by `motor`) that read a secret column,
+// take every column of a table holding one, or use another of them: their names in lower case.
+QStringList rotinasleitoras(const QList<QPair<QString, QString>> &fontes,
+                            Motor motor = Motor::Firebird);
 // The stored routines (name and source) that step a generator, themselves or through another
 // of them: their names in lower case.
 QStringList rotinasgeradoras(const QList<QPair<QString, QString>> &fontes);

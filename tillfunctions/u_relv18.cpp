@@ -147,6 +147,33 @@ FormaDinheiro formadinheiro()
     return f;
 }
 
+// The names a user's payment lines may hold. A sale's lines keep the whole name of its user, as
+// his cash rows do; lines recorded when they kept only the first 10 characters (usuariodavenda),
+// as the sale's header still does, are his only when no other user's name begins with those
+// characters ("OPERADOR CAIXA 1" and "OPERADOR CAIXA 2" share theirs): such a line is then
+// nobody's own, and only the closing of all users counts it. A read that fails raises.
+QStringList nomesdousuario(const QString &usuario)
+{
+    const QString antigo = usuariodavenda(usuario);
+    if (antigo == usuario) return {usuario};
+    Dataset d(&geral->conexao, QStringLiteral("relv18usuarios"));
+    d.open(QStringLiteral("select usuario from param"));
+    for (; !d.eof(); d.next()) {
+        const QString outro = d.field(0).asString().trimmed();
+        if (outro != usuario && usuariodavenda(outro) == antigo) return {usuario};
+    }
+    return {usuario, antigo};
+}
+
+// The condition that a payment line's user, in `coluna`, is one of `nomes`.
+QString nalista(const QString &coluna, const QStringList &nomes)
+{
+    QStringList literais;
+    for (const QString &n : nomes)
+        literais << quoted(n);
+    return "(" + coluna + " in (" + literais.join(u',') + "))";
+}
+
 } // namespace
 
 QString nomevendedor(int codigo)
@@ -518,15 +545,17 @@ void Trelv18::imprimeClick()
     const int cvend = vendedor->inteiro(), coper = tcodoperador->inteiro(),
               cforma = tforma->inteiro();
     naolidos.clear();
-    // A sale keeps its user as usuariodavenda has it (the first 10 characters of the name), a
-    // cash row the whole name: a user's sales are found by either, so that a long name finds
-    // his own sales beside his counts.
-    const auto dousuario = [&usuario](const QString &coluna) {
-        const QString davenda = usuariodavenda(usuario);
-        QString c = " and ((" + coluna + "=" + quoted(usuario) + ")";
-        if (davenda != usuario) c += " or (" + coluna + "=" + quoted(davenda) + ")";
-        return c + ")";
-    };
+    // A sale is the user's by its payment lines, which name him whole (its header keeps only
+    // the first 10 characters of his name, which two users may share).
+    QStringList nomes;
+    if (!usuario.isEmpty()) {
+        try {
+            nomes = nomesdousuario(usuario);
+        } catch (const std::exception &e) {
+            erro("Erro ao ler os usuários: " + textoerro(e));
+            return;
+        }
+    }
     // An exchange into credit moves no money through the drawer: neither its document nor its
     // cash row is a figure of the closing.
     const QString vendasemtroca = troca::condicaovendasemtroca();
@@ -543,8 +572,11 @@ void Trelv18::imprimeClick()
     condicaovenda += foradascanceladas() + vendasemtroca;
     condicaotipovend += foradascanceladas() + vendasemtroca;
     if (!usuario.isEmpty()) {
-        condicaovenda += dousuario(QStringLiteral("fec_saidas.usuario"));
-        condicaotipovend += dousuario(QStringLiteral("tipovend.operador"));
+        condicaovenda += " and (fec_saidas.usuario=" + quoted(usuariodavenda(usuario)) +
+                         ") and exists (select 1 from tipovend linhas where linhas.numero=" +
+                         "fec_saidas.numero and " + nalista(QStringLiteral("linhas.operador"), nomes) +
+                         ")";
+        condicaotipovend += " and " + nalista(QStringLiteral("tipovend.operador"), nomes);
     }
     condicaotipovend += QStringLiteral(" and (tipovend.codtipo<>0)");
     if (cvend > 0) {

@@ -575,23 +575,44 @@ void Tfexpcampos::bgeraClick()
 
 namespace {
 
-// The stored routines of the database that step a generator (Firebird: procedures, functions
-// and packages, a package by its name, which each call of its routines carries). Raises
+// What the database's own catalogue lets a statement reach by a name: the stored routines that
+// step a generator (Firebird: procedures, functions and packages, a package by its name, which
+// each call of its routines carries), and the views and routines that read a secret. Raises
 // ErroBanco when the catalogue cannot be read: a list left short would let a report step a
-// generator.
-QStringList geradoras()
+// generator or show a secret.
+struct Rotinas
 {
-    if (!geral || geral->conexao.ehMySql()) return {};
-    QList<QPair<QString, QString>> fontes;
-    for (const char *sql : {"select rdb$procedure_name, rdb$procedure_source from rdb$procedures",
-                            "select rdb$function_name, rdb$function_source from rdb$functions",
-                            "select rdb$package_name, rdb$package_body_source from rdb$packages"}) {
+    QStringList geradoras, leitoras;
+};
+
+Rotinas rotinas()
+{
+    if (!geral) return {};
+    const bool mysql = geral->conexao.ehMySql();
+    QList<QPair<QString, QString>> fontes, visoes;
+    const auto le = [](const char *sql, QList<QPair<QString, QString>> &em) {
         Dataset d(&geral->conexao);
         d.open(QLatin1String(sql));
         for (d.first(); !d.eof(); d.next())
-            fontes.append({d.field(0).asString(), d.field(1).asString()});
+            em.append({d.field(0).asString(), d.field(1).asString()});
+    };
+    if (mysql) {
+        le("select table_name, view_definition from information_schema.views where "
+           "table_schema=database()",
+           visoes);
+        le("select routine_name, routine_definition from information_schema.routines where "
+           "routine_schema=database()",
+           visoes);
+        return {{}, rotinasleitoras(visoes, Motor::MySql)};
     }
-    return rotinasgeradoras(fontes);
+    for (const char *sql : {"select rdb$procedure_name, rdb$procedure_source from rdb$procedures",
+                            "select rdb$function_name, rdb$function_source from rdb$functions",
+                            "select rdb$package_name, rdb$package_body_source from rdb$packages"})
+        le(sql, fontes);
+    le("select rdb$relation_name, rdb$view_source from rdb$relations where rdb$view_blr is not "
+       "null",
+       visoes);
+    return {rotinasgeradoras(fontes), rotinasleitoras(visoes + fontes, Motor::Firebird)};
 }
 
 } // namespace
@@ -608,9 +629,9 @@ void Tfexpcampos::gerar()
     }
     // The words are SQL's own, statement by statement; the read-only transaction below
     // keeps anything else they could reach from writing
-    QStringList rotinas;
+    Rotinas catalogo;
     try {
-        rotinas = geradoras();
+        catalogo = rotinas();
     } catch (const std::exception &e) {
         erro("Erro ao verificar as rotinas do banco: " + textoerro(e));
         return;
@@ -619,7 +640,8 @@ void Tfexpcampos::gerar()
     const Motor motor = geral->conexao.ehMySql() ? Motor::MySql : Motor::Firebird;
     QString proibida = palavraproibida(textos, motor);
     if (proibida.isEmpty()) proibida = instrucaolonga(textos);
-    if (proibida.isEmpty()) proibida = geradorproibido(textos, rotinas, motor);
+    if (proibida.isEmpty()) proibida = geradorproibido(textos, catalogo.geradoras, motor);
+    if (proibida.isEmpty()) proibida = segredolido(textos, motor, catalogo.leitoras);
     if (!proibida.isEmpty()) {
         erro(proibida);
         return;
@@ -649,9 +671,10 @@ void Tfexpcampos::gerar()
         prontas << instrucoes[i];
     }
     // a value typed into a parameter goes into the statement as it is: it must not step a
-    // generator either, which the read-only transaction would not undo
+    // generator either, which the read-only transaction would not undo, nor name a secret
     proibida = instrucaolonga(prontas);
-    if (proibida.isEmpty()) proibida = geradorproibido(prontas, rotinas, motor);
+    if (proibida.isEmpty()) proibida = geradorproibido(prontas, catalogo.geradoras, motor);
+    if (proibida.isEmpty()) proibida = segredolido(prontas, motor, catalogo.leitoras);
     if (!proibida.isEmpty()) {
         erro(proibida);
         return;

@@ -55,6 +55,44 @@ TEST(Gravalog, FirstCallCreatesTheFileAndLaterCallsAppend)
     EXPECT_TRUE(linhalog.match(l[0]).hasMatch());
 }
 
+// A statement logged whole keeps none of the values it gives a secret column: assigned,
+// compared or in an insert's values (by the column's place, on every row), in any case, with
+// the column named with its table or in quotes. Everything else of the line stays as it was.
+TEST(Gravalog, AStatementLoggedKeepsNoSecretItWritesOrCompares)
+{
+    InstalacaoTeste inst;
+    const struct
+    {
+        const char *texto, *gravado;
+    } casos[] = {
+        {"update LOJAS set NOME='LOJA',SENHACERTIFICADO='s3gr''edo',NFCECODIGOTOKEN='CSC123', "
+         "NFCENUMEROTOKEN='000001' where CODIGO=1",
+         "update LOJAS set NOME='LOJA',SENHACERTIFICADO='***',NFCECODIGOTOKEN='***', "
+         "NFCENUMEROTOKEN='000001' where CODIGO=1"},
+        {"insert into vendedor (codigo, nome, \"SENHA\", comissao) values (7, 'ANA', '1234', 2.5)",
+         "insert into vendedor (codigo, nome, \"SENHA\", comissao) values (7, 'ANA', '***', 2.5)"},
+        {"INSERT INTO formas(codigo,clientid,secretkey,tipo) VALUES(1,'cli','sec','PIX'),"
+         "(2,upper('c2'),'s2','PIX')",
+         "INSERT INTO formas(codigo,clientid,secretkey,tipo) VALUES(1,'***','***','PIX'),"
+         "(2,upper('***'),'***','PIX')"},
+        {"select codigo from vendedor v where v.senha = '99' and nome like 'A%'",
+         "select codigo from vendedor v where v.senha = '***' and nome like 'A%'"},
+        {"Gravação no servidor sem confirmação: x  texto: update plataformas set chave1='AB12', "
+         "chave2 = 5 where codigo in (1,2)",
+         "Gravação no servidor sem confirmação: x  texto: update plataformas set chave1='***', "
+         "chave2 = *** where codigo in (1,2)"},
+        {"select senha from param where usuario='G'", "select senha from param where usuario='G'"},
+        {"senhaatendimento=12, dataultimasenha='2024-01-01'",
+         "senhaatendimento=12, dataultimasenha='2024-01-01'"},
+    };
+    for (const auto &c : casos)
+        gravalog(QString::fromUtf8(c.texto));
+    const QStringList l = linhas(leitura(inst.arquivo("logerros.txt")));
+    ASSERT_EQ(l.size(), qsizetype(std::size(casos)));
+    for (size_t i = 0; i < std::size(casos); ++i)
+        EXPECT_EQ(linhalog.match(l[qsizetype(i)]).captured(4), QString::fromUtf8(casos[i].gravado));
+}
+
 TEST(Gravalog, TwoThreadsAtOnceLoseNoLine)
 {
     InstalacaoTeste inst;

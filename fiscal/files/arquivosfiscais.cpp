@@ -78,6 +78,8 @@ void baixacertificado(QString &resultado)
                               armazenado, local);
             });
         }
+        // the copy is the store's private key: its user's alone, however it came
+        if (existe(local)) QFile::setPermissions(caminho(local), soparaodono);
         if (existe(pastacertificados + resultado)) resultado = pastacertificados + resultado;
     } catch (...) {
     }

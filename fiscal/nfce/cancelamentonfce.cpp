@@ -183,7 +183,9 @@ void Tfgeranfce::cancelanfce()
         QDir().mkpath(QFileInfo(caminho(nomeevento)).absolutePath());
         QSaveFile s(caminho(nomeevento));
         const QByteArray proc = nfe::montaprocevento(evento, retornoevento);
-        if (!s.open(QIODevice::WriteOnly) || s.write(proc) != proc.size() || !s.commit())
+        const bool aberto = s.open(QIODevice::WriteOnly);
+        if (aberto) s.setPermissions(soparaodono);
+        if (!aberto || s.write(proc) != proc.size() || !s.commit())
             gravalog("Não gravou o evento " + nomeevento + ": " + s.errorString());
     }
     // a note kept in the bucket has its event there too; the local name stays unless the
@@ -277,7 +279,10 @@ void Tfgeranfce::mostraxmlnavegador(const QByteArray &xml)
 {
     const QString arquivo = caminho(QStringLiteral("c:\\duvela\\temp.xml"));
     QFile f(arquivo);
-    if (f.open(QIODevice::WriteOnly)) f.write(xml);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.setPermissions(soparaodono);
+        f.write(xml);
+    }
     f.close();
     // the issuer of the note in hand: the one built here, else the note file last loaded
     QString empresa;

@@ -47,7 +47,10 @@ bool gravaatomico(const QString &arquivo, const QByteArray &bytes, QString &falh
 {
     QDir().mkpath(QFileInfo(arquivo).absolutePath());
     QSaveFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+    const bool aberto = f.open(QIODevice::WriteOnly);
+    // the store's user's alone, where the file system keeps modes
+    if (aberto) f.setPermissions(soparaodono);
+    if (!aberto || f.write(bytes) != bytes.size() || !f.commit()) {
         falha = f.errorString();
         return false;
     }

@@ -518,6 +518,30 @@ TEST(Loja, TheCertificateSettingsOpenToAManagerWhoPicksTheFileOrACertificateOfTh
     EXPECT_EQ(f.TXmlSignLib->currentText(), "LIBXML2");
 }
 
+// A save the database refuses leaves its statement in the error log without the certificate's
+// password and the CSC the form had.
+TEST(Loja, ARefusedSaveLogsItsStatementWithoutTheCertificatesPasswordOrTheCsc)
+{
+    Emissora loja;
+    sql(QStringLiteral("create exception e_lojafechada 'lojas fechada'"));
+    sql(QStringLiteral("create trigger t_lojafechada for lojas before update as begin exception "
+                       "e_lojafechada; end"));
+    Tfloja f;
+    f.show();
+    f.tsenhacertificado->setText(QStringLiteral("Pfx#2024"));
+    f.tNfcecodigotoken->setText(QStringLiteral("CSC0A1B2C3D4E5F"));
+    loja.roteiro.responde(true); // the save's confirmation
+    f.bsalvaClick();
+    EXPECT_EQ(loja.roteiro.textos().back(),
+              "Ocorreu um erro na gravação deste registro, consulte o log do sistema");
+    QFile log(loja.inst.arquivo(QStringLiteral("logerros.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(texto.contains(QStringLiteral("update"), Qt::CaseInsensitive)) << s(texto);
+    EXPECT_FALSE(texto.contains(QStringLiteral("Pfx#2024"))) << s(texto);
+    EXPECT_FALSE(texto.contains(QStringLiteral("CSC0A1B2C3D4E5F"))) << s(texto);
+}
+
 TEST(Loja, TheSatEditionHidesTheNotesTabTheSeriesGoesToThisStationAndEscLeaves)
 {
     Emissora loja;

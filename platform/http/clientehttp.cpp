@@ -1,6 +1,7 @@
 #include "clientehttp.h"
 
 #include <QSaveFile>
+#include <QUrl>
 #include <chrono>
 #include <curl/curl.h>
 #include <exception>
@@ -209,19 +210,15 @@ void configurametodo(CURL *c, const RequisicaoHttp &r, const QByteArray &metodo)
         curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, metodo.constData());
 }
 
-RespostaHttp executa(const RequisicaoHttp &r)
+// One request of an exchange, to r.url, within the exchange's deadline `prazo` (`total` ms
+// from its start): a redirect comes back as the reply it is. The reply body goes to
+// `arquivo` when there is one (a success reply's only).
+RespostaHttp passo(const RequisicaoHttp &r,
+                   QSaveFile *arquivo,
+                   Relogio::time_point prazo,
+                   int total)
 {
     RespostaHttp resposta;
-    if (r.url.trimmed().isEmpty()) {
-        resposta.erro = QStringLiteral("Endereço do serviço não configurado");
-        resposta.semconexao = true;
-        return resposta;
-    }
-    if (r.interrompe && r.interrompe->load()) {
-        resposta.erro = QStringLiteral("Transferência interrompida");
-        resposta.semconexao = true;
-        return resposta;
-    }
     iniciacurl();
     Curl curl(curl_easy_init());
     if (!curl) {
@@ -240,9 +237,8 @@ RespostaHttp executa(const RequisicaoHttp &r)
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, mensagemcurl);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    // redirects are the exchange's to follow, or to refuse (executa)
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
     // The machine's own services are never reached through a proxy.
     curl_easy_setopt(c, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
@@ -275,29 +271,18 @@ RespostaHttp executa(const RequisicaoHttp &r)
     Lista lista(cabecalhos);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, lista.get());
 
-    std::unique_ptr<QSaveFile> arquivo;
-    if (!r.arquivoDestino.isEmpty()) {
-        arquivo = std::make_unique<QSaveFile>(r.arquivoDestino);
-        if (!arquivo->open(QIODevice::WriteOnly)) {
-            resposta.erro = QStringLiteral("Não foi possível criar o arquivo %1: %2")
-                                .arg(r.arquivoDestino, arquivo->errorString());
-            resposta.semconexao = true;
-            return resposta;
-        }
-    }
-
     Transferencia t;
     t.curl = c;
     t.resposta = &resposta;
-    t.arquivo = arquivo.get();
+    t.arquivo = arquivo;
     t.tempoLeituraMs = r.tempoLeituraMs;
     t.interrompe = r.interrompe;
     t.ultimaAtividade = Relogio::now();
-    const int total =
-        r.tempoTotalMs > 0 ? r.tempoTotalMs : qMax(1, r.tempoConexaoMs) + qMax(0, r.tempoLeituraMs);
-    t.prazo = t.ultimaAtividade + std::chrono::milliseconds(total);
+    t.prazo = prazo;
     // The progress check runs about once a second; the library's own limit backs it up.
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(total) + 1000L);
+    const auto resta =
+        std::chrono::duration_cast<std::chrono::milliseconds>(prazo - t.ultimaAtividade).count();
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(qMax<qint64>(1, resta)) + 1000L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, recebe);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, recebecabecalho);
@@ -313,8 +298,7 @@ RespostaHttp executa(const RequisicaoHttp &r)
 
     if (codigo != CURLE_OK) {
         // Opened or not: a connection that opened may have carried the request, whatever
-        // ended the exchange after it, a redirect whose new address could not be reached too
-        // (the request sizes count every request the exchange sent).
+        // ended the exchange after it (the request size counts what was sent).
         curl_off_t conexao = 0;
         curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &conexao);
         long pedido = 0;
@@ -338,16 +322,110 @@ RespostaHttp executa(const RequisicaoHttp &r)
             resposta.erro =
                 descricao(codigo) + ": " +
                 QString::fromUtf8(*mensagemcurl ? mensagemcurl : curl_easy_strerror(codigo));
+    }
+    return resposta;
+}
+
+// Where a request goes, as far as whom it reaches: scheme, host and port.
+QString origem(const QUrl &url)
+{
+    const QString esquema = url.scheme().toLower();
+    return esquema + "://" + url.host().toLower() + ":" +
+           QString::number(url.port(esquema == QLatin1String("https") ? 443 : 80));
+}
+
+// Whether a request carries what only its own peer may read: credentials (basic, signed, a
+// client certificate), a body, or a header of its own (a token, an API key, a cookie, an
+// authorisation) beyond those that say only what the till is and accepts.
+bool levasegredo(const RequisicaoHttp &r)
+{
+    static const QList<QByteArray> comuns = {"user-agent", "accept", "accept-language",
+                                             "accept-encoding", "cache-control"};
+    if (!r.usuario.isEmpty() || !r.senha.isEmpty() || !r.assinaturaAws.isEmpty() ||
+        !r.certificadoCliente.isEmpty() || !r.corpo.isEmpty())
+        return true;
+    for (const auto &c : r.cabecalhos)
+        if (!comuns.contains(c.first.trimmed().toLower())) return true;
+    return false;
+}
+
+RespostaHttp executa(const RequisicaoHttp &pedido)
+{
+    RespostaHttp resposta;
+    if (pedido.url.trimmed().isEmpty()) {
+        resposta.erro = QStringLiteral("Endereço do serviço não configurado");
+        resposta.semconexao = true;
         return resposta;
     }
+    if (pedido.interrompe && pedido.interrompe->load()) {
+        resposta.erro = QStringLiteral("Transferência interrompida");
+        resposta.semconexao = true;
+        return resposta;
+    }
+    std::unique_ptr<QSaveFile> arquivo;
+    if (!pedido.arquivoDestino.isEmpty()) {
+        arquivo = std::make_unique<QSaveFile>(pedido.arquivoDestino);
+        if (!arquivo->open(QIODevice::WriteOnly)) {
+            resposta.erro = QStringLiteral("Não foi possível criar o arquivo %1: %2")
+                                .arg(pedido.arquivoDestino, arquivo->errorString());
+            resposta.semconexao = true;
+            return resposta;
+        }
+    }
+    const int total = pedido.tempoTotalMs > 0
+                          ? pedido.tempoTotalMs
+                          : qMax(1, pedido.tempoConexaoMs) + qMax(0, pedido.tempoLeituraMs);
+    const auto prazo = Relogio::now() + std::chrono::milliseconds(total);
+    // A redirect is followed within the address configured. A request that carries anything
+    // of the store's follows no other: its credentials would go to a host the store never
+    // named, or in clear over http, and that host's answer would pass for the peer's. One
+    // that carries nothing (a file, a picture) may follow it anywhere on the web.
+    const QString configurado = origem(QUrl(pedido.url.trimmed()));
+    const bool segredo = levasegredo(pedido);
+    RequisicaoHttp r = pedido;
+    for (int saltos = 0;; ++saltos) {
+        resposta = passo(r, arquivo.get(), prazo, total);
+        // an earlier request of the exchange reached the peer
+        if (saltos > 0) resposta.semconexao = false;
+        if (!resposta.ok()) return resposta;
+        const int status = resposta.status;
+        const QByteArray destino = resposta.cabecalho("Location").trimmed();
+        const bool redireciona = status == 301 || status == 302 || status == 303 ||
+                                 status == 307 || status == 308;
+        if (!redireciona || destino.isEmpty()) break;
+        if (saltos == 5) {
+            resposta.erro = QStringLiteral("Redirecionamentos demais a partir de %1")
+                                .arg(QUrl(pedido.url.trimmed()).adjusted(QUrl::RemoveUserInfo |
+                                                                         QUrl::RemoveQuery)
+                                         .toString());
+            return resposta;
+        }
+        const QUrl novo = QUrl(r.url.trimmed()).resolved(QUrl::fromEncoded(destino));
+        if (segredo && origem(novo) != configurado) {
+            resposta.erro =
+                QStringLiteral("Redirecionamento recusado: o servidor mandou a requisição para "
+                               "%1, que não é o endereço configurado (%2)")
+                    .arg(origem(novo), configurado);
+            return resposta;
+        }
+        r.url = QString::fromUtf8(novo.toEncoded());
+        const QString metodo = r.metodo.trimmed().toUpper();
+        if ((status == 303 && metodo != QLatin1String("HEAD")) ||
+            ((status == 301 || status == 302) && metodo == QLatin1String("POST"))) {
+            r.metodo = QStringLiteral("GET");
+            r.corpo.clear();
+            r.tipoConteudo.clear();
+        }
+    }
     if (arquivo) {
-        if (status < 200 || status >= 300) {
-            resposta.erro = QStringLiteral("O servidor respondeu com o código %1").arg(status);
+        if (resposta.status < 200 || resposta.status >= 300) {
+            resposta.erro =
+                QStringLiteral("O servidor respondeu com o código %1").arg(resposta.status);
             return resposta;
         }
         if (!arquivo->commit())
             resposta.erro = QStringLiteral("Falha ao gravar o arquivo %1: %2")
-                                .arg(r.arquivoDestino, arquivo->errorString());
+                                .arg(pedido.arquivoDestino, arquivo->errorString());
     }
     return resposta;
 }

@@ -10,6 +10,12 @@
 // through executahttp. Certificate checks are always on; a service with a private authority
 // names it in `autoridades`. It never raises: a failed exchange comes back with `erro` set.
 // A reply with an error status is not a failure of the exchange: callers read `status`.
+// Redirects are followed (five at most) within the scheme, host and port of `url`; a request
+// that carries anything of the store's (credentials, a client certificate, a body, a header
+// other than User-Agent, Accept, Accept-Language, Accept-Encoding and Cache-Control) goes to
+// no other: such a redirect fails the exchange, naming where it led, and nothing goes there.
+// A request that carries nothing of the store's (a file, a picture) follows it anywhere on
+// the web.
 
 enum class FormatoCertificado { Pem, Pkcs12 };
 

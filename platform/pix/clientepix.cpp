@@ -119,6 +119,11 @@ bool ProvedorPix::autenticado() const
            QDateTime::currentDateTimeUtc() < m_validade;
 }
 
+QString ProvedorPix::enderecovisivel(const QString &url)
+{
+    return QUrl(url).adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString();
+}
+
 void ProvedorPix::limpa()
 {
     m_token.clear();
@@ -198,7 +203,9 @@ bool ProvedorPix::autentica()
     }
     if (resposta.status != 200) {
         falha(QStringLiteral("Erro de autenticação"),
-              QStringLiteral("Erro HTTP %1, Método: POST, URL: %2").arg(resposta.status).arg(urlToken),
+              QStringLiteral("Erro HTTP %1, Método: POST, URL: %2")
+                  .arg(resposta.status)
+                  .arg(enderecovisivel(urlToken)),
               resposta.corpo);
         return false;
     }
@@ -212,11 +219,10 @@ void ProvedorPix::registra(const QString &metodo,
     if (arquivoLog.isEmpty()) return;
     QFile f(arquivoLog);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) return;
-    // the address without its query: a provider may carry a key there
-    const QString endereco =
-        QUrl(url).adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString();
+    // the store's user's alone: it tells whom the store charged and when
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     f.write((QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss.zzz")) +
-             " - " + metodo + " " + endereco + " - " + resultado.simplified() + "\n")
+             " - " + metodo + " " + enderecovisivel(url) + " - " + resultado.simplified() + "\n")
                 .toUtf8());
 }
 
@@ -281,7 +287,7 @@ bool ProvedorPix::chama(const QString &metodo,
                   o.value(QStringLiteral("detail")).toString(), saida);
         } else {
             falha(QStringLiteral("Erro HTTP %1").arg(status),
-                  QStringLiteral("Método: %1, URL: %2").arg(metodo, url),
+                  QStringLiteral("Método: %1, URL: %2").arg(metodo, enderecovisivel(url)),
                   saida.isEmpty() ? QByteArray() : saida);
         }
         respondeu();

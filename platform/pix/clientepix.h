@@ -137,6 +137,10 @@ public:
     bool consultapix(const QString &e2eid, PixRecebido &pix);
 
     const Problema &problema() const { return m_problema; }
+    // An address as the store sees it, in a problem's text on screen or in the call log:
+    // without its query, where a provider may carry a key (the developer key some banks
+    // demand), nor credentials.
+    static QString enderecovisivel(const QString &url);
     bool autenticado() const;
     // Forgets the token.
     void limpa();

@@ -16,6 +16,17 @@
 
 namespace sat {
 
+namespace {
+
+// The device's files (its log, the CF-e sent and issued) are the store's user's alone: an open
+// file, made so where its file system keeps modes.
+void privativo(QFile &f)
+{
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+} // namespace
+
 RespostaSAT RespostaSAT::le(const QByteArray &texto)
 {
     const QByteArray t = texto.trimmed();
@@ -134,7 +145,10 @@ void DispositivoSAT::gravalog(const QString &texto)
         texto;
     if (!m_config.arquivoLog.isEmpty()) {
         QFile f(m_config.local(m_config.arquivoLog));
-        if (f.open(QIODevice::Append)) f.write((linha + "\r\n").toUtf8());
+        if (f.open(QIODevice::Append)) {
+            privativo(f);
+            f.write((linha + "\r\n").toUtf8());
+        }
     }
     if (aoGravarLog) aoGravarLog(linha);
 }
@@ -214,8 +228,9 @@ QString DispositivoSAT::guarda(const QString &pasta,
     QDir().mkpath(local);
     nome += u'\\' + prefixo + chave + ".xml";
     QFile f(m_config.local(nome));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(xml) != xml.size() ||
-        !f.flush())
+    const bool aberto = f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (aberto) privativo(f);
+    if (!aberto || f.write(xml) != xml.size() || !f.flush())
         throw ErroSAT("Não foi possível gravar o arquivo do CF-e: " + nome);
     f.close();
     return nome;
@@ -269,7 +284,10 @@ RespostaSAT DispositivoSAT::enviarDadosVenda(const QByteArray &xml, int s)
         const QString local = m_config.local(m_config.pastaEnvio);
         QDir().mkpath(local);
         QFile f(QDir(local).filePath(QString::number(s) + "-env.xml"));
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(xml);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            privativo(f);
+            f.write(xml);
+        }
     }
     const QByteArray codigo = m_config.codigoAtivacao;
     RespostaSAT r = chama(QStringLiteral("EnviarDadosVenda"), s,
@@ -381,8 +399,10 @@ RespostaSAT DispositivoSAT::extrairLogs(const QString &arquivo)
                           [=](BibliotecaSAT &b) { return b.ExtrairLogs(s, codigo); });
     if (r.codigo == 15000) {
         QFile f(m_config.local(arquivo));
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            privativo(f);
             f.write(QByteArray::fromBase64(r.campos.last().trimmed())); // the log ends it
+        }
     }
     return r;
 }

@@ -754,7 +754,9 @@ private:
             {"nometipo", Q(p.nometipo)},
             {"valorpago", V(p.valor)},
             {"data", Q(datasql(QDate::currentDate()))},
-            {"operador", Q(usuario.trimmed())},
+            // the user whole, as his cash rows name him: the closing of each user finds his
+            // sales by these lines (the header keeps 10 characters, which two names may share)
+            {"operador", Q(esquerda(geral->usua.trimmed(), 40))},
             {"vendedor", N(t.tvendedor)},
             {"codoperador", N(t.codoperador)},
             {"nautorizacaotef", Q(esquerda(nautorizacao, 20))},

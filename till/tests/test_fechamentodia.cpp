@@ -211,6 +211,76 @@ TEST(FechamentoDia, AUsersClosingFindsHisSalesThoughHisNameIsLongerThanASaleKeep
     EXPECT_EQ(avisos(dia), QStringList());
 }
 
+// Two users whose names share their first 10 characters, as numbered names do, each close their
+// own sales against their own counts: an exact drawer shows 0,00 for each, the one's sale never
+// in the other's closing. Rows recorded when the payment lines kept only those 10 characters are
+// the user's when his alone begins so, and nobody's own when the two share them.
+TEST(FechamentoDia, UsersWhoseNamesShareTheirFirstTenCharactersEachCloseTheirOwnSales)
+{
+    Dia dia;
+    const QString um = QStringLiteral("CAIXA MANHA 1"), dois = QStringLiteral("CAIXA MANHA 2");
+    geral->usua = um;
+    vendadinheiro("25", QStringLiteral("25"));
+    contagem(dia, 1, Money(25));
+    geral->usua = dois;
+    vendadinheiro("40", QStringLiteral("50"));
+    contagem(dia, 1, Money(40));
+    geral->usua = QStringLiteral("G");
+    ASSERT_EQ(valor("select count(distinct usuario) from fec_saidas"), "1");
+
+    const struct
+    {
+        QString usuario;
+        const char *dinheiro;
+    } casos[] = {
+        {um, "DINHEIRO        25,00    25,00      0,00"},
+        {dois, "DINHEIRO        50,00    40,00      0,00"},
+        {{}, "DINHEIRO        75,00    65,00      0,00"},
+    };
+    for (const auto &c : casos) {
+        const QStringList texto = fecha(false, c.usuario);
+        EXPECT_EQ(linha(texto, "DINHEIRO"), QString::fromLatin1(c.dinheiro))
+            << texto.join('\n').toStdString();
+        EXPECT_EQ(linha(texto, diferenca), diferenca + "      0,00") << c.usuario.toStdString();
+    }
+
+    // a sale of 30,00 paid with 35,00 (its change 5,00) whose lines kept 10 characters of its
+    // user's name
+    const auto antiga = [](int numero, const QString &usuario) {
+        const QString n = QString::number(numero), u = quoted(usuariodavenda(usuario));
+        EXPECT_TRUE(gravabanco(
+            "insert into fec_saidas(numero,data,hora,datacaixa,usuario,totalpagar,troco,"
+            "flagvenda,codloja) values(" + n + ",current_date,'08:00:00',current_date," + u +
+            ",30,5,0,1)"));
+        EXPECT_TRUE(gravabanco("insert into tipovend(numero,codtipo,nometipo,valorpago,data,"
+                               "operador,flagvenda,codloja) values(" + n +
+                               ",1,'DINHEIRO',35,current_date," + u + ",0,1)"));
+    };
+    antiga(9001, QStringLiteral("CAIXA NOTURNO"));
+    antiga(9002, um);
+    for (const QString &u : {QStringLiteral("CAIXA NOTURNO"), um, dois})
+        EXPECT_TRUE(gravabanco("insert into param(codigo,usuario) values((select max(codigo)+1 "
+                               "from param)," + quoted(u) + ")"));
+    const struct
+    {
+        QString usuario;
+        const char *dinheiro;
+    } antigos[] = {
+        // his alone among the users
+        {QStringLiteral("CAIXA NOTURNO"), "DINHEIRO        35,00     0,00    -30,00"},
+        // shared: neither's own
+        {um, "DINHEIRO        25,00    25,00      0,00"},
+        {dois, "DINHEIRO        50,00    40,00      0,00"},
+        {{}, "DINHEIRO       145,00    65,00    -60,00"},
+    };
+    for (const auto &c : antigos) {
+        const QStringList texto = fecha(false, c.usuario);
+        EXPECT_EQ(linha(texto, "DINHEIRO"), QString::fromLatin1(c.dinheiro))
+            << texto.join('\n').toStdString();
+    }
+    EXPECT_EQ(avisos(dia), QStringList());
+}
+
 // A sale taken on the business date of one day and written on the next (typed before midnight,
 // paid after it) belongs to the day it was taken: its closing shows it by the till's date and by
 // the sale's, and the next day's by neither.

@@ -288,6 +288,52 @@ TEST(Relatorios, StatementsRunReadOnlyAndOnlyRealWordsAreRefused)
     EXPECT_EQ(loja.caixa.textos().last(), "Não há dados para exportar");
 }
 
+// No report shows a password or a key, typed into the statement or into a parameter: the run
+// is refused with its reason and the grid stays empty; the sellers' other columns still show.
+TEST(Relatorios, NoReportShowsAPasswordOrAKey)
+{
+    Relatorios loja(QStringLiteral(
+        "update lojas set senhacertificado='Pfx#2024', nfcecodigotoken='CSC0A1B2C3D4E5F';"
+        "create view chaves as select codigo, senhacertificado as c from lojas;"
+        "create view chavesdenovo as select * from chaves;"
+        "create view nomes as select codigo, nome from vendedor;"));
+    Form f;
+    f->FormShow();
+    const struct
+    {
+        const char *sql, *param1, *mensagem;
+    } casos[] = {
+        {"select nome, senha from vendedor", "",
+         "Coluna SENHA é proibida para esta operação: guarda senha ou chave"},
+        {"select * from lojas", "",
+         "Comando * é proibido para esta operação: a tabela LOJAS guarda senhas ou chaves, "
+         "nomeie as colunas"},
+        {"select {param1} as x from lojas", "senhacertificado",
+         "Coluna SENHACERTIFICADO é proibida para esta operação: guarda senha ou chave"},
+        {"select codigo from lojas where nfcecodigotoken starting with 'C'", "",
+         "Coluna NFCECODIGOTOKEN é proibida para esta operação: guarda senha ou chave"},
+        // a view that reads one, or reads such a view
+        {"select * from \"CHAVESDENOVO\"", "",
+         "Comando CHAVESDENOVO é proibido para esta operação: lê senha ou chave"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.sql);
+        const qsizetype vistos = loja.caixa.textos().size();
+        escreve(*f, QStringLiteral("SEGREDOS"), QString::fromUtf8(c.sql),
+                QString::fromUtf8(c.param1));
+        f->pesquisarClick();
+        EXPECT_EQ(loja.caixa.textos().mid(vistos), QStringList{QString::fromUtf8(c.mensagem)});
+        EXPECT_FALSE(f->cliconsulta.active() && !f->cliconsulta.isEmpty());
+    }
+    escreve(*f, QStringLiteral("VENDEDORES"), sqlvendedores, QStringLiteral("902"));
+    f->pesquisarClick();
+    EXPECT_EQ(f->nreg->text(), "Nº Registros: 2");
+    // a view that keeps no secret runs
+    escreve(*f, QStringLiteral("NOMES"), QStringLiteral("select * from nomes where codigo=902"));
+    f->pesquisarClick();
+    EXPECT_EQ(f->nreg->text(), "Nº Registros: 1");
+}
+
 // The routines that step a generator cannot be listed: no report runs, since one of them
 // could step it.
 TEST(Relatorios, ACatalogueThatCannotBeReadRefusesTheReport)
@@ -822,7 +868,8 @@ TEST(Relatorios, OnMySqlTheRunIsReadOnlyToo)
     criageral();
     ServidorMysql::doAmbiente().apontaprincipal(banco.nome);
     apoio::roda(vendedores + "CREATE FUNCTION marca() RETURNS INT MODIFIES SQL DATA BEGIN "
-                             "UPDATE vendedor SET nome='X'; RETURN 1; END;",
+                             "UPDATE vendedor SET nome='X'; RETURN 1; END;"
+                             "CREATE VIEW acessos AS SELECT codigo, senha AS s FROM vendedor;",
                 [](const QString &sql) { return gravacaodebloco(sql); });
     geral->usuario_plugado = QStringLiteral("G");
     Form f;
@@ -855,6 +902,16 @@ TEST(Relatorios, OnMySqlTheRunIsReadOnlyToo)
     }
     d.open(QStringLiteral("select count(*) from vendedor where nome='X'"));
     EXPECT_EQ(d.field(0).asInteger(), 0);
+    // nor does a secret show, named in backticks, as every column or through a view
+    for (const char *sql : {"select `SENHA` from vendedor", "select v.* from vendedor v",
+                            "select codigo from acessos"}) {
+        const qsizetype vistos = caixa.textos().size();
+        escreve(*f, QStringLiteral("VENDEDORES"), QString::fromUtf8(sql));
+        f->pesquisarClick();
+        ASSERT_EQ(caixa.textos().size(), vistos + 1) << sql;
+        EXPECT_TRUE(caixa.textos().last().contains(QStringLiteral("é proibid")))
+            << caixa.textos().join('|').toStdString();
+    }
 }
 
 // The personalised cash closing: the closing's own parameters, captions and first dates go

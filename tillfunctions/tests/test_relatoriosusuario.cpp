@@ -113,6 +113,93 @@ TEST(RelatoriosUsuario, AGeneratorStepIsSeenAsTheEngineReadsTheText)
         EXPECT_EQ(geradorproibido({c.sql}, {"sobe"}, c.motor), c.mensagem) << c.sql.toStdString();
 }
 
+// A statement that could show a password or a key is refused however it reaches the column:
+// selected, under an alias, in an expression, a condition or a subquery, in quotes, hidden in
+// a comment MySQL runs, or as every column of a table that holds one. Reports of other columns
+// and other tables run, products and count(*) included.
+TEST(RelatoriosUsuario, AStatementThatReadsAPasswordOrAKeyIsRefused)
+{
+    const auto coluna = [](const char *c) {
+        return "Coluna " + QString::fromLatin1(c) +
+               " é proibida para esta operação: guarda senha ou chave";
+    };
+    const auto todas = [](const char *t) {
+        return "Comando * é proibido para esta operação: a tabela " + QString::fromLatin1(t) +
+               " guarda senhas ou chaves, nomeie as colunas";
+    };
+    const struct
+    {
+        QString sql;
+        Motor motor;
+        QString mensagem;
+    } casos[] = {
+        {"select codigo, senha from vendedor", Motor::Firebird, coluna("SENHA")},
+        {"select v.SENHA as s from vendedor v", Motor::Firebird, coluna("SENHA")},
+        {"select upper(senhacertificado) || '' from lojas", Motor::Firebird,
+         coluna("SENHACERTIFICADO")},
+        {"select codigo from vendedor where substring(senha from 1 for 1)='1'", Motor::Firebird,
+         coluna("SENHA")},
+        {"select (select first 1 nfcecodigotoken from lojas) as x from rdb$database",
+         Motor::Firebird, coluna("NFCECODIGOTOKEN")},
+        {"select \"SECRETKEY\" from formas", Motor::Firebird, coluna("SECRETKEY")},
+        {"select `clientid` from formas", Motor::MySql, coluna("CLIENTID")},
+        {"select 1 /*!, chaveprivada */ from formas", Motor::MySql, coluna("CHAVEPRIVADA")},
+        {"select q'{'}' as a, chave1 from plataformas", Motor::Firebird, coluna("CHAVE1")},
+        {"select 'a\\'', tokenconta from bancos", Motor::MySql, coluna("TOKENCONTA")},
+        {"select * from lojas", Motor::Firebird, todas("LOJAS")},
+        {"select first 5 * from vendedor", Motor::Firebird, todas("VENDEDOR")},
+        {"select p.codigo, f.* from produtos p join formas f on f.codigo=1", Motor::Firebird,
+         todas("FORMAS")},
+        {"select x.* from (select * from param) x", Motor::Firebird, todas("PARAM")},
+        {"select *, 1 from \"PLATAFORMAS\"", Motor::MySql, todas("PLATAFORMAS")},
+        {"select * from `bancos`", Motor::MySql, todas("BANCOS")},
+        {"select 1 from x union all select * from forneced", Motor::Firebird, todas("FORNECED")},
+        {"select load_file('/etc/passwd')", Motor::MySql,
+         "Comando LOAD_FILE é proibido para esta operação: lê arquivo do servidor"},
+        // what runs
+        {"select * from produtos", Motor::Firebird, {}},
+        {"select codigo, nome, titulo from vendedor", Motor::Firebird, {}},
+        {"select count(*) from vendedor", Motor::Firebird, {}},
+        {"select comissao*2, 2 * comissao from vendedor", Motor::Firebird, {}},
+        {"select preco*2, preco * (1+margem), 2*3 from produtos where 1=1", Motor::Firebird, {}},
+        {"select nome from vendedor where nome like '%senha%'", Motor::Firebird, {}},
+        {"select senhaatendimento, dataultimasenha from fec_saidas, lojas", Motor::Firebird, {}},
+        {"select 'select * from lojas' as t from rdb$database", Motor::Firebird, {}},
+        {"select codigo from lojas -- senha\n", Motor::Firebird, {}},
+        {"select * from produtos p where p.grupo in (select codigo from grupos)", Motor::MySql,
+         {}},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(segredolido({QStringLiteral("select 1 from rdb$database"), c.sql}, c.motor),
+                  c.mensagem)
+            << c.sql.toStdString();
+}
+
+// The views and routines that read a secret are found, through one another too, in either
+// engine's catalogue text, and a statement naming one is refused; the others run.
+TEST(RelatoriosUsuario, AViewOrRoutineThatReadsASecretIsRefusedByName)
+{
+    const QList<QPair<QString, QString>> firebird = {
+        {"DEPOIS", "select * from \"CHAVES\""},
+        {"NOMES  ", "select codigo, nome from vendedor"},
+        {"CHAVES  ", "select codigo, senhacertificado as c from lojas"},
+        {"TUDO", "select l.* from lojas l"},
+        {"CONTA", "begin select count(*) from lojas into :n; suspend; end"},
+    };
+    EXPECT_EQ(rotinasleitoras(firebird), (QStringList{"chaves", "tudo", "depois"}));
+    // MySQL keeps a view's text with every name in backticks, its database's included
+    const QList<QPair<QString, QString>> mysql = {
+        {"acessos", "select `loja`.`vendedor`.`codigo` AS `codigo`,`loja`.`vendedor`.`senha` AS "
+                    "`s` from `loja`.`vendedor`"},
+        {"nomes", "select `loja`.`vendedor`.`nome` AS `nome` from `loja`.`vendedor`"},
+    };
+    const QStringList leitoras = rotinasleitoras(mysql, Motor::MySql);
+    EXPECT_EQ(leitoras, QStringList{"acessos"});
+    EXPECT_EQ(segredolido({"select s from `ACESSOS`"}, Motor::MySql, leitoras),
+              "Comando ACESSOS é proibido para esta operação: lê senha ou chave");
+    EXPECT_EQ(segredolido({"select nome from nomes"}, Motor::MySql, leitoras), QString());
+}
+
 TEST(RelatoriosUsuario, StatementsBecomeSelectsInLowerCase)
 {
     EXPECT_EQ(normaliza("SELECT Codigo FROM X WHERE N='ABERTO'"),

@@ -7,8 +7,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <arpa/inet.h>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -316,6 +318,104 @@ TEST(ClienteHttp, FollowsRedirects)
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.corpo, "chegou");
+}
+
+// A request that carries anything of the store's (a token, an API key, an authorisation, a
+// cookie, basic credentials, a body) is not redirected to another host, nor from https to
+// plain http: the exchange fails naming where the redirect led, the other host receives
+// nothing, and its answer is never taken. Within the address configured, the redirect is
+// followed with everything the request carries.
+TEST(ClienteHttp, ARequestCarryingSecretsIsNeverRedirectedToAnotherHostNorToPlainHttp)
+{
+    ServidorHttp servico({.tls = true});
+    ServidorHttp outro; // another host: another port of the loopback, plain http
+    for (const char *m : {"GET", "POST"})
+        outro.responde(m, "/leva", 200, R"({"access_token":"do outro"})");
+    const QString paraoutro = outro.url("/leva");
+    const QString outronome = QStringLiteral("https://localhost:%1/leva").arg(servico.porta());
+    const QString emclaro = QStringLiteral("http://127.0.0.1:%1/leva").arg(servico.porta());
+    const std::pair<const char *, QString> destinos[] = {
+        {"/paraoutro", paraoutro}, {"/outronome", outronome}, {"/emclaro", emclaro}};
+    for (const auto &[caminho, destino] : destinos)
+        for (const char *m : {"GET", "POST"})
+            servico.responde(m, caminho,
+                             [destino = destino](const httplib::Request &, httplib::Response &res) {
+                                 res.status = 307;
+                                 res.set_header("Location", destino.toStdString());
+                             });
+    const struct
+    {
+        const char *nome;
+        std::function<void(RequisicaoHttp &)> leva;
+    } segredos[] = {
+        {"token", [](RequisicaoHttp &r) { r.cabecalhos << qMakePair("token", "T0KEN"); }},
+        {"X-API-KEY", [](RequisicaoHttp &r) { r.cabecalhos << qMakePair("X-API-KEY", "K3Y"); }},
+        {"Authorization",
+         [](RequisicaoHttp &r) { r.cabecalhos << qMakePair("Authorization", "Bearer T0KEN"); }},
+        {"Cookie", [](RequisicaoHttp &r) { r.cabecalhos << qMakePair("Cookie", "sessao=1"); }},
+        {"client_id and secret",
+         [](RequisicaoHttp &r) {
+             r.usuario = QStringLiteral("client-id");
+             r.senha = QStringLiteral("s3cret");
+         }},
+        {"a body",
+         [](RequisicaoHttp &r) {
+             r.metodo = QStringLiteral("POST");
+             r.corpo = "grant_type=client_credentials";
+         }},
+    };
+    for (const auto &[caminho, destino] : destinos)
+        for (const auto &s : segredos) {
+            SCOPED_TRACE(std::string(caminho) + " with " + s.nome);
+            RequisicaoHttp r = requisicao("GET", servico.url(QString::fromLatin1(caminho)));
+            r.autoridades = servico.autoridade();
+            s.leva(r);
+            const size_t antes = servico.recebidas().size();
+            const RespostaHttp resp = executahttp(r);
+            EXPECT_FALSE(resp.ok());
+            EXPECT_TRUE(resp.erro.startsWith(
+                "Redirecionamento recusado: o servidor mandou a requisição para " +
+                QUrl(destino).adjusted(QUrl::RemovePath).toString() + ","))
+                << resp.erro.toStdString();
+            EXPECT_FALSE(resp.corpo.contains("do outro"));
+            EXPECT_EQ(servico.recebidas().size(), antes + 1);
+        }
+    EXPECT_TRUE(outro.recebidas().empty());
+
+    // within the address configured, everything goes on
+    servico.responde("POST", "/velho", [](const httplib::Request &, httplib::Response &res) {
+        res.status = 308;
+        res.set_header("Location", "/novo");
+    });
+    servico.responde("POST", "/novo", [](const httplib::Request &req, httplib::Response &res) {
+        res.set_content(req.get_header_value("X-API-KEY") + "|" + req.body, "text/plain");
+    });
+    RequisicaoHttp r = requisicao("POST", servico.url("/velho"));
+    r.autoridades = servico.autoridade();
+    r.cabecalhos << qMakePair(QByteArray("X-API-KEY"), QByteArray("K3Y"));
+    r.corpo = "dados";
+    const RespostaHttp resp = executahttp(r);
+    ASSERT_TRUE(resp.ok()) << resp.erro.toStdString();
+    EXPECT_EQ(resp.corpo, "K3Y|dados");
+}
+
+// A request that carries nothing of the store's, a file's download, follows a redirect to
+// another host.
+TEST(ClienteHttp, ADownloadCarryingNothingOfTheStoresFollowsARedirectToAnotherHost)
+{
+    ServidorHttp servico, outro;
+    outro.responde("GET", "/arquivo", 200, "conteudo", "application/octet-stream");
+    const std::string destino = outro.url("/arquivo").toStdString();
+    servico.responde("GET", "/arquivo", [destino](const httplib::Request &, httplib::Response &res) {
+        res.set_redirect(destino);
+    });
+    QTemporaryDir dir;
+    RequisicaoHttp r = requisicao("GET", servico.url("/arquivo"));
+    r.cabecalhos << qMakePair(QByteArray("User-Agent"), QByteArray("balcora"));
+    r.arquivoDestino = dir.filePath("baixado");
+    const RespostaHttp resp = executahttp(r);
+    ASSERT_TRUE(resp.ok()) << resp.erro.toStdString();
+    EXPECT_EQ(le(dir.filePath("baixado")), "conteudo");
 }
 
 // A failure says whether the peer can have read any of the request: only a connection that
