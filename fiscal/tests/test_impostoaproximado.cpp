@@ -39,11 +39,16 @@ TEST(Textoibpt, EachItemAtItsOwnRatesAndTheStoresSource)
         {7, ""},
         {99, ""},
     };
-    for (const auto &c : casos) {
-        EXPECT_EQ(textoibpt(c.venda), QString::fromUtf8(c.texto)) << c.venda;
-        QString texto = QStringLiteral("anterior");
-        textoibpt(c.venda, texto);
-        EXPECT_EQ(texto, QString::fromUtf8(c.texto)) << c.venda;
+    // the main database's engine, whatever the back office's server is
+    for (const char *servidor : {"", "mysql"}) {
+        SCOPED_TRACE(servidor);
+        geral->tipodoservidor = QLatin1String(servidor);
+        for (const auto &c : casos) {
+            EXPECT_EQ(textoibpt(c.venda), QString::fromUtf8(c.texto)) << c.venda;
+            QString texto = QStringLiteral("anterior");
+            textoibpt(c.venda, texto);
+            EXPECT_EQ(texto, QString::fromUtf8(c.texto)) << c.venda;
+        }
     }
     EXPECT_TRUE(roteiro.textos().empty());
 }
