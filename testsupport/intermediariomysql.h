@@ -33,6 +33,37 @@ public:
     // COMMITs whose answer was dropped so far.
     int perdidas() const { return m_perdidas; }
 
+    // The statements that change data (insert, update, delete, replace) passed on so far, each
+    // counted as it comes; and, armed, the one this count numbers `vez` refused as the server
+    // refuses a statement (an error answer, the statement never reaching it), or met by the
+    // server going away (that client's connection closed, the statement never reaching it).
+    // 0 disarms.
+    int escritas() const { return m_escritas; }
+    void recusaescrita(int vez)
+    {
+        m_falhanaescrita = vez;
+        m_derruba = false;
+    }
+    void derrubanaescrita(int vez)
+    {
+        m_falhanaescrita = vez;
+        m_derruba = true;
+    }
+    // The statement of the write refused or met by the server going away ("" before it came).
+    QString escritafalhada() const
+    {
+        std::lock_guard trava(m_mutex);
+        return m_escritafalhada;
+    }
+    // The writes passed on so far that each began a unit of work of its client (the first write
+    // of a transaction, or one outside any), by their count as escritas() counts them, with
+    // their statements: one refused fails its whole unit, as any of that unit's would.
+    std::vector<std::pair<int, QString>> iniciosdeescrita() const
+    {
+        std::lock_guard trava(m_mutex);
+        return m_inicios;
+    }
+
 private:
     struct Ligacao;
     void aceita();
@@ -47,8 +78,13 @@ private:
     std::atomic<bool> m_parar = false;
     std::atomic<int> m_aperder = 0;
     std::atomic<int> m_perdidas = 0;
+    std::atomic<int> m_escritas = 0;
+    std::atomic<int> m_falhanaescrita = 0;
+    std::atomic<bool> m_derruba = false;
+    QString m_escritafalhada;
+    std::vector<std::pair<int, QString>> m_inicios;
     std::thread m_aceita;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::vector<std::shared_ptr<Ligacao>> m_ligacoes;
     std::vector<std::thread> m_fios;
 };

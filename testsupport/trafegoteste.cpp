@@ -43,15 +43,16 @@ QString literal(const Campo &c)
     }
 }
 
-// The columns of a table of the server, lower case, but those the server numbers itself.
-QStringList colunasdoservidor(TConexao &servidor, const QString &tabela)
+// The columns of a table of the server, lower case; without those the server numbers itself
+// when `semautomaticas`.
+QStringList colunasdoservidor(TConexao &servidor, const QString &tabela, bool semautomaticas)
 {
     Dataset d(&servidor);
     d.open("select * from " + tabela + " where 1=2");
     QStringList colunas;
     for (const QString &c : d.fieldNames())
         colunas << c.toLower();
-    if (servidor.ehMySql()) {
+    if (semautomaticas && servidor.ehMySql()) {
         Dataset auto_(&servidor);
         auto_.open("select lower(column_name) from information_schema.columns where "
                    "table_schema=database() and lower(table_name)=" +
@@ -94,7 +95,7 @@ void TrafegoTeste::levavendas()
             if (servidor <= 0) throw ErroBanco(QStringLiteral("o servidor não deu número"));
             const QString s = QString::number(servidor);
             for (const auto &[tabela, chave] : tabelas) {
-                const QStringList noservidor = colunasdoservidor(m_servidor, tabela);
+                const QStringList noservidor = colunasdoservidor(m_servidor, tabela, true);
                 Dataset linhas(&geral->conexao);
                 linhas.open("select * from " + tabela + " where " + chave + "=" + n);
                 for (linhas.first(); !linhas.eof(); linhas.next()) {
@@ -191,4 +192,25 @@ void TrafegoTeste::rodafila()
         if (!executatrafego("delete from envrec where codigo=" + codigo))
             falhas << "fila " + codigo + ": " + ultimafalhagravacao();
     }
+}
+
+bool copiatabela(TConexao &origem, TConexao &destino, const QString &tabela)
+{
+    const QStringList colunas = colunasdoservidor(destino, tabela, false);
+    Dataset linhas(&origem);
+    linhas.open("select * from " + tabela);
+    return gravaemtransacao(destino, [&](TransacaoGravacao &t) {
+        for (linhas.first(); !linhas.eof(); linhas.next()) {
+            QStringList nomes, valores;
+            for (int i = 0; i < linhas.fieldCount(); ++i) {
+                const QString c = linhas.fieldNames()[i].toLower();
+                if (!colunas.contains(c)) continue;
+                nomes << c;
+                valores << literal(linhas.field(i));
+            }
+            t.exigeliteral("insert into " + tabela + "(" + nomes.join(u',') + ") values(" +
+                           valores.join(u',') + ")");
+        }
+        return true;
+    });
 }

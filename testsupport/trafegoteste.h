@@ -47,3 +47,9 @@ public:
 private:
     TConexao &m_servidor;
 };
+
+// The rows of `tabela` on `origem` written on `destino` in one transaction, in the columns both
+// have, their keys kept: the registries a store keeps alike on the till
+// and at the back office (customers, products, payment methods, sellers, the store). False
+// when the destination refuses them (ultimafalhagravacao() says why).
+bool copiatabela(TConexao &origem, TConexao &destino, const QString &tabela);
