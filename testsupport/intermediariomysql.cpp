@@ -205,11 +205,18 @@ void IntermediarioMysql::cliente(std::shared_ptr<Ligacao> l)
                 m_inicios.emplace_back(vez, q);
             }
             if (escrita) l->escreveu = true;
-            if (escrita && vez == m_falhanaescrita) {
-                {
-                    std::lock_guard trava(m_mutex);
-                    m_escritafalhada = q;
+            bool falha = false;
+            if (escrita) {
+                std::lock_guard trava(m_mutex);
+                if (m_falhasrestantes > 0 &&
+                    (vez == m_falhanaescrita ||
+                     (!m_escritafalhada.isEmpty() && q == m_escritafalhada))) {
+                    if (m_escritafalhada.isEmpty()) m_escritafalhada = q;
+                    --m_falhasrestantes;
+                    falha = true;
                 }
+            }
+            if (falha) {
                 if (m_derruba) {
                     falhou = true;
                     break;

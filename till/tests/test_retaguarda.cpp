@@ -305,10 +305,10 @@ void pagamento(Tfbalcora1 &tela, const char *forma, const char *valor)
 // The customer the exchange form registers while the server cannot number it.
 const char *clienteoffline = "CLIENTE SEM SERVIDOR";
 
-// What the operator does once told a write failed: tries it again, up to twice.
+// What the operator does once told a write failed: tries it again, up to three times in all.
 template<class F> void denovo(F &&tentativa)
 {
-    for (int vez = 0; vez < 2 && !tentativa(); ++vez) {
+    for (int vez = 0; vez < 3 && !tentativa(); ++vez) {
     }
 }
 
@@ -412,11 +412,12 @@ public:
     }
 
 private:
-    // A movement typed on the full cash window and saved.
+    // A movement typed on the full cash window, as it shows, and saved.
     void movimento(const std::function<void(Tfcaixa &)> &preenche)
     {
         m_roteiro.responde(true);
         auto *f = new Tfcaixa;
+        f->FormShow();
         f->binsereClick();
         preenche(*f);
         EXPECT_TRUE(f->salvar());
