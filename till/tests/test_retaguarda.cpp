@@ -186,6 +186,141 @@ TEST(RetaguardaCaixa, ACashRowOfAnEarlierDayThatNeverLeftReachesTheBackOfficeAtT
     }
 }
 
+namespace {
+
+const char *variavelacerto = "BALCORA_QUEDA_ACERTO";
+const char *marcaacerto = "CORTE-AQUI";
+
+// The till's cash rows and the back office's copies after the login's mend, in words that do not
+// depend on the clock: each row's day, figures and whether the other side's carries its key;
+// what is queued; what the traffic program could not run.
+QStringList fotoacerto(const TrafegoTeste &trafego)
+{
+    QStringList foto;
+    const auto linhas = [](TConexao &c, const QString &lado) {
+        QStringList r;
+        Dataset d(&c);
+        d.open(QStringLiteral("select data,fundodecaixa,sangria,contasrecebidas,numerounico,"
+                              "ncodigo_receber,numerodeordempdv from fcaixa"));
+        for (d.first(); !d.eof(); d.next())
+            r << lado + " " + d.field(0).asDate().toString(QStringLiteral("yyyy-MM-dd")) + " " +
+                     d.field(1).asMoney().format(2, false) + "/" +
+                     d.field(2).asMoney().format(2, false) + "/" +
+                     d.field(3).asMoney().format(2, false) + " titulo " +
+                     QString::number(d.field(5).asInteger()) +
+                     (d.field(4).asString().isEmpty()
+                          ? " ordem " + QString::number(d.field(6).asInteger())
+                          : QStringLiteral(" unico"));
+        r.sort();
+        return r;
+    };
+    foto << linhas(geral->conexao, QStringLiteral("caixa"))
+         << linhas(geral->pdv, QStringLiteral("retaguarda"));
+    Dataset unicos(&geral->conexao);
+    unicos.open(QStringLiteral("select numerounico from fcaixa where numerounico is not null"));
+    for (unicos.first(); !unicos.eof(); unicos.next())
+        foto << "copias de um movimento do caixa " +
+                    QString::fromStdString(noservidor(
+                        "select count(*) from fcaixa where numerounico=" +
+                        quoted(unicos.field(0).asString())));
+    foto << "fila " + QString::fromStdString(nafila(QStringLiteral("select count(*) from envrec")));
+    for (const QString &f : trafego.falhas)
+        foto << "trafego: " + f;
+    return foto;
+}
+
+} // namespace
+
+// The child: the operator's login, stopped at the cut its parent set.
+TEST(RetaguardaCaixa, AcertoFilho)
+{
+    const QString corte = cortedopai(variavelacerto);
+    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the kill test";
+    MensageiroRoteiro roteiro;
+    paranocorte(corte, marcaacerto);
+    auto f = apoio::abre();
+    apoio::entra(*f);
+    esperanamarca(marcaacerto);
+}
+
+// The login's mend killed at each of its writes: a supply of yesterday with no copy at the back
+// office (its removal and its row sent), a withdrawal whose removal alone waits in the queue (its
+// row queued behind it), and a settlement's entry the server has and the till lacks (copied to
+// the till). Started again, the login and the traffic program leave each row once on each side,
+// as the login never stopped does.
+TEST(RetaguardaCaixa, ALoginKilledWhileItMendsTheCashRowsLeavesEachOnceOnEachSide)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB";
+    const QDate ontem = QDate::currentDate().addDays(-1);
+    QStringList ininterrupto;
+    for (const char *corte :
+         {"|0", "delete from FCAIXA|1", "insert into FCAIXA|1", "insert into FCAIXA|1|depois",
+          "insert into FCAIXA|2", "insert into FCAIXA|2|depois"}) {
+        SCOPED_TRACE(corte);
+        apoio::Caixa caixa;
+        ASSERT_TRUE(caixa.servidormysql("retaguardaacerto", fcaixaservidor));
+        {
+            Inicio inicio;
+            login();
+            const QString serie = esquerda(serialvolume(QStringLiteral("C")).trimmed(), 20);
+            movimento(caixa, Money(), Money(40));
+            movimento(caixa, Money(25));
+            Dataset d(&geral->conexao);
+            d.open(QStringLiteral("select numerounico from fcaixa order by codigo"));
+            const QString suprimento = d.field(0).asString();
+            d.next();
+            const QString sangria = d.field(0).asString();
+            ASSERT_TRUE(gravabanco("update fcaixa set data=" + quoted(datasql(ontem)) +
+                                   " where numerounico=" + quoted(suprimento)));
+            ASSERT_TRUE(gravaservidor("delete from fcaixa where numerounico=" + quoted(suprimento)));
+            ASSERT_TRUE(exportapdv(QStringLiteral("9999999"),
+                                   "delete from FCAIXA where numerounico=" + quoted(sangria),
+                                   QStringLiteral("FIM"), {}, QStringLiteral("NAO")));
+            ASSERT_TRUE(gravaservidor(
+                "insert into fcaixa(data,nseriehd,ncodigo_receber,formapagto,nomeforma,historico,"
+                "contasrecebidas,numerodeordempdv) values(" +
+                quoted(databanco(ontem)) + "," + quoted(serie) +
+                ",7,1,'DINHEIRO','RECEBIMENTO',30,9000)"));
+            delete geral;
+            geral = nullptr;
+        }
+        const ProcessoFilho filho = matanamarca(variavelacerto, QString::fromLatin1(corte),
+                                                QStringLiteral("RetaguardaCaixa.AcertoFilho"),
+                                                marcaacerto);
+        EXPECT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        EXPECT_TRUE(filho.morto());
+        QStringList foto;
+        {
+            auto f = apoio::abre();
+            apoio::entra(*f);
+            ASSERT_TRUE(f->logado) << caixa.textos().join('|').toStdString();
+            f.reset();
+            Trafego trafego(caixa.bancoservidor());
+            trafego.programa.rodafila();
+            foto = fotoacerto(trafego.programa);
+            trafego.conexao.desconecta();
+            delete geral;
+            geral = nullptr;
+        }
+        if (ininterrupto.isEmpty()) {
+            const QString o = ontem.toString(QStringLiteral("yyyy-MM-dd"));
+            const QString h = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+            ininterrupto = foto;
+            const QStringList esperado({
+                "caixa " + o + " 0,00/0,00/30,00 titulo 7 ordem 9000",
+                "caixa " + o + " 40,00/0,00/0,00 titulo 0 unico",
+                "caixa " + h + " 0,00/25,00/0,00 titulo 0 unico",
+                "retaguarda " + o + " 0,00/0,00/30,00 titulo 7 ordem 9000",
+                "retaguarda " + o + " 40,00/0,00/0,00 titulo 0 unico",
+                "retaguarda " + h + " 0,00/25,00/0,00 titulo 0 unico",
+                "copias de um movimento do caixa 1", "copias de um movimento do caixa 1",
+                "fila 0"});
+            ASSERT_EQ(foto, esperado) << foto.join('\n').toStdString();
+        }
+        EXPECT_EQ(foto, ininterrupto) << foto.join('\n').toStdString();
+    }
+}
+
 // ---- a whole day against the back office ----
 
 namespace {
