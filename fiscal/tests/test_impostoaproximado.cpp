@@ -39,15 +39,14 @@ TEST(Textoibpt, EachItemAtItsOwnRatesAndTheStoresSource)
         {7, ""},
         {99, ""},
     };
-    // the main database's engine, whatever the back office's server is
+    // the back office's server on MySQL leaves the main database's join as it is
     for (const char *servidor : {"", "mysql"}) {
-        SCOPED_TRACE(servidor);
-        geral->tipodoservidor = QLatin1String(servidor);
+        geral->tipodoservidor = QString::fromLatin1(servidor);
         for (const auto &c : casos) {
-            EXPECT_EQ(textoibpt(c.venda), QString::fromUtf8(c.texto)) << c.venda;
+            EXPECT_EQ(textoibpt(c.venda), QString::fromUtf8(c.texto)) << c.venda << servidor;
             QString texto = QStringLiteral("anterior");
             textoibpt(c.venda, texto);
-            EXPECT_EQ(texto, QString::fromUtf8(c.texto)) << c.venda;
+            EXPECT_EQ(texto, QString::fromUtf8(c.texto)) << c.venda << servidor;
         }
     }
     EXPECT_TRUE(roteiro.textos().empty());
