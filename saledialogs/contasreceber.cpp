@@ -12,6 +12,8 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTime>
 
 namespace {
@@ -86,8 +88,10 @@ QList<ParcelaPlano> planoparcelas(Money valor, const FormaParcelas &f, const QDa
 
 // ---- settling ----
 
-QString baixatitulo(const TituloListado &t, Money valor, bool parcial, const DadosBaixa &d)
+QString baixatitulo(
+    const TituloListado &t, Money valor, bool parcial, const DadosBaixa &d, QString *caixapendente)
 {
+    if (caixapendente) caixapendente->clear();
     const int cod = Pgenerator(QStringLiteral("GEN_FCAIXA_ID"));
     if (cod == 0) return QStringLiteral("não consegui numerar o lançamento de caixa");
     const QString forma = N(d.formapagto) + " - " + d.nomeforma;
@@ -136,8 +140,13 @@ QString baixatitulo(const TituloListado &t, Money valor, bool parcial, const Dad
     // A till whose server is its own database (no back office) has its cash entry in that
     // transaction already: a second one would count the money twice in its closing.
     if (servidoreolocal()) return {};
-    // the server has it; a stop here is mended when the screen opens (completacaixalocal)
-    if (!gravabanco(caixa(true))) return falhabanco();
+    // The title is settled on the server, its cash entry there: the till's entry refused here,
+    // or a stop here, is copied from the server's (completacaixalocal) at the next chance.
+    if (!gravabanco(caixa(true))) {
+        const QString falha = falhabanco();
+        gravalog("Baixa do título " + codigo + " sem o lançamento no caixa local: " + falha);
+        if (caixapendente) *caixapendente = falha;
+    }
     return {};
 }
 
@@ -150,16 +159,31 @@ void completacaixalocal(const QString &serial, const QDate &data)
                   "select nseriehd,ncodigo_receber,formapagto,nomeforma,data,hora,operador,"
                   "contasrecebidas,historico,vendedor,codloja,numerodeordempdv from fcaixa "
                   "where nseriehd=" +
-                      quoted(esquerda(serial, 20)) + " and data=" + D(data) +
+                      quoted(esquerda(serial, 20)) +
+                      (data.isValid() ? " and data=" + D(data) : QString()) +
                       " and coalesce(numerodeordempdv,0)>0 and coalesce(ncodigo_receber,0)>0");
+    if (servidor.isEmpty()) return;
     Dataset local(&geral->conexao);
+    local.open(QStringLiteral("select codigo from fcaixa where coalesce(ncodigo_receber,0)>0"));
+    QSet<int> tem;
+    for (local.first(); !local.eof(); local.next())
+        tem.insert(local.field(0).asInteger());
+    // An entry removed at the till has its removal queued for the server: until the traffic
+    // program runs it, the server's entry is one on its way out, not one to copy back.
+    Dataset fila(&geral->trafego);
+    fila.open("select comandos from envrec where comandos like " +
+              quoted(QStringLiteral("delete from FCAIXA where numerodeordempdv=%")));
+    QSet<int> removidas;
+    static const QRegularExpression ordem(QStringLiteral("numerodeordempdv=(\\d+)"));
+    for (fila.first(); !fila.eof(); fila.next())
+        removidas.insert(ordem.match(fila.field(0).asString()).captured(1).toInt());
     for (servidor.first(); !servidor.eof(); servidor.next()) {
-        const QString cod = N(servidor.fieldByName("numerodeordempdv").asInteger());
-        local.open("select codigo from fcaixa where codigo=" + cod);
-        if (!local.isEmpty()) continue;
+        const int codigo = servidor.fieldByName("numerodeordempdv").asInteger();
+        if (tem.contains(codigo) || removidas.contains(codigo)) continue;
+        const QString cod = N(codigo);
         auto texto = [&](const char *c) { return quoted(servidor.fieldByName(c).asString()); };
         auto numero = [&](const char *c) { return N(servidor.fieldByName(c).asInteger()); };
-        // A row not copied now is copied at the screen's next opening.
+        // A row not copied now is copied at the next chance.
         if (!gravabanco(
                 "insert into fcaixa(codigo,nseriehd,ncodigo_receber,formapagto,nomeforma,data,"
                 "hora,operador,contasrecebidas,historico,vendedor,codloja,numerodeordempdv) "

@@ -73,13 +73,22 @@ struct DadosBaixa
 // server's update, guarded by "EM ABERTO" and the listed open value, its recparcial row and
 // its server cash entry in one transaction, the cash entry under a code drawn from the local
 // generator; then the local cash entry under that code, unless the server is the till's own
-// database (its entry is the till's then). Empty when settled; otherwise the
-// text after "Erro ao gravar baixa: " (nothing was written on the server then).
-QString baixatitulo(const TituloListado &t, Money valor, bool parcial, const DadosBaixa &d);
+// database (its entry is the till's then). Empty when settled; otherwise the text after
+// "Erro ao gravar baixa: " (nothing was written on the server then). A title settled whose
+// local cash entry the main database refused is settled all the same: the refusal is logged and
+// given in `caixapendente`, for the operator to be told that the till's entry follows
+// (completacaixalocal copies it from the server's).
+QString baixatitulo(const TituloListado &t,
+                    Money valor,
+                    bool parcial,
+                    const DadosBaixa &d,
+                    QString *caixapendente = nullptr);
 
-// Copies into the main database every cash entry of the server for this station and day whose
-// local entry is missing (a stop between the two writes). Raises ErroBanco when the server
-// cannot be read.
+// Copies into the main database every cash entry of a settlement the server holds for this
+// station whose local entry is missing (a stop between the two writes, or the local write
+// refused): those of `data`, or of every day when it is not valid. An entry whose removal at
+// the till is queued for the server is not copied back. Raises ErroBanco when the server or the
+// queue cannot be read.
 void completacaixalocal(const QString &serial, const QDate &data);
 
 // The join summary text (memo `uniao`) of the titles given, with their listed rows.

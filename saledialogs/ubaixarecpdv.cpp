@@ -530,8 +530,17 @@ void Tfbaixarecpdv::baixartitulos()
         if (marcado(sqlreceber)) titulos << listado(sqlreceber);
     for (const TituloListado &t : titulos) {
         const Money recebido = parcial ? valor : t.corrigido;
-        const QString falha = baixatitulo(t, recebido, parcial, d);
-        if (!falha.isEmpty()) aviso("Erro ao gravar baixa: " + falha);
+        QString caixa;
+        const QString falha = baixatitulo(t, recebido, parcial, d, &caixa);
+        if (!falha.isEmpty())
+            aviso("Erro ao gravar baixa: " + falha);
+        else if (!caixa.isEmpty())
+            aviso("A baixa do título " + QString::number(t.codigo) +
+                  " foi gravada no servidor, mas o lançamento deste caixa não pôde ser gravado "
+                  "agora (" +
+                  caixa +
+                  "). Não receba de novo: o lançamento será copiado do "
+                  "servidor na próxima entrada no sistema.");
     }
     imprimetitulos(QStringLiteral("RECEBIDOS"));
     // Printing searched again; the screen starts afresh for the same customer

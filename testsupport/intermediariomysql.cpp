@@ -18,6 +18,11 @@ struct IntermediarioMysql::Ligacao
     std::atomic<bool> engolindo = false;
     // A statement of the transaction under way held the text armed.
     bool marcada = false;
+    // A transaction is open (begun by its statement, or autocommit off), and it has written.
+    bool explicita = false;
+    bool semautocommit = false;
+    bool emtransacao = false;
+    bool escreveu = false;
     std::once_flag fim;
 
     void encerra()
@@ -68,6 +73,29 @@ QString consulta(const std::string &pacote)
 {
     if (pacote.empty() || pacote[0] != 0x03) return {};
     return QString::fromUtf8(pacote.data() + 1, qsizetype(pacote.size() - 1)).trimmed();
+}
+
+bool mudadados(const QString &q)
+{
+    for (const char *inicio : {"insert", "update", "delete", "replace"})
+        if (q.startsWith(QLatin1String(inicio), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+// The server's error answer to a command (sequence 1): ER_SIGNAL_EXCEPTION, state 45000.
+std::string recusa()
+{
+    const std::string texto = "recusado pelo servidor de testes";
+    std::string corpo = "\xff";
+    corpo += char(1644 & 0xff);
+    corpo += char(1644 >> 8);
+    corpo += "#45000" + texto;
+    std::string pacote;
+    pacote += char(corpo.size() & 0xff);
+    pacote += char((corpo.size() >> 8) & 0xff);
+    pacote += char((corpo.size() >> 16) & 0xff);
+    pacote += char(1);
+    return pacote + corpo;
 }
 
 } // namespace
@@ -153,6 +181,53 @@ void IntermediarioMysql::cliente(std::shared_ptr<Ligacao> l)
                 std::lock_guard trava(m_mutex);
                 if (!m_texto.isEmpty() && q.contains(m_texto, Qt::CaseInsensitive))
                     l->marcada = true;
+            }
+            const QString simples = q.simplified().remove(u' ').toUpper();
+            if (simples.startsWith(QLatin1String("STARTTRANSACTION")) ||
+                simples.startsWith(QLatin1String("BEGIN"))) {
+                l->explicita = true;
+                l->escreveu = false;
+            } else if (simples == QLatin1String("COMMIT") || simples == QLatin1String("ROLLBACK")) {
+                l->explicita = false;
+                l->escreveu = false;
+            } else if (simples == QLatin1String("SETAUTOCOMMIT=0")) {
+                l->semautocommit = true;
+                l->escreveu = false;
+            } else if (simples == QLatin1String("SETAUTOCOMMIT=1")) {
+                l->semautocommit = false;
+                l->escreveu = false;
+            }
+            l->emtransacao = l->explicita || l->semautocommit;
+            const bool escrita = mudadados(q);
+            const int vez = escrita ? ++m_escritas : 0;
+            if (escrita && (!l->emtransacao || !l->escreveu)) {
+                std::lock_guard trava(m_mutex);
+                m_inicios.emplace_back(vez, q);
+            }
+            if (escrita) l->escreveu = true;
+            bool falha = false;
+            if (escrita) {
+                std::lock_guard trava(m_mutex);
+                if (m_falhasrestantes > 0 &&
+                    (vez == m_falhanaescrita ||
+                     (!m_escritafalhada.isEmpty() && q == m_escritafalhada))) {
+                    if (m_escritafalhada.isEmpty()) m_escritafalhada = q;
+                    --m_falhasrestantes;
+                    falha = true;
+                }
+            }
+            if (falha) {
+                if (m_derruba) {
+                    falhou = true;
+                    break;
+                }
+                const std::string erro = recusa();
+                if (!enviatudo(l->cliente, erro.data(), erro.size())) {
+                    falhou = true;
+                    break;
+                }
+                pendente.erase(0, 4 + tamanho);
+                continue;
             }
             if (!enviatudo(l->servidor, pendente.data(), 4 + tamanho)) {
                 falhou = true;

@@ -33,8 +33,41 @@ public:
     // COMMITs whose answer was dropped so far.
     int perdidas() const { return m_perdidas; }
 
+    // The statements that change data (insert, update, delete, replace) passed on so far, each
+    // counted as it comes; and, armed, the one this count numbers `vez`, and the same statement
+    // each time it comes again until `vezes` writes in all have failed (a writer's own second
+    // attempt is no answer to a server that refuses), refused as the server refuses a statement
+    // (an error answer, the statement never reaching it), or met by the server going away (that
+    // client's connection closed, the statement never reaching it). 0 disarms.
+    int escritas() const { return m_escritas; }
+    void recusaescrita(int vez, int vezes = 2) { arma(vez, vezes, false); }
+    void derrubanaescrita(int vez, int vezes = 2) { arma(vez, vezes, true); }
+    // The statement of the write refused or met by the server going away ("" before it came),
+    // kept once disarmed.
+    QString escritafalhada() const
+    {
+        std::lock_guard trava(m_mutex);
+        return m_escritafalhada;
+    }
+    // The writes passed on so far that each began a unit of work of its client (the first write
+    // of a transaction, or one outside any), by their count as escritas() counts them, with
+    // their statements: one refused fails its whole unit, as any of that unit's would.
+    std::vector<std::pair<int, QString>> iniciosdeescrita() const
+    {
+        std::lock_guard trava(m_mutex);
+        return m_inicios;
+    }
+
 private:
     struct Ligacao;
+    void arma(int vez, int vezes, bool derruba)
+    {
+        std::lock_guard trava(m_mutex);
+        m_falhanaescrita = vez;
+        m_falhasrestantes = vez > 0 ? vezes : 0;
+        m_derruba = derruba;
+        if (vez > 0) m_escritafalhada.clear();
+    }
     void aceita();
     void cliente(std::shared_ptr<Ligacao> l);
     void servidor(std::shared_ptr<Ligacao> l);
@@ -47,8 +80,14 @@ private:
     std::atomic<bool> m_parar = false;
     std::atomic<int> m_aperder = 0;
     std::atomic<int> m_perdidas = 0;
+    std::atomic<int> m_escritas = 0;
+    std::atomic<int> m_falhanaescrita = 0;
+    std::atomic<bool> m_derruba = false;
+    int m_falhasrestantes = 0;
+    QString m_escritafalhada;
+    std::vector<std::pair<int, QString>> m_inicios;
     std::thread m_aceita;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::vector<std::shared_ptr<Ligacao>> m_ligacoes;
     std::vector<std::thread> m_fios;
 };

@@ -25,17 +25,20 @@
 #include "core/widgets/speedbutton.h"
 #include "fiscal/ecf/rotinasecf.h"
 #include "platform/printer/saidaimpressora.h"
+#include "saledialogs/contasreceber.h"
 #include "u_relv18.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
 #include <QGridLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTimer>
 
 Tfcaixa *fcaixa = nullptr;
@@ -80,6 +83,13 @@ QString insercaodalinha(const Dataset &linha)
     return "insert into FCAIXA(" + colunas + ") VALUES(" + valores + ")";
 }
 
+// The query the traffic program runs after a queued copy of a cash row, to verify it.
+QString verificacaofcaixa(int numerodeordempdv, const QString &nseriehd)
+{
+    return "select coalesce(codigo,0) as codigo from fcaixa where numerodeordempdv=" +
+           quoted(QString::number(numerodeordempdv)) + " and nseriehd=" + quoted(nseriehd);
+}
+
 } // namespace
 
 void copiafcaixaservidor(const QString &numerounico,
@@ -118,65 +128,114 @@ void copiafcaixaservidor(const QString &numerounico,
             return;
         }
         logfcaixa("Comandos de gravação tráfego: " + local);
-        // Neither written nor queued, the copy is sent again at the next showing
-        // (reenviafcaixa), which finds it missing on the server and in the queue.
-        if (!exportapdv(geralnum, insercao, fim,
-                        "select coalesce(codigo,0) as codigo from fcaixa where numerodeordempdv=" +
-                            quoted(QString::number(numerodeordempdv)) +
-                            " and nseriehd=" + quoted(nseriehd),
+        // Neither written nor queued, the copy is sent again by reenviafcaixa (at the login,
+        // whatever its day, and at the form's showing), which finds it missing on the server
+        // and in the queue.
+        if (!exportapdv(geralnum, insercao, fim, verificacaofcaixa(numerodeordempdv, nseriehd),
                         QStringLiteral("NAO")))
             logfcaixa("Cópia no servidor não enfileirada: " + insercao);
     }
 }
 
-void reenviafcaixa()
+namespace {
+
+// What the traffic queue holds of each cash row's copy, by the row's unique number: the last
+// command naming it, in the order the traffic program runs them. Raises when the queue cannot
+// be read.
+enum class NaFila { Nada, Insercao, Exclusao };
+QHash<QString, NaFila> copiasnafila(const QStringList &unicos)
+{
+    QHash<QString, NaFila> fila;
+    Dataset d(&geral->trafego, QStringLiteral("reenviafcaixafila"));
+    d.open("select comandos from envrec where tipo=" + quoted(QStringLiteral("ENVIA")) +
+           " and (comandos like " + quoted(QStringLiteral("insert into FCAIXA%")) +
+           " or comandos like " + quoted(QStringLiteral("delete from FCAIXA%")) +
+           ") order by codigo");
+    for (d.first(); !d.eof(); d.next()) {
+        const QString comando = d.field(0).asString();
+        const NaFila tipo = comando.startsWith(QLatin1String("insert"), Qt::CaseInsensitive)
+                                ? NaFila::Insercao
+                                : NaFila::Exclusao;
+        for (const QString &unico : unicos)
+            if (comando.contains(quoted(unico))) fila[unico] = tipo;
+    }
+    return fila;
+}
+
+} // namespace
+
+void reenviafcaixa(const QDate &dia)
 {
     if (!geral || servidoreolocal()) return;
     try {
         const QString serie = esquerda(serialvolume(QStringLiteral("C")).trimmed(), 20);
+        const QString dodia = dia.isValid() ? " and data=" + quoted(datasql(dia)) : QString();
         Dataset linhas(&geral->conexao, QStringLiteral("reenviafcaixa"));
-        linhas.open("select * from fcaixa where nseriehd=" + quoted(serie) +
-                    " and data=" + quoted(datasql(geral->datahoje)) +
+        linhas.open("select * from fcaixa where nseriehd=" + quoted(serie) + dodia +
                     " and coalesce(numerodeordempdv,0)>0 and coalesce(numerounico," + quoted({}) +
-                    ")<>" + quoted({}));
+                    ")<>" + quoted({}) + " order by codigo");
+        if (linhas.isEmpty()) return;
+        QStringList unicos;
+        for (linhas.first(); !linhas.eof(); linhas.next())
+            unicos << linhas.fieldByName("numerounico").asString();
+        // The queue first, whether the server answers or not: a copy on its way is the traffic
+        // program's, and one written here beside it would be counted twice once it runs. A
+        // queue that cannot be read tells nothing, and every row waits for the next chance.
+        const QHash<QString, NaFila> fila = copiasnafila(unicos);
         // One call to the server for all the rows: once it ends without an answer, the rows
-        // left are taken as with the server out of reach (the queue tells whether each copy is
-        // on its way, and one that is not goes through it).
+        // left are taken as with the server out of reach.
         ChamadaServidor chamada;
+        bool servidor = false;
+        try {
+            geral->pdv.conecta();
+            servidor = geral->pdv.conectado();
+        } catch (const std::exception &) {
+            servidor = false;
+        }
+        // Every day's rows are looked at only where the server tells which it has: unasked,
+        // a row of long ago would be sent again over its copy. The day's are queued without it.
+        if (!servidor && !dia.isValid()) return;
+        QSet<QString> noservidor;
+        if (servidor) {
+            Dataset d(&geral->pdv, QStringLiteral("reenviafcaixaservidor"));
+            abretraduzido(d,
+                          "select numerounico from fcaixa where nseriehd=" + quoted(serie) +
+                              (dia.isValid() ? " and data=" + quoted(databanco(dia)) : QString()) +
+                              " and coalesce(numerodeordempdv,0)>0");
+            for (d.first(); !d.eof(); d.next())
+                noservidor.insert(d.field(0).asString());
+        }
         for (linhas.first(); !linhas.eof(); linhas.next()) {
             const QString unico = linhas.fieldByName("numerounico").asString();
-            bool servidor = false;
-            try {
-                geral->pdv.conecta();
-                servidor = geral->pdv.conectado();
-            } catch (const std::exception &) {
-                servidor = false;
-            }
-            // With the server reached its count tells whether the copy is there; without it, the
-            // queue tells whether the copy is on its way. A count that cannot be read tells
-            // neither: the row waits for the next showing rather than being sent over a copy.
-            bool tem = false;
-            try {
-                Dataset d(servidor ? &geral->pdv : &geral->trafego,
-                          QStringLiteral("reenviafcaixacontagem"));
-                abretraduzido(d, servidor ? "select count(*) as n from fcaixa where numerounico=" +
-                                                quoted(unico)
-                                          : "select count(*) as n from envrec where comandos "
-                                            "like " +
-                                                quoted("insert into FCAIXA%") +
-                                                " and comandos like " + quoted("%" + unico + "%"));
-                tem = d.fieldByName("n").asInteger() > 0;
-            } catch (const std::exception &e) {
-                logfcaixa("Erro ao conferir a cópia da linha " + unico + ": " + textoerro(e));
+            const NaFila nafila = fila.value(unico, NaFila::Nada);
+            if (nafila == NaFila::Insercao) continue;
+            const QString insercao = insercaodalinha(linhas);
+            const int ordem = linhas.fieldByName("numerodeordempdv").asInteger();
+            const QString nseriehd = linhas.fieldByName("nseriehd").asString();
+            // A removal queued alone would take away whatever copy is on the server when it
+            // runs: the copy goes behind it.
+            if (nafila == NaFila::Exclusao) {
+                if (!exportapdv(QStringLiteral("9999999"), insercao, QStringLiteral("FIM"),
+                                verificacaofcaixa(ordem, nseriehd), QStringLiteral("NAO")))
+                    logfcaixa("Cópia no servidor não enfileirada: " + insercao);
                 continue;
             }
-            if (tem) continue;
-            const QString insercao = insercaodalinha(linhas);
-            copiafcaixaservidor(unico, linhas.fieldByName("numerodeordempdv").asInteger(),
-                                linhas.fieldByName("nseriehd").asString(), insercao, insercao);
+            if (noservidor.contains(unico)) continue;
+            copiafcaixaservidor(unico, ordem, nseriehd, insercao, insercao);
         }
     } catch (const std::exception &e) {
         logfcaixa("Erro ao reenviar fcaixa: " + textoerro(e));
+    }
+}
+
+void acertacaixacomservidor()
+{
+    if (!geral || !geral->pdv.conectado() || servidoreolocal()) return;
+    reenviafcaixa({});
+    try {
+        completacaixalocal(esquerda(serialvolume(QStringLiteral("C")).trimmed(), 20), {});
+    } catch (const std::exception &e) {
+        logfcaixa("Erro ao copiar do servidor os lançamentos das baixas: " + textoerro(e));
     }
 }
 
@@ -344,7 +403,7 @@ void Tfcaixa::fechaumavez()
 void Tfcaixa::FormShow()
 {
     try {
-        reenviafcaixa();
+        reenviafcaixa(geral->datahoje);
         const int v = vendedorvalidado();
         tvendedor->setValue(v);
         tcodoperador->setValue(v);

@@ -2,6 +2,7 @@
 
 #include "core/money.h"
 
+#include <QDate>
 #include <QDialog>
 #include <QString>
 
@@ -22,9 +23,10 @@ class TSpeedButton;
 // Every saved movement is written to the main database, then copied to the server database
 // (delete by its numerounico, then insert with code 0 so the server numbers it); a server that
 // cannot be reached gets both commands through the ENVREC queue. The copy is the same whether
-// it runs once or again, so the window sends it again, on showing, for the movements of this
-// station and business date the server or the queue does not hold yet: a till that stopped
-// between the local row and its copy loses nothing and posts nothing twice.
+// it runs once or again, so it is sent again for the movements of this station the server or
+// the queue does not hold yet: at the login, whatever their day, and on the window's showing,
+// those of the business date (reenviafcaixa). A till that stopped between the local row and its
+// copy loses nothing and posts nothing twice.
 //
 // The window frees itself when closed and clears fcaixa.
 class Tfcaixa : public QDialog
@@ -129,6 +131,18 @@ void copiafcaixaservidor(const QString &numerounico,
                          const QString &insercao,
                          const QString &local);
 
-// Sends again the server copy of this station's movements of the business date that neither
-// the server nor the queue holds. Never raises.
-void reenviafcaixa();
+// Sends again the server copy of this station's movements that neither the server nor the
+// queue holds: those of `dia`, or of every day when it is not valid. The queue is read first,
+// whether the server answers or not: a copy queued is left to the traffic program, and a
+// removal queued alone gets the copy queued behind it, so that whatever order the traffic
+// program and this resend run in, the back office has one copy. A movement the server could not
+// be asked about is queued only for `dia`; of every day, only where the server tells which
+// copies it holds. The back office's copy follows the till's row: one removed at the back office
+// alone comes back. Never raises; what cannot be read is logged and waits for the next chance.
+void reenviafcaixa(const QDate &dia);
+
+// The station's cash rows and the back office's brought level, whatever their day: the copies
+// of the till's movements the server lacks sent (reenviafcaixa), the settlements' entries the
+// till lacks copied from the server (completacaixalocal). Only while the server answers; run at
+// the login, the moment every day's work passes through. Never raises.
+void acertacaixacomservidor();

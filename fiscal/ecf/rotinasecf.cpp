@@ -191,7 +191,7 @@ void cancelaultimocupom()
     }
     if (aguarde) aguarde->setTexto(QStringLiteral("Cancelamento dos registros (Gravou dados)"));
     QString N = QStringLiteral("0");
-    int local = 0; // the sale's number on this till, which its mark names
+    int local = 0; // the sale's number on this till, which its mark and its command name
     QDate datavenda = QDate::currentDate();
     Money total;
     try {
@@ -205,8 +205,6 @@ void cancelaultimocupom()
         if (!q.isEmpty()) {
             local = q.fieldByName("numero").asInteger();
             N = QString::number(local);
-            if (q.fieldByName("numeroservidor").asInteger() != 0)
-                N = QString::number(q.fieldByName("numeroservidor").asInteger());
             if (!q.fieldByName("data").isNull()) datavenda = q.fieldByName("data").asDate();
             total = q.fieldByName("totalpagar").asMoney();
         }
@@ -229,19 +227,20 @@ void cancelaultimocupom()
     const QString texto = "CANCELOU O CUPOM: " + COO + " nr.venda: " + N +
                           "  valor: " + total.format(2, true) +
                           " autorizado por: " + esquerda(geral->autorizadopor, 15);
-    const QString comando = comandocancelamentovenda(N, H, datavenda);
     if (local == 0) {
-        // No sale of this till behind the coupon: only the server can tell which it was. Not
-        // queued, the server's sale would stand for a coupon the printer cancelled: the
-        // operator cancels it there, as for a sale the till could not name.
+        // No sale of this till behind the coupon: no command can name it, and the server's sale
+        // would stand for a coupon the printer cancelled. The operator cancels it there.
         // The action stands without the audit line: a line refused is in the error log.
-        (void)gravaauditoria(texto);
-        const bool enfileirou = exportapdv(QStringLiteral("9999999"), comando, QStringLiteral("FIM"));
+        (void)gravaauditoria("CANCELOU O CUPOM: " + COO + " nr.venda: ?" +
+                             " autorizado por: " + esquerda(geral->autorizadopor, 15));
+        gravalog("Cupom " + COO + " cancelado na impressora " + S + " sem venda deste caixa");
         bloqueiateclado(QStringLiteral("0"));
-        if (!enfileirou)
-            aviso(QStringLiteral("Erro ao cancelar cupom! Cancele a venda no servidor"));
+        aviso("O cupom " + COO +
+              " foi cancelado na impressora, mas não há venda deste caixa com "
+              "esse cupom: cancele a venda no servidor");
         return;
     }
+    const QString comando = comandocancelamentovenda(N, H, datavenda);
     // The sale's mark (out of the closing, its stock back on a till without a back office),
     // its audit line and the back office's command go together; the printer cancelled the
     // coupon already, so what the database refuses is finished at Ctrl P, whose command then
@@ -272,14 +271,14 @@ void avisacancelamentonafila(const QString &numero)
           " à retaguarda já estava na fila de envio e não foi gravado de novo");
 }
 
-QString comandocancelamentovenda(const QString &numero,
-                                 const QString &serial,
-                                 const std::optional<QDate> &datavenda)
+QString
+comandocancelamentovenda(const QString &numero, const QString &serial, const QDate &datavenda)
 {
     const bool flag = parametroligado(geral->clientparam3, QStringLiteral("PARAM216")) ||
                       parametroligado(geral->clientparam3, QStringLiteral("PARAM217"));
     QString comando = "cancelamentodevenda(tnvendaanterior=" + numero + ",nseriehd=" + serial;
-    if (datavenda) comando += ",datavenda=" + datavenda->toString(QStringLiteral("dd/MM/yyyy"));
+    if (datavenda.isValid())
+        comando += ",datavenda=" + datavenda.toString(QStringLiteral("dd/MM/yyyy"));
     return comando + (flag ? QStringLiteral(",flagvenda=1)") : QStringLiteral(")"));
 }
 

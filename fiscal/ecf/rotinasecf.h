@@ -5,7 +5,6 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 // The fiscal-printer routines: the Z reduction, the printer's state, the cancellation of the
 // last coupon, the cash drawer, management reports and a payment method's name on the printer,
@@ -30,14 +29,16 @@ QString verificaestadoecf();
 // cancellation for the server, the mark, its audit line and the command in one write.
 void cancelaultimocupom();
 
-// The server's command undoing sale `numero` of the station whose disk serial is `serial`, one
-// text for every document the till cancels: the server and the commands already waiting in the
-// queues read it as it is. It carries the sale's date where the document's cancellation always
-// sent it (the CF-e's never did: `datavenda` empty), and ",flagvenda=1" while PARAM216 or
-// PARAM217 of the user's settings is on.
-QString comandocancelamentovenda(const QString &numero,
-                                 const QString &serial,
-                                 const std::optional<QDate> &datavenda);
+// The server's command undoing a recorded sale, one text for every road that cancels one (the
+// fiscal printer's last coupon, Ctrl P, the NFC-e's and the CF-e's cancellation): the sale is
+// named by its number on this till (`numero`, what the back office keeps of it as
+// nvendaanterior), never by the back office's own number, with the station's disk serial
+// (`serial`) and the sale's date (`datavenda`, dd/mm/yyyy), which the back office's copy carries
+// too; ",flagvenda=1" while PARAM216 or PARAM217 of the user's settings is on. The server and
+// the commands already waiting in the queues read it as it is (docs/installation.md, the
+// companion programs).
+QString
+comandocancelamentovenda(const QString &numero, const QString &serial, const QDate &datavenda);
 // The key under which the commands of sale `numero`'s cancellation are queued once
 // (gravaecomandaservidor), whichever document cancels it: the sale's number, date and total, so
 // that a database started again from its first numbers (a restore) does not take a sale of now

@@ -730,7 +730,8 @@ bool EmissaoSAT::gravacancelamento(const Dataset &nota, const QString &serial)
             (void)marcavendacancelada(t, numven);
             t.exige(auditoria);
         },
-        {{QStringLiteral("venda"), comandocancelamentovenda(v, serial, std::nullopt)}});
+        {{QStringLiteral("venda"),
+          comandocancelamentovenda(v, serial, nota.fieldByName("data").asDate())}});
     if (!naogravou.isEmpty()) {
         const QString falha = "1) Erro ao gravar o cancelamento do CF-e: " + naogravou;
         gravalog(falha + " nr.venda: " + v);

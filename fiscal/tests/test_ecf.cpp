@@ -3,6 +3,7 @@
 // payment programming; and a till without a fiscal printer.
 #include "apoionfce.h"
 
+#include "core/filas.h"
 #include "fiscal/ecf/registrosecf.h"
 #include "fiscal/ecf/rotinasecf.h"
 #include "fiscal/ecf/uprogramaformapgto.h"
@@ -198,15 +199,13 @@ TEST(RotinasECF, StateDrawerCancellationAndProgramming)
     abregaveta();
     EXPECT_EQ(e.sinalGaveta, (std::vector<bool>{false, true}));
     EXPECT_EQ(retornoecf, 1);
-    // the last coupon cancelled though its sale is unknown here
+    // the last coupon cancelled though its sale is unknown here: the printer's record only
     e.totalCancelamentos = 123400;
     cancelaultimocupom();
     EXPECT_EQ(retornoecf, 1);
     const QStringList f = fila();
-    ASSERT_GE(f.size(), 2);
+    ASSERT_EQ(f.size(), 1) << s(f.join('\n'));
     EXPECT_TRUE(f[0].contains(",'NC',12.34,"));
-    EXPECT_TRUE(f.back().startsWith("cancelamentodevenda(tnvendaanterior=0,nseriehd="))
-        << s(f.back());
     // a management report on the printer is recorded
     EXPECT_EQ(imprimegerencial({"LINHA 1"}, QStringLiteral("2"), 1), 1);
     EXPECT_TRUE(fila().back().contains(",'RG',0,"));
@@ -280,18 +279,77 @@ TEST(RotinasECF, ACancelledCouponWhoseSaleCannotBeReadQueuesNoCancellation)
 }
 
 // The printer cancelled its last coupon but the traffic database refuses the cancellation's
-// command: the server's sale would stand, so the operator is told to cancel it there.
-TEST(RotinasECF, ACancellationTheQueueRefusesIsLeftToTheServer)
+// command: the sale is not marked, nothing waits for the back office, and the operator is told
+// (Ctrl P finishes it).
+TEST(RotinasECF, ACancellationTheQueueRefusesLeavesTheSaleUnmarkedAndIsTold)
 {
     LojaECF loja;
-    falsa();
+    auto &e = falsa();
+    const int numero =
+        venda({{"1", {}}}, {{1, "10"}},
+              {{"nserie_ecf", quoted(e.numSerie)}, {"nr_cupom", quoted(e.numCupom)}});
     ASSERT_TRUE(executatrafego(QStringLiteral("create exception e_fila 'fila recusada'")));
     ASSERT_TRUE(executatrafego(QStringLiteral(
         "create trigger t_fila for envrec before insert as begin if (new.comandos starting with "
         "'cancelamentodevenda') then exception e_fila; end")));
     cancelaultimocupom();
     ASSERT_FALSE(loja.roteiro.textos().empty());
-    EXPECT_EQ(loja.roteiro.textos().back(), "Erro ao cancelar cupom! Cancele a venda no servidor");
+    EXPECT_TRUE(
+        loja.roteiro.textos().back().startsWith("1) Erro ao gravar o cancelamento da venda: "))
+        << s(loja.roteiro.textos().back());
+    EXPECT_EQ(valor("select coalesce(status,'') from fec_saidas where numero=" + N(numero)), "");
     for (const QString &comando : fila())
         EXPECT_FALSE(comando.startsWith("cancelamentodevenda")) << s(comando);
+}
+
+// The printer cancelled its last coupon and no sale of this till has it (a coupon of another
+// till on a shared printer, a sale the main database lost): no command can name the sale, so
+// none goes (a "sale 0" would undo nothing and leave the server's sale standing), and the
+// operator is told to cancel it at the server. The printer's record of the cancellation and the
+// audit line stay.
+TEST(RotinasECF, ACouponWithNoSaleOfThisTillQueuesNoCommandAndSendsTheOperatorToTheServer)
+{
+    LojaECF loja;
+    auto &e = falsa();
+    // another printer's coupon of the same number is not this one's
+    venda({{"1", {}}}, {}, {{"nserie_ecf", "'OUTRA'"}, {"nr_cupom", quoted(e.numCupom)}});
+    cancelaultimocupom();
+    EXPECT_EQ(retornoecf, 1);
+    const QStringList f = fila();
+    ASSERT_EQ(f.size(), 1) << s(f.join('\n'));
+    EXPECT_TRUE(f[0].startsWith("insert into movecfoutros(")) << s(f[0]);
+    EXPECT_EQ(loja.roteiro.textos(),
+              std::vector<QString>{"O cupom " + e.numCupom +
+                                   " foi cancelado na impressora, mas não há venda deste caixa "
+                                   "com esse cupom: cancele a venda no servidor"});
+    EXPECT_EQ(valor("select count(*) from auditoria where historico like '%CANCELOU O CUPOM: " +
+                    e.numCupom + " nr.venda: ? %'"),
+              "1");
+    EXPECT_EQ(valor("select count(*) from fec_saidas where status='EC'"), "0");
+}
+
+// A coupon whose sale the back office has numbered already (the traffic carried it) is named by
+// the till's own number, as Ctrl P, the NFC-e and the CF-e name theirs, with the station and
+// the sale's date: the back office finds its copy by that number, and the once-only mark is the
+// one Ctrl P's retry looks for.
+TEST(RotinasECF, ACancelledCouponNamesItsSaleByTheTillsNumberThoughTheServerNumberedIt)
+{
+    LojaECF loja;
+    auto &e = falsa();
+    const int numero =
+        venda({{"1", {}}, {"2", {}}}, {{1, "20"}},
+              {{"nserie_ecf", quoted(e.numSerie)}, {"nr_cupom", quoted(e.numCupom)}});
+    const QString n = N(numero);
+    sql("update fec_saidas set numeroservidor=" + N(numero + 9000) +
+        ",gravounoservidor='SIM',data='2026-05-03' where numero=" + n);
+    cancelaultimocupom();
+    EXPECT_EQ(valor("select status from fec_saidas where numero=" + n), "EC");
+    EXPECT_EQ(fila().filter(QStringLiteral("cancelamentodevenda")),
+              QStringList{"cancelamentodevenda(tnvendaanterior=" + n + ",nseriehd=" +
+                          serialvolume(QStringLiteral("C")) + ",datavenda=03/05/2026)"});
+    Dataset marcas(&geral->trafego);
+    marcas.open(QStringLiteral("select chave from enfileirados"));
+    ASSERT_EQ(marcas.recordCount(), 1);
+    EXPECT_EQ(marcas.field(0).asString(),
+              chavecancelamentovenda(n, QDate(2026, 5, 3), apoiofiscal::m("20")) + " venda");
 }

@@ -3,6 +3,7 @@
 // set-up file and commands, and the extracts.
 #include "apoiosat.h"
 
+#include "core/filas.h"
 #include "core/gravacao.h"
 #include "core/layout.h"
 #include "extratosat.h"
@@ -578,8 +579,13 @@ TEST(CancelamentoSAT, TheLastCFeCancelledMarkedAuditedAndQueued)
     q.open(QStringLiteral("select comandos from envrec order by codigo desc"));
     ASSERT_FALSE(q.isEmpty());
     const QString comando = q.field(0).asString();
-    EXPECT_TRUE(comando.startsWith("cancelamentodevenda(tnvendaanterior=" + N(v) + ",nseriehd="));
-    EXPECT_TRUE(comando.endsWith(",flagvenda=1)"));
+    // the sale named as every road names it: the till's number, the station and the sale's date
+    Dataset data(&geral->conexao);
+    data.open("select data from fec_nota where numero=" + N(v));
+    EXPECT_EQ(comando, "cancelamentodevenda(tnvendaanterior=" + N(v) +
+                           ",nseriehd=" + serialvolume(QStringLiteral("C")) + ",datavenda=" +
+                           data.field(0).asDate().toString(QStringLiteral("dd/MM/yyyy")) +
+                           ",flagvenda=1)");
     // once more: refused before the device is asked, nothing written or queued again
     impresso = false;
     t.e.cancelacfe();
@@ -1215,15 +1221,17 @@ TEST(CancelamentoSAT, AKilledCancellationIsRecordedOnceAndItsCommandQueuedOnce)
             ininterrupto = foto;
             Dataset data(&geral->conexao);
             data.open("select data from fec_nota where numero=" + N(v));
-            EXPECT_EQ(foto, QStringList(
-                                {"CANCELADA NFe Cancelada",
-                                 "auditoria USUÁRIO: G - CANCELOU O CF-E: 1 nr.venda: VENDA  "
-                                 "valor: 35,00 autorizado por: ",
-                                 "fila cancelamentodevenda(tnvendaanterior=VENDA,nseriehd="
-                                 "0A1B2C3D)",
-                                 "marca cancelamentodevenda VENDA " +
-                                     data.field(0).asDate().toString(QStringLiteral("yyyy-MM-dd")) +
-                                     " 35,00 venda"}));
+            EXPECT_EQ(foto,
+                      QStringList(
+                          {"CANCELADA NFe Cancelada",
+                           "auditoria USUÁRIO: G - CANCELOU O CF-E: 1 nr.venda: VENDA  "
+                           "valor: 35,00 autorizado por: ",
+                           "fila cancelamentodevenda(tnvendaanterior=VENDA,nseriehd="
+                           "0A1B2C3D,datavenda=" +
+                               data.field(0).asDate().toString(QStringLiteral("dd/MM/yyyy")) + ")",
+                           "marca cancelamentodevenda VENDA " +
+                               data.field(0).asDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                               " 35,00 venda"}));
         }
         EXPECT_EQ(foto, ininterrupto);
     }

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <span>
@@ -188,9 +189,9 @@ TEST(CalMulta, DaysFromTheReferenceLessHolidaysAndAWeekendDueDate)
 
 // ---- the database ----
 
-// The main database of the till and, as its server, a second Firebird file named by pdv.ini;
-// customer 5 and store 1 (fine 2 %, interest 3 % a month) on both, the receipts on a PDF
-// printer. `inst` is the installation folder (DUVELA_DIR).
+// The main database of the till (its traffic database beside it) and, as its server, a second
+// Firebird file named by pdv.ini; customer 5 and store 1 (fine 2 %, interest 3 % a month) on
+// both, the receipts on a PDF printer. `inst` is the installation folder (DUVELA_DIR).
 void preparaservidor(const InstalacaoTeste &inst)
 {
     const QString servidor = inst.arquivo(QStringLiteral("servidor.fdb"));
@@ -316,7 +317,7 @@ protected:
         f.nomeforma = QStringLiteral("DINHEIRO");
     }
 
-    InstalacaoTeste inst;
+    InstalacaoTeste inst{InstalacaoTeste::Opcoes{.trafego = true}};
     MensageiroRoteiro roteiro;
     QString servidor;
 };
@@ -600,6 +601,59 @@ TEST_F(Contas, AJoinOrASettlementTheServerRefusesChangesNothingAndIsTold)
     EXPECT_EQ(servidorvalor("select count(*) from receber where situacao='EM ABERTO'"), "2");
     EXPECT_EQ(servidorvalor("select count(*) from fcaixa"), "0");
     EXPECT_EQ(localvalor("select count(*) from fcaixa"), "0");
+}
+
+// A title the server settled (the title paid, its receipt and its cash entry there) whose cash
+// entry the till's own database refused: the operator is told the settlement is made and the
+// till's entry follows, never that it failed, and a second try is refused as settled. The
+// entry comes from the server's at the next chance, on whatever day.
+TEST_F(Contas, ASettlementTheServerTookIsToldMadeAndTheTillsEntryFollowsOnAnyDay)
+{
+    titulo(1, 10);
+    auto f = tela();
+    ASSERT_TRUE(gravabanco(QStringLiteral("create exception recusacaixa 'caixa recusado'")));
+    ASSERT_TRUE(gravacaodebloco(QStringLiteral("create trigger recusacaixa for fcaixa before "
+                                               "insert as begin exception recusacaixa; end")));
+    f->grade->setFocus();
+    f->grade->setCurrentCell(0, 0);
+    QTest::keyClick(f->grade, Qt::Key_Insert);
+    dinheiro(*f);
+    definerespostamodal([](QDialog &) { return 1; });
+    roteiro.responde(true);
+    QTest::keyClick(f.get(), Qt::Key_F4);
+    definerespostamodal({});
+    EXPECT_EQ(servidorvalor("select situacao||':'||cast(vr_pago as integer) from receber where "
+                            "codigo=1"),
+              "PAGO:103");
+    EXPECT_EQ(servidorvalor("select count(*) from fcaixa where ncodigo_receber=1"), "1");
+    EXPECT_EQ(localvalor("select count(*) from fcaixa"), "0");
+    const std::vector<QString> textos = roteiro.textos();
+    for (const QString &t : textos)
+        EXPECT_FALSE(t.startsWith(QLatin1String("Erro ao gravar baixa"))) << s(t);
+    EXPECT_EQ(
+        std::count_if(textos.begin(), textos.end(),
+                      [](const QString &t) {
+                          return t.startsWith(QStringLiteral(
+                                     "A baixa do título 1 foi gravada no servidor, mas o "
+                                     "lançamento deste caixa não pôde ser gravado agora (")) &&
+                                 t.endsWith(QStringLiteral(
+                                     "). Não receba de novo: o lançamento será copiado do "
+                                     "servidor na próxima entrada no sistema."));
+                      }),
+        1)
+        << s(QStringList(textos.begin(), textos.end()).join('|'));
+    ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger recusacaixa")));
+    // the next days: the entry copied from the server's, once
+    for (int dia = 1; dia <= 2; ++dia) {
+        geral->datahoje = QDate::currentDate().addDays(dia);
+        completacaixalocal(QStringLiteral("AAAA1111"), {});
+        EXPECT_EQ(localvalor("select count(*) from fcaixa"), "1");
+        EXPECT_EQ(localvalor("select cast(contasrecebidas as integer)||':'||ncodigo_receber from "
+                             "fcaixa where codigo=numerodeordempdv"),
+                  "103:1");
+        EXPECT_EQ(localvalor("select codigo from fcaixa"),
+                  servidorvalor("select numerodeordempdv from fcaixa"));
+    }
 }
 
 TEST_F(Contas, EachStoresRatesAndOnlyAValidatedManagerWaivesFineAndInterest)
@@ -1314,7 +1368,7 @@ TEST(ContasQueda, AKillAnywhereLeavesEachTitleSettledOnceOrUntouchedAndTheJoinWh
         for (const Corte &c :
              umbanco ? std::span<const Corte>(cortesumbanco) : std::span<const Corte>(cortes)) {
             SCOPED_TRACE(std::string(c.padrao) + " " + std::to_string(c.vez));
-            InstalacaoTeste inst;
+            InstalacaoTeste inst{InstalacaoTeste::Opcoes{.trafego = true}};
             preparaservidor(inst);
             if (umbanco) QFile::remove(inst.arquivo(QStringLiteral("pdv.ini")));
             entra();

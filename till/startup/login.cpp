@@ -22,6 +22,7 @@
 #include "schema/reparacao.h"
 #include "schema/urepara.h"
 #include "stock/troca.h"
+#include "tillfunctions/ucaixa.h"
 #include "ubalcora.h"
 
 #include <QElapsedTimer>
@@ -129,6 +130,9 @@ void Tfbalcora::bokClick()
     // a stopped exchange's cash row, in before the day's closing even if its form stays shut
     // (an exchange on the server is asked about only while the server answers)
     troca::acertamarcas(geral->pdv.conectado());
+    // a cash row whose copy never reached the back office, or a settlement's entry the till
+    // lacks, of whatever day
+    acertacaixacomservidor();
     atualizabanco();
     ativateclado();
     babre->setEnabled(true);

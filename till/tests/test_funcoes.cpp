@@ -687,8 +687,8 @@ TEST(Funcoes, ACopyThatCouldNotBeCountedIsNotSentAgain)
             if (sql.contains(QLatin1String("FCAIXA"))) enviados << sql;
         });
         {
-            LeituraQueFalha falha(online ? QStringLiteral("from fcaixa where numerounico")
-                                         : QStringLiteral("from envrec where comandos like"),
+            LeituraQueFalha falha(online ? QStringLiteral("select numerounico from fcaixa")
+                                         : QStringLiteral("select comandos from envrec"),
                                   1);
             Tfcaixa g;
             g.FormShow();
