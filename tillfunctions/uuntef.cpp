@@ -356,15 +356,18 @@ void Tfuntef::bokClick()
         return;
     }
     Tfvalida valida;
-    if (mostramodal(valida) == 999) {
+    mostramodal(valida);
+    if (!valida.validou()) {
         limpafuncao();
         return;
     }
     try {
         qvendedor.close();
         qvendedor.open("select * from vendedor where codigo=" + QString::number(valida.tvendedor));
-        if (!qvendedor.isEmpty() && numero != 2) {
-            const QString t = qvendedor.fieldByName("titulo").asString();
+        // a seller whose row is gone meanwhile is nobody's title
+        if (numero != 2) {
+            const QString t =
+                qvendedor.isEmpty() ? QString() : qvendedor.fieldByName("titulo").asString();
             if (t != QLatin1String("GERENTE") && t != QLatin1String("EXECUTIVO")) {
                 erro(operacaonaovalidada());
                 limpafuncao();
@@ -531,7 +534,8 @@ void Tfuntef::suprimentosangria()
     valida.titulo->setText(QStringLiteral("Escolha o Vendedor (Fechamento de caixa)"));
     valida.LbSenha->hide();
     valida.tsenha->hide();
-    if (mostramodal(valida) != 999) {
+    mostramodal(valida);
+    if (valida.validou()) {
         try {
             geral->sqldiversos.close();
             geral->sqldiversos.open("select codigo,nome from vendedor where codigo=" +

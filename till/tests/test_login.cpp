@@ -12,6 +12,7 @@
 #include "testsupport/formularioinicialteste.h"
 #include "testsupport/leituraquefalha.h"
 #include "testsupport/prazoteste.h"
+#include "testsupport/senhavalida.h"
 #include "testsupport/servidorhttp.h"
 
 #include <QDir>
@@ -307,7 +308,7 @@ TEST(Login, AStoreLastOpenedLongAgoNeedsAManagerOrTheProgramEnds)
     Caixa caixa;
     caixa.local("update lojas set ultimadata='" +
                 QDate::currentDate().addDays(-10).toString("yyyy-MM-dd") + "'");
-    caixa.respostas["Tfvalida"] = [](QDialog &) { return 999; };
+    caixa.respostas["Tfvalida"] = senhavalida::esc;
     auto f = abre();
     entra(*f);
     EXPECT_TRUE(f->fechado());

@@ -6,6 +6,7 @@
 #include "platform/ecf/impressorafiscal.h"
 #include "testsupport/leituraquefalha.h"
 #include "testsupport/perifericostef.h"
+#include "testsupport/senhavalida.h"
 #include "testsupport/servidorhttp.h"
 #include "ubalcora1.h"
 
@@ -53,7 +54,7 @@ TEST(Vendas, F5AsksTheSellerAndOpensANewSaleScreenForEachSaleUntilTheOperatorLea
     Caixa caixa;
     caixa.local("update param2 set param94='TRUE', param94_1=' true'; update param3 set "
                 "cordofrentedecaixa=' azul '");
-    caixa.vendedor(1, "VENDEDOR DEMONSTRACAO");
+    caixa.vendedor(1);
     int vistas = 0;
     bool tecla94 = false;
     QString tema;
@@ -88,7 +89,7 @@ TEST(Vendas, F5AsksTheSellerAndOpensANewSaleScreenForEachSaleUntilTheOperatorLea
 TEST(Vendas, ACancelledSellerPromptOpensNothingAndSaysNothing)
 {
     Caixa caixa;
-    caixa.respostas["Tfvalida"] = [](QDialog &) { return 999; };
+    caixa.respostas["Tfvalida"] = senhavalida::esc;
     auto f = abre();
     entra(*f);
     tecla(*f, Qt::Key_F5);
@@ -133,7 +134,7 @@ TEST(Vendas, TheReceivedPixOfAnInterruptedSaleIsGivenBackBeforeSelling)
 {
     Caixa caixa;
     caixa.local(fixture("pix.sql"));
-    caixa.vendedor(2, "GERENTE DEMONSTRACAO");
+    caixa.vendedor(2);
     std::vector<Tfpix *> formularios;
     std::vector<std::tuple<QString, Money, int, QString, bool, bool, QString>> pedidos;
     caixa.respostas["Tfpix"] = [&](QDialog &d) {
@@ -635,7 +636,7 @@ TEST(Vendas, ASaleAScreenLeftOpenAfterAnErrorHasItsPixSeenToBeforeTheNextScreen)
     for (const Fim fim : {Devolvido, Mantido, FlagsIlegiveis}) {
         SCOPED_TRACE(int(fim));
         Caixa caixa;
-        caixa.vendedor(2, "GERENTE DEMONSTRACAO");
+        caixa.vendedor(2);
         caixa.respostas["Tfpix"] = [](QDialog &) {
             geral->pixconcluido = true;
             return 1;
@@ -843,7 +844,7 @@ TEST(Vendas, AnEarlierSalesPixLineIsNeverGivenBackForTheOpenSale)
                 "insert into tipovorc(numero,codtipo,nometipo,data,valorpago,codloja,idpix,"
                 "statuspix) values(11,5,'PIX SICOOB','" +
                 hoje + "',1234.56,1,'TX2','PIX RECEBIDO')");
-    caixa.vendedor(2, "GERENTE DEMONSTRACAO");
+    caixa.vendedor(2);
     int vistas = 0;
     vendas(caixa, 1, vistas);
     auto f = abre();
