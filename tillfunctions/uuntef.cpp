@@ -487,6 +487,8 @@ bool Tfuntef::executa(int numero)
         return true;
     case 13:
         abregaveta();
+        // the manager the menu's prompt took; a trail line refused is in the error log
+        (void)auditagaveta(geral->autorizadopor);
         return true;
     case 14:
         try {
@@ -545,6 +547,8 @@ void Tfuntef::suprimentosangria()
     }
     if (parametroligado(geral->clientparam, QStringLiteral("PARAM17"))) {
         abregaveta();
+        // the manager the menu's prompt took; a trail line refused is in the error log
+        (void)auditagaveta(geral->autorizadopor);
         // the server's log of the drawer: a refused line is in the error log
         (void)exportapdv(QStringLiteral("9999999"),
                          "insert into gaveta(usuario,data,hora) values(" + quoted(geral->usua) +
