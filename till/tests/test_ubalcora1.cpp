@@ -1275,6 +1275,27 @@ TEST(TelaVenda, TheShowRestoresThePauseAndPreparesTheTill)
     EXPECT_EQ(tela->listamostra->geometry().top(), tela->cupom->geometry().top() + 2);
 }
 
+// The seller typed by code (PARAM94 with PARAM94_1) is one the store still has: a deactivated
+// seller is refused, and neither the sale nor his discount limit is his.
+TEST(TelaVenda, ADeactivatedSellerTypedByCodeIsRefused)
+{
+    Loja loja("-- pode falhar\nalter table vendedor add ativo varchar(5);\n"
+              "update vendedor set ativo='true' where codigo=2");
+    auto tela = std::make_unique<Tfbalcora1>();
+    tela->abrevendedortecla = true;
+    tela->tvendedor = 0;
+    tela->show();
+    segue();
+    passa(*tela, "2");
+    EXPECT_EQ(loja.caixa.textos(), QStringList{"Vendedor(a) desativado(a)"});
+    EXPECT_TRUE(tela->abrevendedortecla);
+    EXPECT_EQ(tela->tvendedor, 0);
+    EXPECT_EQ(s(tela->mensagem->text()), "Identifique o vendedor");
+    passa(*tela, "1");
+    EXPECT_FALSE(tela->abrevendedortecla);
+    EXPECT_EQ(tela->tvendedor, 1);
+}
+
 TEST(TelaVenda, TheSellerIsIdentifiedFirstWhenAskedAndADeactivatedProductLocks)
 {
     Loja loja("update produtos set ativo='TRUE' where codigo='3'");

@@ -106,11 +106,15 @@ TEST(Vendas, WithPARAM170OnlyTheOperatorsOwnFloatOfTodayOpensTheSale)
     {
         QString caixa;
         bool abre;
+        QString campo = {}; // what the login's user field shows by F5 (G logged in)
     };
     for (const Caso &c :
          {Caso{{}, false}, Caso{"('G','" + hoje + "',0)", false},
           Caso{"('H','" + hoje + "',50)", false}, Caso{"('G','" + ontem + "',50)", false},
-          Caso{"('G','" + hoje + "',50)", true}}) {
+          Caso{"('G','" + hoje + "',50)", true},
+          // the float is the logged-in user's, whatever the field shows since
+          Caso{"('H','" + hoje + "',50)", false, "H"},
+          Caso{"('G','" + hoje + "',50)", true, "H"}}) {
         Caixa caixa;
         caixa.local("update param2 set param170='TRUE'");
         if (!c.caixa.isEmpty())
@@ -120,8 +124,9 @@ TEST(Vendas, WithPARAM170OnlyTheOperatorsOwnFloatOfTodayOpensTheSale)
         vendas(caixa, 1, vistas);
         auto f = abre();
         entra(*f);
+        if (!c.campo.isEmpty()) f->usuario->setText(c.campo);
         tecla(*f, Qt::Key_F5);
-        EXPECT_EQ(vistas, c.abre ? 1 : 0) << c.caixa.toStdString();
+        EXPECT_EQ(vistas, c.abre ? 1 : 0) << c.caixa.toStdString() << c.campo.toStdString();
         if (!c.abre) {
             EXPECT_EQ(caixa.textos(),
                       QStringList{"Para iniciar as vendas, Você precisa lançar um fundo de caixa"})
