@@ -4,6 +4,7 @@
 // who typed that password.
 #include "apoiovenda.h"
 #include "core/upega.h"
+#include "core/widgets/evnumedit.h"
 #include "testsupport/senhavalida.h"
 #include "tillfunctions/uuntef.h"
 
@@ -99,6 +100,37 @@ TEST(Direitos, OnlyTheRightPasswordTypedAtTheSupervisorsPromptGrantsItsAction)
              loja.caixa.roteiro.responde(true);
              tecla(tela->tcodigo, Qt::Key_S, Qt::ControlModifier);
              return tela->pausatudo;
+         }},
+        {"Ctrl D withdraws from the drawer",
+         QStringLiteral(
+             "update param2 set param198='TRUE'; update param set PORTAORCAMENTO='LPT1'"),
+         [](Loja &loja, Resposta r) {
+             loja.caixa.inst.escreve("portas.ini", "[PORTAS]\r\nLPT1=c:\\duvela\\lpt1.txt\r\n");
+             int pedidos = 0; // the method, then the amount
+             loja.caixa.respostas["Tfpega"] = [&pedidos](QDialog &d) {
+                 auto &p = static_cast<Tfpega &>(d);
+                 if (pedidos++ == 0)
+                     p.tcodforma = 0;
+                 else
+                     p.tvalor->setValue(30);
+                 return 1;
+             };
+             auto tela = abretela();
+             passa(*tela, "1");
+             if (r == Resposta::Certa)
+                 loja.caixa.roteiro.responde(true); // "Tem certeza que deseja retirar R$ 30,00 ..."
+             tecla(tela->tcodigo, Qt::Key_D, Qt::ControlModifier);
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             return linhas("select * from fcaixa where sangria=30") == 1;
+         }},
+        {"Ctrl C enters the NFC-e contingency",
+         {},
+         [](Loja &loja, Resposta r) {
+             auto tela = abretela();
+             if (r == Resposta::Certa)
+                 loja.caixa.roteiro.responde(true); // "Deseja entrar em modo contigência? "
+             tecla(tela->tcodigo, Qt::Key_C, Qt::ControlModifier);
+             return geral->modocontigencianfce;
          }},
         {"function 13 of the menu opens the drawer",
          {},
