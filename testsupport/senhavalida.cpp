@@ -4,39 +4,14 @@
 #include "core/u_valida.h"
 #include "core/ugeral.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace senhavalida {
 
 namespace {
-
-// The window the operator came from is active again once the prompt is gone, as the modal
-// loop leaves it.
-class Volta
-{
-public:
-    explicit Volta(QDialog &form)
-        : m_form(form)
-        , m_anterior(QApplication::activeWindow())
-    {}
-    ~Volta()
-    {
-        if (m_form.isVisible() || !m_anterior || m_anterior == &m_form ||
-            !m_anterior->isVisible())
-            return;
-        m_anterior->activateWindow();
-        QApplication::setActiveWindow(m_anterior);
-    }
-
-private:
-    QDialog &m_form;
-    QPointer<QWidget> m_anterior;
-};
 
 Tfvalida *prompt(QDialog &form)
 {
@@ -77,7 +52,6 @@ void tenta(Tfvalida &f, int vendedor, const QString &senha)
 
 int digita(QDialog &form, int vendedor, const QString &senha)
 {
-    Volta volta(form);
     Tfvalida *f = prompt(form);
     if (!f) return 999;
     tenta(*f, vendedor, senha);
@@ -91,7 +65,6 @@ int certa(QDialog &form, int vendedor)
 
 int esc(QDialog &form)
 {
-    Volta volta(form);
     Tfvalida *f = prompt(form);
     if (!f) return 999;
     if (!f->isVisible()) f->show();
@@ -102,7 +75,6 @@ int esc(QDialog &form)
 
 int fechadapeloprograma(QDialog &form, int vendedor)
 {
-    Volta volta(form);
     Tfvalida *f = prompt(form);
     if (!f) return 999;
     tenta(*f, vendedor, senhaguardada(vendedor) + "9");
@@ -113,7 +85,6 @@ int fechadapeloprograma(QDialog &form, int vendedor)
 
 int responde(QDialog &form, Resposta resposta, int vendedor)
 {
-    Volta volta(form);
     switch (resposta) {
     case Resposta::Esc:
         return esc(form);
