@@ -110,6 +110,11 @@ void exportaauditoria(const QString &instrucao)
         (void)exportapdv("9999999", instrucao, "FIM", QString(), QString());
 }
 
+bool auditagaveta(const QString &autorizou)
+{
+    return gravaauditoria("ABRIU GAVETA - autorizado por: " + esquerda(autorizou, 15));
+}
+
 bool gravaauditoria(const QString &texto)
 {
     try {

@@ -24,6 +24,11 @@ void gravalogarquivo(const QString &texto, const QString &arquivo);
 // (the till's row stands); none doubles it.
 [[nodiscard]] bool gravaauditoria(const QString &texto);
 
+// The audit line of an opening of the cash drawer, whichever key or function opened it: "ABRIU
+// GAVETA - autorizado por: " and the first 15 characters of the name of who authorised it (the
+// supervisor whose password the prompt took, or the logged-in user where none is asked).
+[[nodiscard]] bool auditagaveta(const QString &autorizou);
+
 // The AUDITORIA row gravaauditoria writes, as a statement, for a caller that writes it in one
 // transaction with the action it records; empty for an empty text. exportaauditoria then
 // queues it for the back office as gravaauditoria does, once the row stands.

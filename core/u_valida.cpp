@@ -32,11 +32,6 @@ TConexao *conexaoprincipal()
     return geral ? &geral->conexao : nullptr;
 }
 
-bool desativado(const Dataset &d)
-{
-    return d.hasField("ativo") && d.fieldByName("ativo").asString().trimmed().toUpper() == "TRUE";
-}
-
 // Whether the sellers' table has the deactivation column (an ALTER that failed because it
 // is there already).
 bool temativo()
@@ -67,6 +62,7 @@ Tfvalida::Tfvalida(QWidget *parent)
     , sqlvendedor_lojas(conexaoprincipal(), "sqlvendedor_lojas")
 {
     setObjectName(QStringLiteral("fvalida"));
+    setResult(cancelado);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(451, 535);
     QFrame *corpodoform = corpodialogo(this);
@@ -131,13 +127,23 @@ Tfvalida::Tfvalida(QWidget *parent)
 Tfvalida::~Tfvalida()
 {
     // a prompt that gave a seller leaves it for the forms that act in that seller's name
-    if (foimostrado(*this) && result() != cancelado && result() == tvendedor)
+    if (foimostrado(*this) && m_validou)
         autorizacaoultima = {tvendedor, itemvendedor(tvendedor, tnomevendedor)};
+}
+
+void Tfvalida::done(int resultado)
+{
+    QDialog::done(m_validou ? resultado : cancelado);
 }
 
 const Autorizacao &ultimaautorizacao()
 {
     return autorizacaoultima;
+}
+
+bool vendedordesativado(const Dataset &d)
+{
+    return d.hasField("ativo") && d.fieldByName("ativo").asString().trimmed().toUpper() == "TRUE";
 }
 
 bool Tfvalida::temparametros() const
@@ -159,6 +165,11 @@ void Tfvalida::showEvent(QShowEvent *e)
 
 void Tfvalida::FormShow()
 {
+    // Nothing of an earlier showing stands for this one.
+    m_validou = false;
+    tvendedor = 0;
+    tnomevendedor.clear();
+    setResult(cancelado);
     // Over the sale screen the password field is lit in the screen's light yellow.
     if (fbalcora && fbalcora->telavendaaberta()) fbalcora->corfoco(QColor(0xFF, 0xFF, 0x80));
     try {
@@ -181,6 +192,7 @@ void Tfvalida::FormShow()
 bool Tfvalida::carregavendedores()
 {
     tusuario->clear();
+    m_daloja.clear();
     try {
         if (!geral) throw std::runtime_error("Sistema ainda está carregando");
         // A database without the store links (or the deactivation column yet) lists every
@@ -212,7 +224,8 @@ void Tfvalida::mostrausuario()
     QList<int> vistos;
     for (clientvendedor.first(); !clientvendedor.eof(); clientvendedor.next()) {
         const int codigo = clientvendedor.fieldByName("codigo").asInteger();
-        if (desativado(clientvendedor) || vistos.contains(codigo)) continue;
+        m_daloja.insert(codigo);
+        if (vendedordesativado(clientvendedor) || vistos.contains(codigo)) continue;
         vistos << codigo;
         tusuario->addItem(itemvendedor(codigo, clientvendedor.fieldByName("nome").asString()),
                           codigo);
@@ -259,35 +272,45 @@ void Tfvalida::bokClick()
         erro("Usuário inválido");
         return;
     }
-    tvendedor = codigo;
     if (tsenha->isHidden()) {
-        tnomevendedor = tusuario->currentText().section(" - ", 1);
         LbSenha->show();
         tsenha->show();
         titulo->setText(QStringLiteral("Escolha o Vendedor"));
-        done(tvendedor);
+        confirmado(codigo, tusuario->currentText().section(" - ", 1));
         return;
     }
     const QString senha = tsenha->text();
+    // An empty password is nobody's, whatever a seller's row holds.
+    if (senha.isEmpty()) {
+        recusasenha();
+        return;
+    }
     try {
         QString sql =
             "Select codigo,nome,senha,titulo,fone_contato,celular,email,ativo from vendedor ";
-        sql += porsenha() ? "where senha=" + quoted(senha)
-                          : " where codigo=" + QString::number(tvendedor);
+        sql += porsenha() ? "where senha=" + quoted(senha) + " order by codigo"
+                          : " where codigo=" + QString::number(codigo);
         clientvendedor.open(sql);
     } catch (const std::exception &e) {
         erro("Erro ao validar: " + textoerro(e));
         return;
     }
-    if (porsenha() && !senha.isEmpty() && clientvendedor.recordCount() > 1) {
+    // Only this store's sellers, as the list holds them: a seller of another store with the
+    // same password is nobody here.
+    int achados = 0;
+    int linha = -1;
+    for (clientvendedor.first(); !clientvendedor.eof(); clientvendedor.next()) {
+        if (!m_daloja.contains(clientvendedor.fieldByName("codigo").asInteger())) continue;
+        if (achados++ == 0) linha = clientvendedor.recNo() - 1;
+    }
+    if (porsenha() && achados > 1) {
         QString resposta;
         pergunta(
             QStringLiteral("Senha"),
             QStringLiteral("Achei mais de um usuário com a mesma senha, vou adotar o 1º registro"),
             2, resposta);
     }
-    clientvendedor.first();
-    if (clientvendedor.isEmpty()) {
+    if (achados == 0) {
         titulo->setText(QStringLiteral("Vendedor não encontrado"));
         tsenha->clear();
         descartateclas();
@@ -297,7 +320,8 @@ void Tfvalida::bokClick()
             focalista("Digite a senha");
         return;
     }
-    if (desativado(clientvendedor)) {
+    clientvendedor.moveTo(linha);
+    if (vendedordesativado(clientvendedor)) {
         titulo->setText(QStringLiteral("Vendedor(a) desativado(a)"));
         tsenha->clear();
         return;
@@ -305,19 +329,31 @@ void Tfvalida::bokClick()
     // A seller without a password is never validated by one.
     const Campo guardada = clientvendedor.fieldByName("senha");
     if (guardada.isNull() || guardada.asString() != senha) {
-        erro("Senha inválida");
-        // The display keeps both lines: the refusal and what to do next.
-        mensagemteclado("Senha inválida", "Escolha o operador");
-        tsenha->clear();
-        if (!tusuario->isHidden())
-            tusuario->setFocus();
-        else
-            tsenha->setFocus();
+        recusasenha();
         return;
     }
-    tvendedor = clientvendedor.fieldByName("codigo").asInteger();
-    tnomevendedor = clientvendedor.fieldByName("nome").asString();
-    geral->autorizadopor = tnomevendedor;
+    const QString nome = clientvendedor.fieldByName("nome").asString();
+    geral->autorizadopor = nome;
+    confirmado(clientvendedor.fieldByName("codigo").asInteger(), nome);
+}
+
+void Tfvalida::recusasenha()
+{
+    erro("Senha inválida");
+    // The display keeps both lines: the refusal and what to do next.
+    mensagemteclado("Senha inválida", "Escolha o operador");
+    tsenha->clear();
+    if (!tusuario->isHidden())
+        tusuario->setFocus();
+    else
+        tsenha->setFocus();
+}
+
+void Tfvalida::confirmado(int codigo, const QString &nome)
+{
+    tvendedor = codigo;
+    tnomevendedor = nome;
+    m_validou = true;
     done(tvendedor);
 }
 
@@ -383,9 +419,8 @@ void Tfvalida::closeEvent(QCloseEvent *e)
 bool validagerente()
 {
     Tfvalida form;
-    const int resultado = mostramodal(form);
-    // Cancelled, or the form went away without validating anybody.
-    if (resultado == cancelado || resultado != form.tvendedor || !geral) return false;
+    mostramodal(form);
+    if (!form.validou() || !geral) return false;
     try {
         geral->sqldiversos.close();
         geral->sqldiversos.open(

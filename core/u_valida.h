@@ -3,6 +3,7 @@
 #include "dataset.h"
 
 #include <QDialog>
+#include <QSet>
 
 class QComboBox;
 class QLabel;
@@ -12,11 +13,15 @@ class TSpeedButton;
 
 // The seller or supervisor authorisation: who is operating, and that person's password.
 // With the setting PARAM79 the operator types only a password and the seller is found by it;
-// otherwise the operator picks a seller from the list and types that seller's password.
-// The modal result is the validated seller's code, 999 when the operator cancelled; the name
-// is also left in geral->autorizadopor, the seller in ultimaautorizacao. A caller makes it for
-// one question, may change the title and hide the password (LbSenha, tsenha) to choose a seller
-// without one, shows it and frees it.
+// otherwise the operator picks a seller from the list and types that seller's password. Either
+// way only the active sellers of this store (those the list holds) are validated, and an empty
+// password validates nobody.
+// A caller makes it for one question, may change the title and hide the password (LbSenha,
+// tsenha) to choose a seller without one, shows it, asks validou() and frees it. Only a
+// confirmation at the prompt validates: the modal result is then the seller's code, the name is
+// also left in geral->autorizadopor and the seller in ultimaautorizacao. Any other end of the
+// prompt (Cancelar, Esc, the program closing its windows, a wrong password before any of them)
+// validates nobody: the result is 999 and tvendedor and tnomevendedor stay empty.
 //
 // Keys: Enter in the list goes to the password, Enter in the password confirms, the up arrow
 // goes back to the list, Esc cancels; Alt+F4 is swallowed.
@@ -28,9 +33,13 @@ public:
     explicit Tfvalida(QWidget *parent = nullptr);
     ~Tfvalida() override;
 
-    // The seller validated and that seller's name.
+    // The seller validated and that seller's name; 0 and empty unless validou().
     int tvendedor = 0;
     QString tnomevendedor;
+
+    // Whether this showing confirmed a seller: the right password typed at it (or, with the
+    // password hidden, a seller chosen).
+    bool validou() const { return m_validou; }
 
     QLabel *titulo;
     QLabel *LbUsuario;
@@ -46,6 +55,8 @@ public:
 
     void bokClick();
     void bcancelaClick();
+    // Every end of the prompt but a confirmation answers 999.
+    void done(int resultado) override;
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -61,6 +72,12 @@ private:
     bool porsenha() const;
     bool temparametros() const;
     void focalista(const QString &mensagem);
+    void recusasenha();
+    void confirmado(int codigo, const QString &nome);
+
+    bool m_validou = false;
+    // This store's sellers as the list was loaded, deactivated ones included.
+    QSet<int> m_daloja;
 };
 
 // Who the last authorisation validated (or chose, with the password hidden): the seller's code
@@ -72,6 +89,10 @@ struct Autorizacao
     QString usuario;
 };
 const Autorizacao &ultimaautorizacao();
+
+// Whether the seller's row in the dataset is deactivated (its column ativo "TRUE" in any case);
+// a row without the column is active.
+bool vendedordesativado(const Dataset &d);
 
 // Shows the authorisation and accepts only a seller whose title is "GERENTE" or "EXECUTIVO"
 // (as stored). The validated seller's row stays open in geral->sqldiversos (titulo, nome,

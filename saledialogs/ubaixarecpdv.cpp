@@ -398,7 +398,8 @@ void Tfbaixarecpdv::removerjuros()
 {
     if (!permiteremocaodejuros) return;
     Tfvalida validacao;
-    if (mostramodal(validacao) == 999) return;
+    mostramodal(validacao);
+    if (!validacao.validou()) return;
     // only a manager or an executive whose password the prompt took
     bool valida = false;
     try {

@@ -4,6 +4,7 @@
 #include "core/dispositivos.h"
 #include "core/entrada.h"
 #include "core/layout.h"
+#include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/parametros.h"
 #include "core/paths.h"
@@ -171,12 +172,18 @@ void Tfpdv2::gravacodigo()
 
 void Tfpdv2::abregavetapdv()
 {
-    if (ligadoparam2("PARAM176") && !validagerente()) return;
+    // As on the sale screen: the manager whose password the prompt took, or the user at the
+    // till where none is asked.
+    const bool supervisor = ligadoparam2("PARAM176");
+    if (supervisor && !validagerente()) return;
+    const QString autorizou = !geral ? QString() : supervisor ? geral->autorizadopor : geral->usua;
     try {
         if (abregaveta) abregaveta();
     } catch (...) {
         // The drawer reports its own failures; the idle screen goes on waiting.
     }
+    // The action stands without it: a trail line refused is in the error log.
+    (void)auditagaveta(autorizou);
 }
 
 void Tfpdv2::reimprime()

@@ -35,6 +35,14 @@ TEvNumEdit *campovalor(QWidget *pai)
     return e;
 }
 
+// Whether the amount goes past that percentage of the base. Compared on the amounts, exactly:
+// the percentage of a large sale kept to four decimals would let a cent over the limit pass.
+bool passade(Money valor, Money percentual, Money base)
+{
+    using Largo = __int128;
+    return Largo(valor.raw()) * 100 * Money::Scale > Largo(percentual.raw()) * base.raw();
+}
+
 QLabel *rotulo(QWidget *pai, const QString &texto)
 {
     auto *l = new QLabel(texto, pai);
@@ -170,13 +178,13 @@ void Tfpdv3::confirmavalor()
         // A limit that could not be read is no absence of one: the manager releases.
         QString falha;
         const std::optional<Money> limite = limitevendedor(falha);
-        if ((!limite || (*limite > Money() && percentual > *limite)) &&
-            !liberagerente(percentual, limite, falha, liberacao)) {
+        if ((!limite || (*limite > Money() && passade(valor, *limite, totalcalculo))) &&
+            !liberagerente(valor, percentual, limite, falha, liberacao)) {
             limpacampos();
             return;
         }
     }
-    if (!acrescimo() && percentual > tetodesconto) {
+    if (!acrescimo() && passade(valor, tetodesconto, totalcalculo)) {
         erro("Desconto máximo não pode passar de 98%");
         limpacampos();
         return;
@@ -225,7 +233,8 @@ std::optional<Money> Tfpdv3::limitevendedor(QString &falha)
     }
 }
 
-bool Tfpdv3::liberagerente(Money percentual,
+bool Tfpdv3::liberagerente(Money valor,
+                           Money percentual,
                            std::optional<Money> limite,
                            const QString &falha,
                            QString &liberacao)
@@ -245,7 +254,7 @@ bool Tfpdv3::liberagerente(Money percentual,
     } catch (const std::exception &) {
         limitegerente = Money();
     }
-    if (percentual > limitegerente) {
+    if (passade(valor, limitegerente, totalcalculo)) {
         erro("Operação não validada! O limite máximo de desconto para o usuário "
              "Gerente/Executivo é de " +
              formatogeral(limitegerente) + "%");

@@ -86,7 +86,8 @@ private:
     // A discount above the seller's limit, or under a limit that could not be read (`limite`
     // empty, `falha` why): the manager's release. False when it stops here; the audit text of
     // the release goes to `liberacao`.
-    bool liberagerente(Money percentual,
+    bool liberagerente(Money valor,
+                       Money percentual,
                        std::optional<Money> limite,
                        const QString &falha,
                        QString &liberacao);

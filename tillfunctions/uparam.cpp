@@ -1,5 +1,6 @@
 #include "uparam.h"
 
+#include "campos.h"
 #include "core/consultatabela.h"
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
@@ -148,6 +149,9 @@ TfPARAM::TfPARAM(QWidget *parent)
     tsenha->setEchoMode(QLineEdit::Password);
     // ten characters typed; the stored cipher text it shows is longer
     tsenha->setValidator(new QRegularExpressionValidator(QRegularExpression(".{0,10}"), tsenha));
+    // The login's password field types capitals only: a password saved with small letters
+    // could never be typed there.
+    maiusculas(tsenha);
     tusuario->setReadOnly(true);
     tsenha->setReadOnly(true);
     tusuario2 = edicao("tusuario2");
@@ -223,7 +227,7 @@ TfPARAM::TfPARAM(QWidget *parent)
     connect(tsenha, &QLineEdit::textEdited, this, [](const QString &t) {
         if (!comlinha(geral->clientparam)) return;
         editalinha(geral->clientparam);
-        geral->clientparam.setField(QStringLiteral("SENHA"), t);
+        geral->clientparam.setField(QStringLiteral("SENHA"), t.toUpper());
     });
     connect(paginas, &QTabWidget::currentChanged, this, [this](int i) {
         if (i == paginaRelatorios) listarelatorios();
@@ -969,7 +973,8 @@ bool TfPARAM::bsalvaClick()
                                  QString::number(codigo.toInt()));
         chaves();
         if (alterouSENHA) {
-            const QString cifra = geral->criptoentradasistema.TextToCriptoHex(tsenha->text());
+            const QString cifra =
+                geral->criptoentradasistema.TextToCriptoHex(tsenha->text().toUpper());
             tsenha->setText(cifra);
             editalinha(geral->clientparam);
             geral->clientparam.setField(QStringLiteral("SENHA"), cifra);

@@ -357,15 +357,18 @@ void Tfuntef::bokClick()
         return;
     }
     Tfvalida valida;
-    if (mostramodal(valida) == 999) {
+    mostramodal(valida);
+    if (!valida.validou()) {
         limpafuncao();
         return;
     }
     try {
         qvendedor.close();
         qvendedor.open("select * from vendedor where codigo=" + QString::number(valida.tvendedor));
-        if (!qvendedor.isEmpty() && numero != 2) {
-            const QString t = qvendedor.fieldByName("titulo").asString();
+        // a seller whose row is gone meanwhile is nobody's title
+        if (numero != 2) {
+            const QString t =
+                qvendedor.isEmpty() ? QString() : qvendedor.fieldByName("titulo").asString();
             if (t != QLatin1String("GERENTE") && t != QLatin1String("EXECUTIVO")) {
                 erro(operacaonaovalidada());
                 limpafuncao();
@@ -485,6 +488,8 @@ bool Tfuntef::executa(int numero)
         return true;
     case 13:
         abregaveta();
+        // the manager the menu's prompt took; a trail line refused is in the error log
+        (void)auditagaveta(geral->autorizadopor);
         return true;
     case 14:
         try {
@@ -532,7 +537,8 @@ void Tfuntef::suprimentosangria()
     valida.titulo->setText(QStringLiteral("Escolha o Vendedor (Fechamento de caixa)"));
     valida.LbSenha->hide();
     valida.tsenha->hide();
-    if (mostramodal(valida) != 999) {
+    mostramodal(valida);
+    if (valida.validou()) {
         try {
             geral->sqldiversos.close();
             geral->sqldiversos.open("select codigo,nome from vendedor where codigo=" +
@@ -542,6 +548,8 @@ void Tfuntef::suprimentosangria()
     }
     if (parametroligado(geral->clientparam, QStringLiteral("PARAM17"))) {
         abregaveta();
+        // the manager the menu's prompt took; a trail line refused is in the error log
+        (void)auditagaveta(geral->autorizadopor);
         // the server's log of the drawer: a refused line is in the error log
         (void)exportapdv(QStringLiteral("9999999"),
                          "insert into gaveta(usuario,data,hora) values(" + quoted(geral->usua) +

@@ -3,6 +3,7 @@
 #include "catalogue/ugrupos.h"
 #include "core/u_valida.h"
 #include "core/widgets/evnumedit.h"
+#include "testsupport/senhavalida.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -41,15 +42,12 @@ protected:
         return f;
     }
 
-    // The authorisation answered by the seller given.
-    void autoriza(int vendedor, const QString &nome)
+    // The authorisation answered with the password of the seller given.
+    void autoriza(int vendedor)
     {
-        definerespostamodal([vendedor, nome](QDialog &d) {
-            auto *v = qobject_cast<Tfvalida *>(&d);
-            if (!v) return int(QDialog::Rejected);
-            v->tvendedor = vendedor;
-            geral->autorizadopor = nome;
-            return vendedor;
+        definerespostamodal([vendedor](QDialog &d) {
+            if (!qobject_cast<Tfvalida *>(&d)) return int(QDialog::Rejected);
+            return senhavalida::certa(d, vendedor);
         });
     }
 
@@ -131,7 +129,7 @@ TEST_F(Grupos, MassTaxUpdateOnlyByAManager)
         "select count(*) from produtos where grupo=1 and situacao_tributaria='000' and "
         "cfop='5.102' and icms_saida=18";
     const int antes = conta(mudados);
-    autoriza(1, "JOSE");
+    autoriza(1);
     msg.responde(true); // the group's save
     f->balteraprodutosClick();
     EXPECT_EQ(msg.textos().back(),
@@ -141,7 +139,7 @@ TEST_F(Grupos, MassTaxUpdateOnlyByAManager)
     EXPECT_EQ(conta(mudados), antes);
     EXPECT_EQ(conta("select count(*) from regpdv where comandos like 'update produtos%'"), 0);
 
-    autoriza(2, "MARIA");
+    autoriza(2);
     msg.responde(true);
     msg.responde(true);
     f->balteraprodutosClick();

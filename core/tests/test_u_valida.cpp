@@ -191,6 +191,95 @@ TEST(Tfvalida, ByPasswordAloneTheListIsHidden)
     EXPECT_EQ(f.result(), 12345);
 }
 
+// Only a right password confirmed at the prompt validates. Left with Esc, answered wrongly and
+// then left, or closed by the program after a wrong password (as the till closes every window
+// when the date changes under it): the prompt answers 999 and names nobody, whoever was chosen
+// in the list, and the seller of the last authorisation stays.
+TEST(Tfvalida, OnlyARightPasswordConfirmedAtThePromptValidates)
+{
+    Lojavendedores loja;
+    const struct
+    {
+        const char *caso;
+        const char *senha; // typed for ANA, the manager; none: nothing typed
+        bool fechada;      // then the program closes the windows still open
+        bool valida;
+    } casos[] = {
+        {"Esc", nullptr, false, false},
+        {"a wrong password, then Esc", "999", false, false},
+        {"a wrong password, then closed by the program", "999", true, false},
+        {"the right password", "111", true, true},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        geral->autorizadopor = QStringLiteral("ANTES");
+        {
+            Tfvalida antes; // BRUNO validated before
+            definerespostamodal([](QDialog &d) {
+                auto &f = static_cast<Tfvalida &>(d);
+                f.show();
+                escolhe(f, "BRUNO");
+                digita(f, "222");
+                return f.result();
+            });
+            mostramodal(antes);
+        }
+        geral->autorizadopor = QStringLiteral("ANTES");
+        definerespostamodal([&c](QDialog &d) {
+            auto &f = static_cast<Tfvalida &>(d);
+            f.show();
+            escolhe(f, "ANA");
+            if (c.senha) digita(f, QLatin1String(c.senha));
+            if (c.fechada && f.isVisible())
+                f.done(QDialog::Rejected);
+            else if (f.isVisible())
+                QTest::keyClick(f.tusuario, Qt::Key_Escape);
+            return f.result();
+        });
+        {
+            Tfvalida f;
+            EXPECT_EQ(mostramodal(f), c.valida ? 1 : 999);
+            EXPECT_EQ(f.validou(), c.valida);
+            EXPECT_EQ(f.tvendedor, c.valida ? 1 : 0);
+            EXPECT_EQ(f.tnomevendedor, c.valida ? "ANA" : "");
+            EXPECT_EQ(geral->autorizadopor, c.valida ? "ANA" : "ANTES");
+        }
+        EXPECT_EQ(ultimaautorizacao().vendedor, c.valida ? 1 : 2);
+        EXPECT_EQ(validagerente(), c.valida);
+    }
+}
+
+// By the password alone, as by the list, only this store's active sellers validate, and an
+// empty password validates nobody, whatever a seller's row holds.
+TEST(Tfvalida, OnlyThisStoresSellersAndNeverAnEmptyPassword)
+{
+    Lojavendedores loja("TRUE");
+    ASSERT_TRUE(gravabanco("update vendedor set senha='' where codigo=10"));
+    {
+        Tfvalida f;
+        f.show();
+        digita(f, "666"); // FABI's, linked to store 2 only
+        EXPECT_EQ(f.titulo->text(), "Vendedor não encontrado");
+        digita(f, ""); // JU's, stored empty
+        EXPECT_FALSE(f.isHidden());
+        EXPECT_FALSE(f.validou());
+        EXPECT_EQ(loja.roteiro.textos(), std::vector<QString>{"Senha inválida"});
+        digita(f, "777"); // GIL, linked to this store
+        EXPECT_TRUE(f.validou());
+        EXPECT_EQ(f.result(), 7);
+    }
+    ASSERT_TRUE(gravabanco("update PARAM2 set PARAM79=''"));
+    geral->clientparam2.open("select * from PARAM2");
+    Tfvalida f;
+    f.show();
+    EXPECT_EQ(f.tusuario->findData(6), -1);
+    escolhe(f, "JU");
+    digita(f, "");
+    EXPECT_FALSE(f.isHidden());
+    EXPECT_FALSE(f.validou());
+    EXPECT_EQ(loja.roteiro.textos().size(), 2u);
+}
+
 TEST(Tfvalida, ASharedPasswordValidatesTheFirstSellerAfterAWarning)
 {
     Lojavendedores loja("TRUE");

@@ -410,9 +410,10 @@ void Tfloja::balteraClick()
         return;
     }
     Tfvalida v;
-    const int codigo = mostramodal(v);
+    mostramodal(v);
+    const int codigo = v.tvendedor;
     bool ok = false;
-    if (codigo != 999 && codigo > 0) {
+    if (v.validou()) {
         Dataset q(&geral->conexao);
         q.open("select codigo,titulo from vendedor where codigo=" + N(codigo));
         // the title as stored, as every manager's authorisation of the till compares it

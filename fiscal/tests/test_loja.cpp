@@ -15,6 +15,7 @@
 #include "testsupport/formularioinicialteste.h"
 #include "testsupport/legendas.h"
 #include "testsupport/leituraquefalha.h"
+#include "testsupport/senhavalida.h"
 #include "uloja.h"
 #include "uselecionacertificado.h"
 
@@ -441,14 +442,24 @@ TEST(Loja, TheCertificateSettingsOpenToAManagerWhoPicksTheFileOrACertificateOfTh
         "Operação não validada.\r Causas prováveis: Esta operação é valida somente para usuários "
         "com títulos de Gerentes ou executivos, \rA Senha pode estar inválida ou a operação de "
         "validação foi cancelada");
-    // a title as the manager's authorisation compares it: "gerente" is no manager's
-    for (const int codigo : {999, 43, 44}) {
-        definerespostamodal([codigo](QDialog &) { return codigo; });
+    // the manager's prompt left, closed by the program or answered wrongly; a title as the
+    // manager's authorisation compares it: "gerente" is no manager's
+    using senhavalida::Resposta;
+    const std::pair<Resposta, int> recusadas[] = {{Resposta::Esc, 42},
+                                                  {Resposta::FechadaPeloPrograma, 42},
+                                                  {Resposta::Errada, 42},
+                                                  {Resposta::Certa, 43},
+                                                  {Resposta::Certa, 44}};
+    for (const auto &[resposta, codigo] : recusadas) {
+        SCOPED_TRACE(std::to_string(codigo) + " " + senhavalida::nome(resposta));
+        definerespostamodal([resposta, codigo](QDialog &d) {
+            return senhavalida::responde(d, resposta, codigo);
+        });
         f.balteraClick();
         EXPECT_EQ(loja.roteiro.textos().back(), recusa);
         EXPECT_FALSE(f.pnl_certificado->isEnabled());
     }
-    definerespostamodal([](QDialog &) { return 42; });
+    definerespostamodal([](QDialog &d) { return senhavalida::certa(d, 42); });
     f.balteraClick();
     EXPECT_EQ(loja.roteiro.textos().back(), "Os dados do certificado podem ser alterados");
     ASSERT_TRUE(f.pnl_certificado->isEnabled());

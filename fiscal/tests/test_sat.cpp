@@ -12,6 +12,7 @@
 #include "testsupport/leituraquefalha.h"
 #include "testsupport/processofilho.h"
 #include "testsupport/sefazteste.h"
+#include "testsupport/senhavalida.h"
 #include "testsupport/servidorhttp.h"
 #include "uconfsat.h"
 #include "updvsat.h"
@@ -390,15 +391,12 @@ TEST(FormularioSAT, AJournalTheDeviceNeverAnswersForGoesOnlyOnAManagersWordWithA
                         loja.inst.arquivo(QStringLiteral("extrato.prn")));
     }
     definerespostamodal([&](QDialog &d) {
-        auto *validacao = qobject_cast<Tfvalida *>(&d);
-        if (!validacao) {
+        if (!qobject_cast<Tfvalida *>(&d)) {
             ADD_FAILURE() << "unexpected form " << s(d.objectName());
             return 0;
         }
         ++autorizacoes;
-        validacao->tvendedor = autorizador;
-        geral->autorizadopor = autorizador == 42 ? QStringLiteral("GERENTE") : QString("CAIXA");
-        return autorizador;
+        return senhavalida::certa(d, autorizador);
     });
     const auto descartes = [] {
         return valor("select count(*) from auditoria where historico like '%DESCARTOU%'");

@@ -7,6 +7,7 @@
 #include "uuntefd.h"
 
 #include "testsupport/prazoteste.h"
+#include "testsupport/senhavalida.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -33,18 +34,16 @@ void vendido(const char *controle)
     descarregadpos();
 }
 
-// The supervisor's validation answered by a seller of that title, or cancelled.
+// The supervisor's validation answered with the password of a seller of that title, or, with
+// no title, a manager's prompt left with Esc.
 void supervisor(const QString &titulo)
 {
-    if (!titulo.isEmpty()) {
-        EXPECT_TRUE(
-            gravabanco("update or insert into vendedor(codigo,nome,titulo) values(9,'SUPERVISOR'," +
-                       QStringLiteral("'%1') matching (codigo)").arg(titulo)));
-    }
+    EXPECT_TRUE(gravabanco("update or insert into vendedor(codigo,nome,titulo,senha) "
+                           "values(9,'SUPERVISOR'," +
+                           QStringLiteral("'%1','9') matching (codigo)")
+                               .arg(titulo.isEmpty() ? QStringLiteral("GERENTE") : titulo)));
     definerespostamodal([titulo](QDialog &d) {
-        auto &v = static_cast<Tfvalida &>(d);
-        v.tvendedor = titulo.isEmpty() ? 999 : 9;
-        return v.tvendedor;
+        return titulo.isEmpty() ? senhavalida::esc(d) : senhavalida::certa(d, 9);
     });
 }
 

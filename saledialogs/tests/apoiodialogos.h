@@ -14,6 +14,7 @@
 #include "testsupport/consultas.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/roteiro.h"
+#include "testsupport/senhavalida.h"
 
 #include <QApplication>
 #include <QFile>
@@ -51,21 +52,20 @@ protected:
         geral->clientparam2.open("select * from PARAM2");
     }
 
-    // The manager's authorisation answered by this seller (0: cancelled), under the name
-    // given. Counts the prompts.
+    // The manager's authorisation answered with this seller's password (0: left with Esc),
+    // the seller registered under the name given. Counts the prompts.
     void autoriza(int vendedor, const QString &nome = {})
     {
-        definerespostamodal([this, vendedor, nome](QDialog &d) {
-            auto *valida = qobject_cast<Tfvalida *>(&d);
-            if (!valida) {
+        if (vendedor != 0 && !nome.isEmpty())
+            ASSERT_TRUE(gravabanco("update vendedor set nome=" + quoted(nome) +
+                                   " where codigo=" + QString::number(vendedor)));
+        definerespostamodal([this, vendedor](QDialog &d) {
+            if (!qobject_cast<Tfvalida *>(&d)) {
                 ADD_FAILURE() << "janela inesperada: " << d.objectName().toStdString();
                 return 0;
             }
             ++autorizacoes;
-            if (vendedor == 0) return 999;
-            valida->tvendedor = vendedor;
-            geral->autorizadopor = nome;
-            return vendedor;
+            return vendedor == 0 ? senhavalida::esc(d) : senhavalida::certa(d, vendedor);
         });
     }
 

@@ -18,6 +18,7 @@
 #include "testsupport/instalacao.h"
 #include "testsupport/processofilho.h"
 #include "testsupport/roteiro.h"
+#include "testsupport/senhavalida.h"
 #include "testsupport/textoqt.h"
 #include "u_recpdv.h"
 #include "ubaixarecpdv.h"
@@ -673,18 +674,24 @@ TEST_F(Contas, EachStoresRatesAndOnlyAValidatedManagerWaivesFineAndInterest)
     }
     auto autoriza = [](int vendedor) {
         definerespostamodal([vendedor](QDialog &d) {
-            auto *v = qobject_cast<Tfvalida *>(&d);
-            if (!v) return 0;
-            v->tvendedor = vendedor;
-            return vendedor == 0 ? 999 : 1;
+            if (!qobject_cast<Tfvalida *>(&d)) return 0;
+            return vendedor == 0 ? senhavalida::esc(d) : senhavalida::certa(d, vendedor);
         });
     };
-    for (int vendedor : {6, 99}) {
-        autoriza(vendedor);
+    // the manager's prompt left, closed by the program after a wrong password, or answered
+    // wrongly waives nothing
+    using senhavalida::Resposta;
+    for (const Resposta r : {Resposta::Esc, Resposta::FechadaPeloPrograma, Resposta::Errada}) {
+        definerespostamodal([r](QDialog &d) { return senhavalida::responde(d, r, 3); });
         QTest::keyClick(f.get(), Qt::Key_F5);
-        EXPECT_TRUE(roteiro.textos().back().startsWith("Operação não validada."));
-        EXPECT_EQ(f->vr_multa, Money::fromUnits(6));
+        EXPECT_EQ(f->vr_multa, Money::fromUnits(6)) << senhavalida::nome(r);
+        EXPECT_EQ(celula(*f, 0, "Valor corrigido"), "103,00") << senhavalida::nome(r);
     }
+    // nor does a cashier's right password
+    autoriza(6);
+    QTest::keyClick(f.get(), Qt::Key_F5);
+    EXPECT_TRUE(roteiro.textos().back().startsWith("Operação não validada."));
+    EXPECT_EQ(f->vr_multa, Money::fromUnits(6));
     autoriza(3);
     QTest::keyClick(f.get(), Qt::Key_F5);
     EXPECT_EQ(celula(*f, 0, "Valor corrigido"), "100,00");

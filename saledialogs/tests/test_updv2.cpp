@@ -2,6 +2,7 @@
 #include "apoiodialogos.h"
 #include "core/paths.h"
 #include "core/widgets/speedbutton.h"
+#include "testsupport/senhavalida.h"
 #include "updv2.h"
 
 #include <QLineEdit>
@@ -108,17 +109,33 @@ TEST_F(Pdv2, EscAsksToLeaveSelling)
     EXPECT_TRUE(g->isVisible());
 }
 
+// F9 opens the drawer, with the manager's password when the setting asks for one, and each
+// opening leaves its audit line as the sale screen's F9 does: the manager who authorised it, or
+// the user at the till where nobody was asked.
 TEST_F(Pdv2, F9OpensTheDrawerWithTheManagerWhenTheSettingAsks)
 {
+    geral->usua = QStringLiteral("G");
+    const auto auditadas = [] {
+        Dataset d(&geral->conexao);
+        d.open(QStringLiteral("select historico from auditoria where historico like "
+                              "'%ABRIU GAVETA%' order by codigo"));
+        QStringList l;
+        for (d.first(); !d.eof(); d.next())
+            l << d.field(0).asString().section(QStringLiteral("ABRIU GAVETA - "), 1);
+        return l;
+    };
     auto f = abre();
     tecla(*f, Qt::Key_F9);
     EXPECT_EQ(gavetas, 1);
     EXPECT_EQ(autorizacoes, 0);
 
     parametro("PARAM2", "PARAM176", "TRUE");
-    autoriza(0); // cancelled
-    tecla(*f, Qt::Key_F9);
-    EXPECT_EQ(gavetas, 1);
+    using senhavalida::Resposta;
+    for (const Resposta r : {Resposta::Esc, Resposta::FechadaPeloPrograma, Resposta::Errada}) {
+        definerespostamodal([r](QDialog &d) { return senhavalida::responde(d, r, 3); });
+        tecla(*f, Qt::Key_F9);
+        EXPECT_EQ(gavetas, 1) << senhavalida::nome(r);
+    }
     autoriza(1); // ANA is no manager
     tecla(*f, Qt::Key_F9);
     EXPECT_EQ(gavetas, 1);
@@ -126,9 +143,9 @@ TEST_F(Pdv2, F9OpensTheDrawerWithTheManagerWhenTheSettingAsks)
     gavetaquebrada = true; // the drawer's own failure is not the idle screen's
     tecla(*f, Qt::Key_F9);
     EXPECT_EQ(gavetas, 2);
-    EXPECT_EQ(autorizacoes, 3);
+    EXPECT_EQ(autorizacoes, 2);
     EXPECT_TRUE(f->isVisible());
-    EXPECT_TRUE(roteiro.mensagens().empty());
+    EXPECT_EQ(auditadas(), QStringList({"autorizado por: G", "autorizado por: CAIO"}));
 }
 
 TEST_F(Pdv2, F10PrintsTheReceiptAgain)

@@ -110,6 +110,46 @@ TEST_F(Pdv3, OneCentAboveTheLimitAsksForTheManager)
     recusado(*f);
 }
 
+// The limits are compared on the amounts: a cent over the seller's limit, the manager's or
+// the cap is over it on a large sale too, where as a percentage kept to four decimals it was
+// the limit itself.
+TEST_F(Pdv3, OneCentOverALimitIsOverItOnALargeSale)
+{
+    const Money base = m("20000");
+    {
+        // ANA's 10 %: 2.000,01 asks for the manager, 2.000,00 does not
+        auto f = abre("DESCONTO", base, 1);
+        autoriza(0);
+        roteiro.responde(false);
+        valor(*f, "2000,01");
+        EXPECT_TRUE(roteiro.textos().back().startsWith("Desconto máximo permitido é de: 10,00%"))
+            << roteiro.textos().back().toStdString();
+        recusado(*f);
+        roteiro.responde(true);
+        valor(*f, "2000");
+        EXPECT_EQ(f->venda.tdesconto, m("2000"));
+    }
+    {
+        // CAIO releases up to 50 %: 10.000,01 is past his own limit
+        auto f = abre("DESCONTO", base, 1);
+        autoriza(3);
+        roteiro.responde(true);
+        valor(*f, "10000,01");
+        EXPECT_EQ(roteiro.textos().back(), "Operação não validada! O limite máximo de desconto "
+                                           "para o usuário Gerente/Executivo é de 50%");
+        recusado(*f);
+    }
+    {
+        // EDU releases up to 99 %, and the cap still holds: 19.600,01 is past 98 %
+        auto f = abre("DESCONTO", base, 1);
+        autoriza(5);
+        roteiro.responde(true);
+        valor(*f, "19600,01");
+        EXPECT_EQ(roteiro.textos().back(), "Desconto máximo não pode passar de 98%");
+        recusado(*f);
+    }
+}
+
 TEST_F(Pdv3, AManagerReleasesUpToHisOwnLimit)
 {
     // CAIO releases up to 50 %; his name goes into the audit text cut to 15 characters.

@@ -8,6 +8,7 @@
 #include "testsupport/caminhosteste.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/roteiro.h"
+#include "testsupport/senhavalida.h"
 #include "vendainterrompida.h"
 
 #include <QFile>
@@ -140,6 +141,8 @@ protected:
         ASSERT_TRUE(gravabanco(
             "insert into vendedor(codigo,nome,titulo,senha) values(3,'BIA','GERENTE ','3')"));
         geral->codigogeraldaloja = 1;
+        // the user's settings, as the login leaves them before the guard
+        geral->clientparam2.open(QStringLiteral("select * from PARAM2"));
     }
     void TearDown() override { definerespostamodal({}); }
     void ultimoacesso(const QDate &d)
@@ -160,9 +163,7 @@ protected:
     {
         definerespostamodal([this, vendedor](QDialog &d) {
             ++autorizacoes;
-            if (vendedor == 0) return 999;
-            static_cast<Tfvalida &>(d).tvendedor = vendedor;
-            return vendedor;
+            return vendedor == 0 ? senhavalida::esc(d) : senhavalida::certa(d, vendedor);
         });
     }
     int autorizacoes = 0;
@@ -194,15 +195,26 @@ TEST_F(DataDoSistema, AGapOfAWeekOrAChangeBackNeedsAManager)
     EXPECT_EQ(roteiro.textos().back(), esperado);
 }
 
+// The manager's prompt left, closed by the program after a wrong password or answered wrongly,
+// or the right password of "GERENTE " with a blank, who is no manager: the login goes no
+// further.
 TEST_F(DataDoSistema, ARefusedAuthorisationKeepsTheLastAccess)
 {
     const QDate hoje = QDate::currentDate();
     geral->datahoje = hoje;
-    for (int vendedor : {0, 3}) { // cancelled; "GERENTE " with a blank is not a manager
+    using senhavalida::Resposta;
+    const std::pair<Resposta, int> casos[] = {{Resposta::Esc, 2},
+                                              {Resposta::FechadaPeloPrograma, 2},
+                                              {Resposta::Errada, 2},
+                                              {Resposta::Certa, 3}};
+    for (const auto &[resposta, vendedor] : casos) {
+        SCOPED_TRACE(senhavalida::nome(resposta));
         ultimoacesso(hoje.addDays(-30));
-        autoriza(vendedor);
-        EXPECT_FALSE(verificadatasistema(hoje)) << vendedor;
-        EXPECT_EQ(gravado(), hoje.addDays(-30)) << vendedor;
+        definerespostamodal([resposta, vendedor](QDialog &d) {
+            return senhavalida::responde(d, resposta, vendedor);
+        });
+        EXPECT_FALSE(verificadatasistema(hoje));
+        EXPECT_EQ(gravado(), hoje.addDays(-30));
         EXPECT_TRUE(roteiro.textos().back().startsWith("Operação não validada. Causas prováveis:"));
     }
 }

@@ -8,6 +8,7 @@
 #include "core/erros.h"
 #include "core/filas.h"
 #include "core/layout.h"
+#include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/modal.h"
 #include "core/parametros.h"
@@ -65,6 +66,8 @@ void Tfbalcora1::caixarapido(bool retirada)
         mensagemgaveta(1);
         abregaveta();
         mensagemgaveta(2);
+        // the supervisor Ctrl D and Ctrl E asked for; a trail line refused is in the error log
+        (void)auditagaveta(geral->autorizadopor);
         // the server's log of the drawer: a refused line is in the error log
         (void)exportapdv(QStringLiteral("9999999"),
                          "insert into gaveta(usuario,data,hora) values(" + quoted(geral->usua) +

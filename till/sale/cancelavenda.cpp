@@ -131,7 +131,8 @@ void Tfbalcora1::cancelavenda(const QString &senha)
     if (senha == QLatin1String("SIM")) {
         mensagemteclado(QStringLiteral("Digite a senha"), {});
         Tfvalida validacao;
-        if (mostramodal(validacao) == 999) return;
+        mostramodal(validacao);
+        if (!validacao.validou()) return;
         try {
             svendedor.open("select codigo,titulo,permitef11 from vendedor where codigo=" +
                            QString::number(validacao.tvendedor));
@@ -139,19 +140,22 @@ void Tfbalcora1::cancelavenda(const QString &senha)
             erro("Erro ao validar a senha: " + textoerro(e));
             return;
         }
-        if (!svendedor.isEmpty()) {
-            const QString permite = svendedor.fieldByName("permitef11").asString().trimmed();
-            const QString titulo = svendedor.fieldByName("titulo").asString().trimmed();
-            if (permite == QLatin1String("NAO")) {
-                erro(QStringLiteral("Você não possui permissão para cancelar venda"));
-                return;
-            }
-            if (titulo != QLatin1String("GERENTE") && titulo != QLatin1String("EXECUTIVO") &&
-                permite != QLatin1String("SIM")) {
-                mensagemteclado(QStringLiteral("Operação não validada"), {});
-                erro(operacaonaovalidada());
-                return;
-            }
+        // a seller whose row is gone meanwhile holds no right
+        if (svendedor.isEmpty()) {
+            erro(operacaonaovalidada());
+            return;
+        }
+        const QString permite = svendedor.fieldByName("permitef11").asString().trimmed();
+        const QString titulo = svendedor.fieldByName("titulo").asString().trimmed();
+        if (permite == QLatin1String("NAO")) {
+            erro(QStringLiteral("Você não possui permissão para cancelar venda"));
+            return;
+        }
+        if (titulo != QLatin1String("GERENTE") && titulo != QLatin1String("EXECUTIVO") &&
+            permite != QLatin1String("SIM")) {
+            mensagemteclado(QStringLiteral("Operação não validada"), {});
+            erro(operacaonaovalidada());
+            return;
         }
     }
     // Which cards went through, known before anything is given back: a sale whose cards

@@ -209,10 +209,13 @@ bool Tfbalcora1::identificavendedor(const QString &codigo)
         erro(QStringLiteral("Código tem que ser numérico"));
     } else {
         try {
-            sqldiversos.open("select nome from vendedor where codigo=" +
+            sqldiversos.open("select * from vendedor where codigo=" +
                              QString::number(codigo.toLongLong()));
             if (sqldiversos.isEmpty()) {
                 erro(QStringLiteral("Vendedor não encontrado, identifique-o corretamente"));
+            } else if (vendedordesativado(sqldiversos)) {
+                // no longer the store's: neither the sale nor his discount limit is his
+                erro(QStringLiteral("Vendedor(a) desativado(a)"));
             } else {
                 achou = true;
                 tvendedor = codigo.toInt();

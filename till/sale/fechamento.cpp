@@ -406,7 +406,10 @@ void vendedordaproximavenda()
     for (;;) {
         mensagemteclado(QStringLiteral("Digite a senha"), {});
         Tfvalida validacao;
-        if (mostramodal(validacao) == 999) continue;
+        mostramodal(validacao);
+        // The program closing its windows ends the asking; the next start asks again.
+        if (Tfbalcora *inicio = formularioinicial(); inicio && inicio->encerrando()) return;
+        if (!validacao.validou()) continue;
         if (fbalcora) {
             fbalcora->codvendedor = validacao.tvendedor;
             fbalcora->nomevendedor = validacao.tnomevendedor;

@@ -5,6 +5,7 @@
 #include "core/dispositivos.h"
 #include "core/erros.h"
 #include "core/formularioinicial.h"
+#include "core/gravacao.h"
 #include "core/mensagens.h"
 #include "core/modal.h"
 #include "core/parametros.h"
@@ -74,6 +75,7 @@ void Tfbalcora1::fechaf5()
         erro(QStringLiteral("Cupom NFC-e ainda não pode ser fechado\rporque não existem ítens"));
         return;
     }
+    if (!descontoemdia()) return;
     if ((pagamentosalheios || restampendencias()) && !tirapagamentosalheios())
         return;
     // from a value up, the buyer's document
@@ -237,6 +239,10 @@ void Tfbalcora1::pegadesconto(const QString &tipo, Money percentual, Money base)
         erro(QStringLiteral("Erro ao tentar exibir o formulário de desconto/Acréscimo!"));
         return;
     }
+    // A discount the dialog gave is held against the total under it from now on.
+    if (tipo == QLatin1String("DESCONTO") && d.venda.tdesconto > Money() &&
+        (d.result() == QDialog::Accepted || d.venda.tdesconto != tdesconto))
+        basedodesconto = d.totalcalculo;
     tdesconto = d.venda.tdesconto;
     tacrescimo = d.venda.tacrescimo;
     // a fixed surcharge percentage leaves its row on the grid
@@ -250,4 +256,40 @@ void Tfbalcora1::pegadesconto(const QString &tipo, Money percentual, Money base)
         cupom->setLinha(cupom->linha() + 1);
     }
     calcula();
+}
+
+bool Tfbalcora1::descontoemdia()
+{
+    // The platform's discount and a promotion's have rules of their own, taken at F5 itself.
+    if (tdesconto <= Money() || basedodesconto <= Money() || descontozulpa() ||
+        tdescontozulpa > Money() || transportadescontoacumulado > Money())
+        return true;
+    Money base;
+    try {
+        base = tsubtotal - semdesconto(sqldiversos, tnumero);
+    } catch (const std::exception &e) {
+        erro("Erro ao ler os ítens sem desconto: " + textoerro(e));
+        return false;
+    }
+    if (base >= basedodesconto) return true;
+    // The sale's rows carry its discount (a sale taken back after a stop keeps it): they drop it
+    // first, or the sums would bring it back.
+    const QString n = QString::number(tnumero);
+    if (!gravabanco("update pdv set desconto=0 where numero=" + n)) {
+        erro("Erro ao retirar o desconto da venda: " + ultimafalhagravacao());
+        return false;
+    }
+    const Money anterior = tdesconto;
+    tdesconto = basedodesconto = Money();
+    aviso("O total da venda diminuiu depois do desconto de " + anterior.toString() +
+          ", que foi retirado. Informe o desconto novamente.");
+    mensagem->setText(QStringLiteral("Desconto"));
+    mensagemteclado(mensagem->text(), {});
+    pegadesconto(QStringLiteral("DESCONTO"), Money(), Money());
+    if (tdesconto > Money() &&
+        !gravabanco("update pdv set desconto=" + valorsql(tdesconto) + " where numero=" + n)) {
+        // Kept on the screen; only a stop before the sale is recorded would lose it.
+        erro("Erro ao gravar o desconto da venda: " + ultimafalhagravacao());
+    }
+    return true;
 }

@@ -411,7 +411,7 @@ void Tfbalcora1::abregavetatecla()
     abregavetanaofiscal(TelaGaveta{nrcupom, totalapagar, totalpago, totaltroco});
     mensagemgaveta(2);
     // The action stands without it: a trail line refused is in the error log.
-    (void)gravaauditoria("ABRIU GAVETA - autorizado por: " + esquerda(autorizou, 15));
+    (void)auditagaveta(autorizou);
 }
 
 // F10: price-check mode on or off; in it a code shows its price and registers nothing.

@@ -896,8 +896,12 @@ void Tfbalcora1::tempokeydownTimer()
 bool Tfbalcora1::validasenha()
 {
     mensagemteclado(QStringLiteral("Digite a senha"), {});
+    // The seller's row is this prompt's or none: a row an earlier prompt left would grant its
+    // rights (a release of stock, a cancellation) to whoever leaves this one.
+    svendedor.close();
     Tfvalida validacao;
-    if (mostramodal(validacao) == 999) return false;
+    mostramodal(validacao);
+    if (!validacao.validou()) return false;
     try {
         svendedor.open("select * from vendedor where codigo=" +
                        QString::number(validacao.tvendedor));

@@ -147,6 +147,9 @@ public:
     Money totaldinheiro;
     Money descontoacumulado;
     Money transportadescontoacumulado;
+    // The total under the sale's discount (the items that admit one) when the discount dialog
+    // gave it; 0 when the dialog gave none.
+    Money basedodesconto;
     Money gvaloraproximadoimposto;
     Money gvaloraproximadoimpostoestadual;
     Money gvaloraproximadoimpostomunicipal;
@@ -347,6 +350,10 @@ public:
     // ---- the rest of the sale: subtotal, discount, buyer, pre-sale ----
     void fechaf5();
     void pegadesconto(const QString &tipo, Money percentual, Money base);
+    // The sale's discount given in the discount dialog is held against the limit again once the
+    // total under it has fallen (items cancelled since): dropped, and asked again on the sale as
+    // it stands. False when F5 is to stop (the sale's rows could not be read or written).
+    bool descontoemdia();
     // The buyer identification. With `exigecliente`, a hand-back that names no registered
     // customer is an identification given up: what was typed in it leaves the sale, which
     // keeps the buyer it had.

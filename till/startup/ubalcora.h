@@ -112,6 +112,8 @@ public:
     bool recusado() const { return m_recusado; }
     // The form was closed: the program ends when control returns to the message loop.
     bool fechado() const { return m_fechado; }
+    // The program is ending: the open dialogs were sent away and no new one is to be asked.
+    bool encerrando() const { return m_encerrando; }
 
     // ---- handlers ----
     void bokClick();

@@ -25,8 +25,6 @@ Tfnserienfce *fnserienfce = nullptr;
 
 namespace {
 
-constexpr int cancelado = 999;
-
 const QString textoexplicacao = QStringLiteral(
     "Cada caixa da loja emite as suas NFC-e numa série própria, numerada a partir de 1, sem "
     "depender do servidor para saber o próximo número.\n\n"
@@ -175,7 +173,8 @@ void Tfnserienfce::bgravaClick()
     }
     bool autorizado = false;
     Tfvalida validacao;
-    if (mostramodal(validacao) != cancelado) {
+    mostramodal(validacao);
+    if (validacao.validou()) {
         try {
             svendedor.setConexao(&geral->conexao);
             svendedor.close();

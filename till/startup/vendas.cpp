@@ -103,7 +103,8 @@ void Tfbalcora::babreClick()
     titulo->setText(titulonfce(duvelsat, QStringLiteral("Frente de caixa NFC-e")));
     if (parametroligado(geral->clientparam2, QStringLiteral("PARAM170")) && !fundodecaixa()) return;
     Tfvalida validacao;
-    if (mostramodal(validacao) == 999) return;
+    mostramodal(validacao);
+    if (!validacao.validou()) return;
     codvendedor = validacao.tvendedor;
     codoperador = validacao.tvendedor;
     nomevendedor = validacao.tnomevendedor;
@@ -407,9 +408,11 @@ bool Tfbalcora::fundodecaixa()
 {
     bool lancado = false;
     try {
+        // The user logged in, as the cash form writes him: the login field may show another
+        // name by now.
         sqldiversos.open(
             "select coalesce(fundodecaixa,0) as fundodecaixa from fcaixa where operador=" +
-            quoted(usuario->text()) + " and data=" + quoted(databanco(geral->datahoje)) + " and " +
+            quoted(geral->usua) + " and data=" + quoted(databanco(geral->datahoje)) + " and " +
             "coalesce(fundodecaixa,0)>0");
         lancado = !sqldiversos.isEmpty();
     } catch (const std::exception &e) {

@@ -18,6 +18,7 @@
 #include "testsupport/prazoteste.h"
 #include "testsupport/respostas.h"
 #include "testsupport/roteiro.h"
+#include "testsupport/senhavalida.h"
 #include "ubalcora.h"
 
 #include <QApplication>
@@ -187,14 +188,11 @@ public:
                                     cifra(QString::number(porta ? porta : s.porta)) + "#\r\n");
     }
 
-    // The seller prompt answered with this seller, or cancelled (999).
-    void vendedor(int codigo, const QString &nome = {})
+    // The seller prompt answered with this seller's own password, or left with Esc (999).
+    void vendedor(int codigo)
     {
-        respostas["Tfvalida"] = [codigo, nome](QDialog &d) {
-            auto &f = static_cast<Tfvalida &>(d);
-            f.tvendedor = codigo;
-            f.tnomevendedor = nome;
-            return codigo;
+        respostas["Tfvalida"] = [codigo](QDialog &d) {
+            return codigo == 999 ? senhavalida::esc(d) : senhavalida::certa(d, codigo);
         };
     }
 

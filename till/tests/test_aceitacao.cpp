@@ -66,7 +66,7 @@ TEST(Aceitacao, ACashSaleByKeysIsRecordedPrintedAndTheIdleScreenStartsTheNext)
     apoio::Caixa caixa;
     caixa.local("update param2 set param129='TRUE'");
     caixa.inst.escreve("portas.ini", "[PORTAS]\r\nLPT1=c:\\duvela\\lpt1.txt\r\n");
-    caixa.vendedor(1, "VENDEDOR DEMONSTRACAO");
+    caixa.vendedor(1);
     // the store issues its NFC-e in production with its A1 certificate
     CertificadosTeste certificados;
     certificados.gravapfx(caixa.inst.arquivo(QStringLiteral("certificado/loja.pfx")), {});
@@ -110,7 +110,7 @@ TEST(Aceitacao, ACashSaleByKeysIsRecordedPrintedAndTheIdleScreenStartsTheNext)
             // The code typed on the idle screen opened this sale; the manager throws it away.
             EXPECT_EQ(valor("select list(codigoproduto) from pdv"), "4");
             EXPECT_EQ(tela.totalapagar, m("5,49"));
-            caixa.vendedor(2, QStringLiteral("GERENTE DEMONSTRACAO"));
+            caixa.vendedor(2);
             teclafoco(Qt::Key_F11);
             EXPECT_TRUE(tela.cancelouavendatoda);
             return 0;
@@ -195,7 +195,7 @@ TEST(Aceitacao, ACashSaleByKeysIsRecordedPrintedAndTheIdleScreenStartsTheNext)
 TEST(Aceitacao, F2FindsAProductByKeysAndEnterSellsIt)
 {
     apoio::Caixa caixa;
-    caixa.vendedor(1, "VENDEDOR DEMONSTRACAO");
+    caixa.vendedor(1);
     int telas = 0;
     caixa.respostas["Tfbalcora1"] = [&](QDialog &d) {
         auto &tela = static_cast<Tfbalcora1 &>(d);

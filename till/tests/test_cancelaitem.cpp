@@ -9,6 +9,7 @@
 #include "core/widgets/evdbgrid3d.h"
 #include "saledialogs/udespdv.h"
 #include "testsupport/processofilho.h"
+#include "testsupport/senhavalida.h"
 
 #include <deque>
 
@@ -260,10 +261,7 @@ TEST(CancelaItem, QuedaFilho)
     MensageiroRoteiro roteiro;
     definerespostamodal([](QDialog &d) {
         const QString classe = QString::fromLatin1(d.metaObject()->className());
-        if (classe == QLatin1String("Tfvalida")) {
-            static_cast<Tfvalida &>(d).tvendedor = 2;
-            return 2;
-        }
+        if (classe == QLatin1String("Tfvalida")) return senhavalida::certa(d, 2);
         if (classe == QLatin1String("Tfpega")) {
             static_cast<Tfpega &>(d).resultado = QStringLiteral("3");
             return 1;

@@ -9,6 +9,7 @@
 #include "payments/dpos.h"
 #include "payments/upix.h"
 #include "testsupport/perifericostef.h"
+#include "testsupport/senhavalida.h"
 #include "testsupport/servidorhttp.h"
 #include "tillfunctions/u_relv18.h"
 #include <QComboBox>
@@ -186,9 +187,7 @@ TEST(CancelaVenda, APixNotGivenBackKeepsTheSaleOpenAndF11TriesAgain)
         int senhas = 0;
         bool recusa = c.falha == Falha::Gerente;
         loja.caixa.respostas["Tfvalida"] = [&](QDialog &d) {
-            auto &f = static_cast<Tfvalida &>(d);
-            f.tvendedor = recusa && ++senhas == 2 ? 999 : 2;
-            return f.tvendedor;
+            return recusa && ++senhas == 2 ? senhavalida::esc(d) : senhavalida::certa(d, 2);
         };
         auto tela = venda("18.90");
         paga(*tela, "6");
@@ -256,7 +255,7 @@ TEST(CancelaVenda, APixTheManagerKeepsIsRecordedAndTold)
             geral->pixconcluido = true;
             return 1;
         };
-        loja.caixa.vendedor(2, QStringLiteral("GERENTE DEMONSTRACAO"));
+        loja.caixa.vendedor(2);
         auto tela = venda("18.90");
         paga(*tela, "6");
         paga(*tela, "10");
@@ -380,13 +379,7 @@ TEST(CancelaVenda, EveryPixTheManagerKeepsIsRecordedWithTheSalesRemovalAndOnlyWi
         };
         // the manager's password, accepted as the password form accepts it: its name is who
         // authorised
-        loja.caixa.respostas["Tfvalida"] = [](QDialog &d) {
-            auto &f = static_cast<Tfvalida &>(d);
-            f.tvendedor = 2;
-            f.tnomevendedor = QStringLiteral("GERENTE DEMONSTRACAO");
-            geral->autorizadopor = f.tnomevendedor;
-            return f.tvendedor;
-        };
+        loja.caixa.respostas["Tfvalida"] = [](QDialog &d) { return senhavalida::certa(d, 2); };
         auto tela = venda("18.90");
         for (const QString &texto : c.pagamentos)
             paga(*tela, texto);
@@ -542,7 +535,7 @@ TEST(CancelaVenda, APixAlreadyGivenBackIsNeverRecordedAsKept)
             geral->pixconcluido = true;
             return 1;
         };
-        loja.caixa.vendedor(2, QStringLiteral("GERENTE DEMONSTRACAO"));
+        loja.caixa.vendedor(2);
         auto tela = venda("18.90");
         paga(*tela, "6");
         paga(*tela, "10");
@@ -631,12 +624,9 @@ TEST(CancelaVenda, APixKeptWithNobodyNamedAtF11NamesTheOneLoggedIn)
         geral->pixconcluido = true;
         return 1;
     };
-    loja.caixa.respostas["Tfvalida"] = [](QDialog &d) {
-        auto &f = static_cast<Tfvalida &>(d);
-        f.tvendedor = 2;
-        geral->autorizadopor.clear();
-        return f.tvendedor;
-    };
+    // the manager's register has no name
+    ASSERT_TRUE(gravabanco(QStringLiteral("update vendedor set nome='' where codigo=2")));
+    loja.caixa.respostas["Tfvalida"] = [](QDialog &d) { return senhavalida::certa(d, 2); };
     auto tela = venda("18.90");
     paga(*tela, "11");
     paga(*tela, "5");
@@ -696,11 +686,7 @@ TEST(CancelaVenda, APixGivenBackWhileTheSaleStaysOpenIsNoLongerCountedAsPaid)
             }
             return 1;
         };
-        loja.caixa.respostas["Tfvalida"] = [](QDialog &d) {
-            auto &f = static_cast<Tfvalida &>(d);
-            f.tvendedor = 2;
-            return 2;
-        };
+        loja.caixa.respostas["Tfvalida"] = [](QDialog &d) { return senhavalida::certa(d, 2); };
         auto tela = venda("18.90");
         ASSERT_EQ(descontos, 1);
         for (const char *texto : {"6", "5", "6", "5"})

@@ -6,6 +6,7 @@
 #include "core/rotinas.h"
 #include "saledialogs/contasreceber.h"
 #include "saledialogs/u_recpdv.h"
+#include "testsupport/senhavalida.h"
 
 #include <QTableWidget>
 
@@ -114,7 +115,7 @@ TEST(ContasVenda, ASaleThrownAwayWithALineOnAccountLeavesNoInstalments)
             return 1;
         }
         // the manager's password for F11
-        if (auto *senha = qobject_cast<Tfvalida *>(&d)) return senha->tvendedor = 2;
+        if (qobject_cast<Tfvalida *>(&d)) return senhavalida::certa(d, 2);
         return 1;
     });
     auto tela = venda("100");

@@ -10,6 +10,7 @@
 #include "saledialogs/upaf4.h"
 #include "saledialogs/updv3.h"
 #include "testsupport/leituraquefalha.h"
+#include "testsupport/senhavalida.h"
 
 using namespace apoiovenda;
 
@@ -84,14 +85,8 @@ TEST(EstadoVenda, NothingOfASaleCancelledWithF11ReachesTheNextSale)
                 "insert into plataformas(codigo,nome,cnpj,chave1,codloja) "
                 "values(1,'ZULPA','11222333000181','00',1);\n"
                 "insert into clientes(codigo,nome,idzulpa) values(77,'MARIA',55)");
-    // a manager's password, as the authorisation form leaves it
-    loja.caixa.respostas["Tfvalida"] = [](QDialog &d) {
-        auto &f = static_cast<Tfvalida &>(d);
-        f.tvendedor = 2;
-        f.tnomevendedor = QStringLiteral("GERENTE X");
-        geral->autorizadopor = f.tnomevendedor;
-        return 2;
-    };
+    // a manager's password
+    loja.caixa.respostas["Tfvalida"] = [](QDialog &d) { return senhavalida::certa(d, 2); };
     loja.caixa.respostas["Tfcashback"] = [](QDialog &) {
         geral->statuszulpa = QStringLiteral("sucessocupom");
         geral->descontozulpa = m("5");

@@ -8,6 +8,7 @@
 #include "core/u_valida.h"
 #include "fiscal/nfce/ugeranfce.h"
 #include "saledialogs/updv2.h"
+#include "testsupport/senhavalida.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -360,6 +361,9 @@ TEST(Fechamento, ASaleCancelledAsAWholeIsNeitherRecordedNorEmittedAndFreesTheTil
     EXPECT_TRUE(entradalivre());
 }
 
+// Asked again after a prompt closed by the program with the manager chosen and a wrong
+// password, after a wrong password, and after Esc; the seller is the one whose password the
+// prompt took.
 TEST(Fechamento, TheSellerOfTheNextSaleIsAskedUntilOneIsValidated)
 {
     Loja loja(QStringLiteral("update param2 set param94='True', param94_1='False'"));
@@ -369,21 +373,29 @@ TEST(Fechamento, TheSellerOfTheNextSaleIsAskedUntilOneIsValidated)
     ocioso(loja, {});
     int pedidos = 0;
     loja.caixa.respostas["Tfvalida"] = [&pedidos](QDialog &d) {
-        auto &f = static_cast<Tfvalida &>(d);
-        if (++pedidos == 1) return 999;
-        f.tvendedor = 2;
-        f.tnomevendedor = QStringLiteral("GERENTE DEMONSTRACAO");
-        return 2;
+        using senhavalida::Resposta;
+        switch (++pedidos) {
+        case 1:
+            return senhavalida::responde(d, Resposta::FechadaPeloPrograma, 2);
+        case 2:
+            return senhavalida::responde(d, Resposta::Errada, 2);
+        case 3:
+            return senhavalida::esc(d);
+        default:
+            return senhavalida::certa(d, 1);
+        }
     };
     auto tela = abretela();
     pagaemdinheiro(*tela);
     if (HasFatalFailure()) return;
+    inicio.codvendedor = 0;
+    inicio.nomevendedor.clear();
 
     tela->fechatela();
 
-    EXPECT_EQ(pedidos, 2);
-    EXPECT_EQ(inicio.codvendedor, 2);
-    EXPECT_EQ(s(inicio.nomevendedor), "GERENTE DEMONSTRACAO");
+    EXPECT_EQ(pedidos, 4);
+    EXPECT_EQ(inicio.codvendedor, 1);
+    EXPECT_EQ(s(inicio.nomevendedor), "VENDEDOR DEMONSTRACAO");
     EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 0);
 }
 

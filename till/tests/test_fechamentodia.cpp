@@ -465,7 +465,7 @@ void constroidia(Dia &dia)
     apoio::Caixa &caixa = dia.caixa;
     // the answers of the forms the day opens: the manager's password, the item to cancel, the
     // buyer, the discount typed ahead, the surcharge, the PIX received, the terminal's form
-    caixa.vendedor(2, QStringLiteral("GERENTE DEMONSTRACAO"));
+    caixa.vendedor(2);
     caixa.respostas["Tfpega"] = [](QDialog &d) {
         static_cast<Tfpega &>(d).resultado = QStringLiteral("2");
         return 1;

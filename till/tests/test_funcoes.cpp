@@ -17,6 +17,7 @@
 #include "testsupport/intermediariomysql.h"
 #include "testsupport/leituraquefalha.h"
 #include "testsupport/processofilho.h"
+#include "testsupport/senhavalida.h"
 #include "testsupport/servidorhttp.h"
 #include "tillfunctions/u_relv18.h"
 #include "tillfunctions/ucaixa.h"
@@ -96,11 +97,9 @@ void vendedores(apoio::Caixa &caixa, std::vector<int> codigos)
 {
     auto fila = std::make_shared<std::deque<int>>(codigos.begin(), codigos.end());
     caixa.respostas["Tfvalida"] = [fila](QDialog &d) {
-        auto &v = static_cast<Tfvalida &>(d);
         const int c = fila->empty() ? 999 : fila->front();
         if (!fila->empty()) fila->pop_front();
-        if (c != 999) v.tvendedor = c;
-        return c;
+        return c == 999 ? senhavalida::esc(d) : senhavalida::certa(d, c);
     };
 }
 

@@ -12,6 +12,7 @@
 #include "testsupport/formularioinicialteste.h"
 #include "testsupport/leituraquefalha.h"
 #include "testsupport/prazoteste.h"
+#include "testsupport/senhavalida.h"
 #include "testsupport/servidorhttp.h"
 
 #include <QDir>
@@ -302,19 +303,31 @@ TEST(Login, TheInstallationMarkerRunsTheRepairForm)
         QStringList{"Houve a instalação/atualização do sistema, por isso vou reparar dados!"});
 }
 
+// The manager's prompt left, closed by the program after a wrong password, or answered wrongly
+// ends the program; only the manager's right password lets the login go on.
 TEST(Login, AStoreLastOpenedLongAgoNeedsAManagerOrTheProgramEnds)
 {
-    Caixa caixa;
-    caixa.local("update lojas set ultimadata='" +
-                QDate::currentDate().addDays(-10).toString("yyyy-MM-dd") + "'");
-    caixa.respostas["Tfvalida"] = [](QDialog &) { return 999; };
-    auto f = abre();
-    entra(*f);
-    EXPECT_TRUE(f->fechado());
-    EXPECT_EQ(caixa.mostrou("Tfvalida"), 1);
-    ASSERT_EQ(caixa.textos().size(), 2);
-    EXPECT_TRUE(caixa.textos()[1].startsWith("Operação não validada."));
-    EXPECT_FALSE(f->tempoverificacao->isActive());
+    using senhavalida::Resposta;
+    for (const Resposta r :
+         {Resposta::Esc, Resposta::FechadaPeloPrograma, Resposta::Errada, Resposta::Certa}) {
+        SCOPED_TRACE(senhavalida::nome(r));
+        Caixa caixa;
+        caixa.local("update lojas set ultimadata='" +
+                    QDate::currentDate().addDays(-10).toString("yyyy-MM-dd") + "'");
+        caixa.respostas["Tfvalida"] = [r](QDialog &d) { return senhavalida::responde(d, r, 2); };
+        auto f = abre();
+        entra(*f);
+        EXPECT_EQ(caixa.mostrou("Tfvalida"), 1);
+        if (r == Resposta::Certa) {
+            EXPECT_FALSE(f->fechado());
+            EXPECT_TRUE(f->logado);
+            continue;
+        }
+        EXPECT_TRUE(f->fechado());
+        ASSERT_FALSE(caixa.textos().isEmpty());
+        EXPECT_TRUE(caixa.textos().back().startsWith("Operação não validada."));
+        EXPECT_FALSE(f->tempoverificacao->isActive());
+    }
 }
 
 TEST(Login, AServerThatDoesNotAnswerIsReportedAndTheLoginGoesOn)

@@ -10,6 +10,7 @@
 #include "saledialogs/upaf4.h"
 #include "saledialogs/updv3.h"
 #include "testsupport/leituraquefalha.h"
+#include "testsupport/senhavalida.h"
 #include "testsupport/servidorhttp.h"
 
 #include <QFile>
@@ -768,8 +769,7 @@ TEST(Pagamento, TheBuyersAccountDecidesOnInstalmentMethods)
         int pedidos = 0;
         loja.caixa.respostas["Tfvalida"] = [&](QDialog &d) {
             ++pedidos;
-            static_cast<Tfvalida &>(d).tvendedor = c.gerente ? 2 : 999;
-            return c.gerente ? 2 : 999;
+            return c.gerente ? senhavalida::certa(d, 2) : senhavalida::esc(d);
         };
         auto tela = abretela();
         tela->codigocliente = QLatin1String(c.cliente);
@@ -801,8 +801,7 @@ TEST(Pagamento, AnAccountThatCouldNotBeReadRefusesTheInstalmentMethod)
         int pedidos = 0;
         loja.caixa.respostas["Tfvalida"] = [&](QDialog &d) {
             ++pedidos;
-            static_cast<Tfvalida &>(d).tvendedor = 2;
-            return 2;
+            return senhavalida::certa(d, 2);
         };
         auto tela = abretela();
         tela->codigocliente = QStringLiteral("10");
@@ -860,8 +859,7 @@ TEST(Pagamento, F3ChangesNoBuyerWhileALineOnTheBuyersAccountStands)
     };
     loja.caixa.respostas["Tfvalida"] = [](QDialog &d) {
         ADD_FAILURE() << "a manager was asked";
-        static_cast<Tfvalida &>(d).tvendedor = 999;
-        return 999;
+        return senhavalida::esc(d);
     };
     auto tela = venda("60");
     tecla(tela.get(), Qt::Key_F3);

@@ -9,6 +9,7 @@
 #include "testsupport/formularioinicialteste.h"
 #include "testsupport/leituraquefalha.h"
 #include "testsupport/processofilho.h"
+#include "testsupport/senhavalida.h"
 #include "testsupport/servidorhttp.h"
 #include "tillfunctions/ucaixa.h"
 #include "tillfunctions/uuntef.h"
@@ -327,10 +328,7 @@ TEST(Importacao, StockOfTheStoreInPagesOfAHundred)
         defineganchogravacao([instrucoes](const QString &) { ++*instrucoes; });
         apontaapi(s, tipo);
         Tfuntef menu;
-        loja.caixa.respostas["Tfvalida"] = [](QDialog &d) {
-            static_cast<Tfvalida &>(d).tvendedor = 2;
-            return 2;
-        };
+        loja.caixa.respostas["Tfvalida"] = [](QDialog &d) { return senhavalida::certa(d, 2); };
         loja.caixa.roteiro.responde(true);
         loja.caixa.roteiro.responde(true);
         menu.funcao->setValue(19);
@@ -565,10 +563,7 @@ TEST(Importacao, TheUsersGeneratorThatCannotBeReadIsTold)
     const QString gerador = QStringLiteral("select gen_id(GEN_PARAM_ID,0) from rdb$database");
     const QString maior = QStringLiteral("select max(cast(codigo as integer)) from param");
     Tfuntef menu;
-    loja.caixa.respostas["Tfvalida"] = [](QDialog &d) {
-        static_cast<Tfvalida &>(d).tvendedor = 2;
-        return 2;
-    };
+    loja.caixa.respostas["Tfvalida"] = [](QDialog &d) { return senhavalida::certa(d, 2); };
     const auto importa = [&] {
         loja.caixa.roteiro.responde(true);
         loja.caixa.roteiro.responde(true);

@@ -20,6 +20,7 @@
 #include "testsupport/perifericostef.h"
 #include "testsupport/processofilho.h"
 #include "testsupport/pspteste.h"
+#include "testsupport/senhavalida.h"
 #include "testsupport/servidorhttp.h"
 
 #include <QThread>
@@ -39,10 +40,7 @@ const char *marcainstrucao = "INSTRUCAO ";
 // The manager, for the password of F11 and for the PIX's refund.
 int gerente(QDialog &d)
 {
-    auto &f = static_cast<Tfvalida &>(d);
-    f.tvendedor = 2;
-    f.tnomevendedor = QStringLiteral("GERENTE DEMONSTRACAO");
-    return 2;
+    return senhavalida::certa(d, 2);
 }
 
 // The terminal's form as its timers run it, polls a moment apart, until it closes.

@@ -15,6 +15,7 @@
 #include "payments/entregaszulpa.h"
 #include "payments/ucashback.h"
 #include "testsupport/processofilho.h"
+#include "testsupport/senhavalida.h"
 #include "testsupport/servidorhttp.h"
 
 #include <QFile>
@@ -282,10 +283,7 @@ TEST(QuedaEntrega, DescontoFilho)
             f->resultado = QStringLiteral("2");
             return 1;
         }
-        if (auto *f = qobject_cast<Tfvalida *>(&d)) {
-            f->tvendedor = 2;
-            return 2;
-        }
+        if (qobject_cast<Tfvalida *>(&d)) return senhavalida::certa(d, 2);
         ADD_FAILURE() << "unexpected form " << d.metaObject()->className();
         return 0;
     });

@@ -9,6 +9,7 @@
 #include "saledialogs/ucorca.h"
 #include "saledialogs/upaf4.h"
 #include "testsupport/processofilho.h"
+#include "testsupport/senhavalida.h"
 
 #include <cstdio>
 
@@ -34,10 +35,7 @@ const QString preVenda77 = QStringLiteral(
 // The manager, for the password of F11.
 int gerente(QDialog &d)
 {
-    auto &f = static_cast<Tfvalida &>(d);
-    f.tvendedor = 2;
-    f.tnomevendedor = QStringLiteral("GERENTE DEMONSTRACAO");
-    return 2;
+    return senhavalida::certa(d, 2);
 }
 
 // Customer 10, named with F3.

@@ -106,7 +106,7 @@ void morre(const QString &metodo, const Corte &c, const std::function<bool()> &p
 // sale screen.
 void reinicia(apoio::Caixa &caixa, bool gravada, bool pergunta)
 {
-    caixa.vendedor(2, QStringLiteral("GERENTE DEMONSTRACAO"));
+    caixa.vendedor(2);
     for (const char *f : {"Tfgeranfce", "Tfpdv2"})
         caixa.respostas[f] = [](QDialog &) { return 1; };
     caixa.respostas["Tfpix"] = rodapix;

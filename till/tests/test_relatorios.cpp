@@ -957,7 +957,7 @@ TEST(Relatorios, ByKeysFromTheMenu)
 {
     apoio::Caixa caixa;
     caixa.local(vendedores);
-    caixa.vendedor(2, QStringLiteral("GERENTE DEMONSTRACAO"));
+    caixa.vendedor(2);
     const QString csv = caixa.inst.arquivo(QStringLiteral("vendedores.csv"));
     caixa.respostas["QFileDialog"] = [csv](QDialog &d) {
         static_cast<QFileDialog &>(d).selectFile(csv);

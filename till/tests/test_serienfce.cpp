@@ -2,9 +2,10 @@
 #include "apoio.h"
 #include "core/gravacao.h"
 #include "core/widgets/evnumedit.h"
-#include "testsupport/leituraquefalha.h"
 #include "testsupport/formularioinicialteste.h"
+#include "testsupport/leituraquefalha.h"
 #include "testsupport/processofilho.h"
+#include "testsupport/senhavalida.h"
 #include "unserienfce.h"
 
 #include <QElapsedTimer>
@@ -105,22 +106,31 @@ TEST(SerieNfce, ANewSeriesStartsFromZeroEvenWhenAnotherStoreUsesIt)
     EXPECT_EQ(e.servidor(), "4");
 }
 
+// A series another station uses stores nothing; nor does one whose manager's prompt a plain
+// seller answered, or the manager left with Esc, answered wrongly, or saw closed by the program.
 TEST(SerieNfce, ASeriesInUseOrAnUnauthorisedSellerStoresNothing)
 {
+    using senhavalida::Resposta;
+    const QString gerente = QStringLiteral("Essa operação precisa de autorização do gerente");
     struct Caso
     {
         int serie;
         int vendedor;
         QString ultima;
+        Resposta resposta = Resposta::Certa;
     };
     for (const Caso &c :
          {Caso{2, 2, "Este nº de série já está sendo usado pelo computador: CAIXA02"},
-          Caso{5, 3, "Essa operação precisa de autorização do gerente"},
-          Caso{5, 1, "Essa operação precisa de autorização do gerente"}}) {
+          Caso{5, 3, gerente}, Caso{5, 1, gerente}, Caso{5, 2, gerente, Resposta::Esc},
+          Caso{5, 2, gerente, Resposta::Errada},
+          Caso{5, 2, gerente, Resposta::FechadaPeloPrograma}}) {
+        SCOPED_TRACE(senhavalida::nome(c.resposta));
         EstacaoNova e;
         if (!e.disponivel) GTEST_SKIP() << "no MariaDB server for this run";
         e.digita(c.serie);
-        e.caixa.vendedor(c.vendedor);
+        e.caixa.respostas["Tfvalida"] = [&c](QDialog &d) {
+            return senhavalida::responde(d, c.resposta, c.vendedor);
+        };
         e.caixa.roteiro.responde(true);
         e.caixa.roteiro.responde(true);
         auto f = abre();

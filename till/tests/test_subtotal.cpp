@@ -1,6 +1,8 @@
 // F5 on the sale screen: the subtotal block, the sale's discount, the buyer's document above a
 // value and the hand-over to the payment entry.
 #include "apoiovenda.h"
+#include "core/upega.h"
+#include "core/widgets/evnumedit.h"
 #include "saledialogs/updv3.h"
 #include "testsupport/leituraquefalha.h"
 
@@ -112,6 +114,52 @@ TEST(Subtotal, ADiscountSetEarlierOrAPromotionsGoesOnTheGridUnderTheSurchargesWi
             EXPECT_EQ(acr, -1);
         }
     }
+}
+
+// A discount taken with the D key was held against the seller's limit on the sale as it was
+// then. Items cancelled since make it a larger share: F5 drops it and asks it again on the sale
+// as it stands, where the limit refuses what it no longer allows.
+TEST(Subtotal, ADiscountOnASaleThatFellSinceIsAskedAgainAgainstTheLimit)
+{
+    Loja loja(QStringLiteral("update param2 set param75='True', param75_1='True';\n"
+                             "update vendedor set desconto_autorizado=10 where codigo=1;\n"
+                             "update produtos set prvendapdv=50 where codigo in ('1','3')"));
+    loja.caixa.vendedor(2); // the manager cancels the item
+    loja.caixa.respostas["Tfpega"] = [](QDialog &d) {
+        static_cast<Tfpega &>(d).resultado = QStringLiteral("2");
+        return 1;
+    };
+    std::vector<Money> bases;
+    loja.caixa.respostas["Tfpdv3"] = [&](QDialog &d) {
+        auto &f = static_cast<Tfpdv3 &>(d);
+        bases.push_back(f.totalcalculo);
+        f.show();
+        f.tdesconto->setValue(m("10"));
+        f.bconfirmaClick();
+        if (f.isVisible()) f.bsaiClick();
+        return f.result();
+    };
+    auto tela = abretela();
+    passa(*tela, "1");
+    passa(*tela, "3");
+    loja.caixa.roteiro.responde(true); // "Confirma o desconto de: 10,00 ?"
+    tecla(tela->tcodigo, Qt::Key_D);
+    ASSERT_EQ(tela->tdesconto, m("10"));
+    tecla(tela->tcodigo, Qt::Key_F7);
+    ASSERT_EQ(linhas("select * from pdv"), 1);
+
+    loja.caixa.roteiro.responde(false); // no manager's release for 20 %
+    tecla(tela->tcodigo, Qt::Key_F5);
+
+    EXPECT_EQ(bases, (std::vector<Money>{m("100"), m("50")}));
+    const QStringList textos = loja.caixa.textos();
+    EXPECT_TRUE(textos.contains("O total da venda diminuiu depois do desconto de 10,00, que foi "
+                                "retirado. Informe o desconto novamente."))
+        << s(textos.join('|'));
+    EXPECT_TRUE(tela->tdesconto.isZero());
+    EXPECT_EQ(tela->totalapagar, m("50"));
+    EXPECT_EQ(valor("select max(desconto) from pdv"), "0");
+    EXPECT_EQ(s(tela->acompanha), "PAGAR");
 }
 
 TEST(Subtotal, AnEmptySaleIsRefusedAndStaysInItemEntry)

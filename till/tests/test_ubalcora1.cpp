@@ -16,6 +16,7 @@
 #include "saledialogs/userie.h"
 #include "testsupport/leituraquefalha.h"
 #include "testsupport/pseudoterminal.h"
+#include "testsupport/senhavalida.h"
 #include "testsupport/servidorhttp.h"
 #include "tillfunctions/ubalanca.h"
 
@@ -45,7 +46,7 @@ const QString nbsp = QString(QChar(0x00A0));
 TEST(TelaVenda, F5TheSellerACodeAndABarcodeTimesTwoRegisterTheSaleUnderItsOpenSaleNumber)
 {
     apoio::Caixa caixa;
-    caixa.vendedor(1, QStringLiteral("VENDEDOR DEMONSTRACAO"));
+    caixa.vendedor(1);
     bool viu = false;
     caixa.respostas["Tfbalcora1"] = [&](QDialog &d) {
         auto &tela = static_cast<Tfbalcora1 &>(d);
@@ -717,6 +718,48 @@ TEST(TelaVenda, AnItemWithoutStockIsReleasedOnlyByWhomTheSellersRowAllows)
     }
 }
 
+// A release of stock names only the one who typed the password for it: a cashier whose row
+// grants it released an earlier item; at the next item the prompt left, closed by the program
+// or answered wrongly releases nothing, and the manager's password then releases it in his
+// name.
+TEST(TelaVenda, AReleaseOfStockIsGivenOnlyByThePasswordTypedForIt)
+{
+    using senhavalida::Resposta;
+    for (const Resposta r : {Resposta::Esc, Resposta::FechadaPeloPrograma, Resposta::Errada}) {
+        SCOPED_TRACE(senhavalida::nome(r));
+        Loja loja(QStringLiteral("update param2 set param171='TRUE';\n"
+                                 "update estoque set estoque=0 where codigo=2 and codloja=1;\n"
+                                 "update vendedor set liberavenda_estoqueinsuficiente='SIM' "
+                                 "where codigo=1"));
+        int pedidos = 0;
+        loja.caixa.respostas["Tfvalida"] = [&pedidos, r](QDialog &d) {
+            switch (++pedidos) {
+            case 1:
+                return senhavalida::certa(d, 1);
+            case 2:
+                return senhavalida::responde(d, r, 1);
+            default:
+                return senhavalida::certa(d, 2);
+            }
+        };
+        InicioTeste inicio;
+        auto tela = abretela();
+        passa(*tela, "2");
+        passa(*tela, "2");
+        EXPECT_EQ(linhas("select * from pdv"), 1);
+        passa(*tela, "2");
+        EXPECT_EQ(linhas("select * from pdv"), 2);
+        Dataset d(&geral->conexao);
+        d.open(QStringLiteral("select historico from auditoria where historico containing "
+                              "'Liberou venda' order by codigo"));
+        QStringList quem;
+        for (d.first(); !d.eof(); d.next())
+            quem << d.field(0).asString().section(QStringLiteral(" Liberou"), 0, 0);
+        EXPECT_EQ(quem, QStringList({"USUÁRIO: G - Usuário: 1    - VENDEDOR DEMONSTRACAO",
+                                     "USUÁRIO: G - Usuário: 2    - GERENTE DEMONSTRACAO"}));
+    }
+}
+
 // A scanned item's stock check on a server whose table another session holds (a backup's
 // lock, another till's repair run): the check waits beside the sale screen, which keeps
 // painting and counting the seconds, and ends at its deadline as a check that failed, so the
@@ -1230,6 +1273,27 @@ TEST(TelaVenda, TheShowRestoresThePauseAndPreparesTheTill)
     EXPECT_EQ(s(tela->listamostra->item(0)->text()), "001) DINHEIRO");
     EXPECT_EQ(s(tela->listamostra->item(4)->text()), "015) CREDIARIO DA LOJA 15");
     EXPECT_EQ(tela->listamostra->geometry().top(), tela->cupom->geometry().top() + 2);
+}
+
+// The seller typed by code (PARAM94 with PARAM94_1) is one the store still has: a deactivated
+// seller is refused, and neither the sale nor his discount limit is his.
+TEST(TelaVenda, ADeactivatedSellerTypedByCodeIsRefused)
+{
+    Loja loja("-- pode falhar\nalter table vendedor add ativo varchar(5);\n"
+              "update vendedor set ativo='true' where codigo=2");
+    auto tela = std::make_unique<Tfbalcora1>();
+    tela->abrevendedortecla = true;
+    tela->tvendedor = 0;
+    tela->show();
+    segue();
+    passa(*tela, "2");
+    EXPECT_EQ(loja.caixa.textos(), QStringList{"Vendedor(a) desativado(a)"});
+    EXPECT_TRUE(tela->abrevendedortecla);
+    EXPECT_EQ(tela->tvendedor, 0);
+    EXPECT_EQ(s(tela->mensagem->text()), "Identifique o vendedor");
+    passa(*tela, "1");
+    EXPECT_FALSE(tela->abrevendedortecla);
+    EXPECT_EQ(tela->tvendedor, 1);
 }
 
 TEST(TelaVenda, TheSellerIsIdentifiedFirstWhenAskedAndADeactivatedProductLocks)

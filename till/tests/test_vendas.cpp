@@ -6,6 +6,7 @@
 #include "platform/ecf/impressorafiscal.h"
 #include "testsupport/leituraquefalha.h"
 #include "testsupport/perifericostef.h"
+#include "testsupport/senhavalida.h"
 #include "testsupport/servidorhttp.h"
 #include "ubalcora1.h"
 
@@ -53,7 +54,7 @@ TEST(Vendas, F5AsksTheSellerAndOpensANewSaleScreenForEachSaleUntilTheOperatorLea
     Caixa caixa;
     caixa.local("update param2 set param94='TRUE', param94_1=' true'; update param3 set "
                 "cordofrentedecaixa=' azul '");
-    caixa.vendedor(1, "VENDEDOR DEMONSTRACAO");
+    caixa.vendedor(1);
     int vistas = 0;
     bool tecla94 = false;
     QString tema;
@@ -88,7 +89,7 @@ TEST(Vendas, F5AsksTheSellerAndOpensANewSaleScreenForEachSaleUntilTheOperatorLea
 TEST(Vendas, ACancelledSellerPromptOpensNothingAndSaysNothing)
 {
     Caixa caixa;
-    caixa.respostas["Tfvalida"] = [](QDialog &) { return 999; };
+    caixa.respostas["Tfvalida"] = senhavalida::esc;
     auto f = abre();
     entra(*f);
     tecla(*f, Qt::Key_F5);
@@ -105,11 +106,15 @@ TEST(Vendas, WithPARAM170OnlyTheOperatorsOwnFloatOfTodayOpensTheSale)
     {
         QString caixa;
         bool abre;
+        QString campo = {}; // what the login's user field shows by F5 (G logged in)
     };
     for (const Caso &c :
          {Caso{{}, false}, Caso{"('G','" + hoje + "',0)", false},
           Caso{"('H','" + hoje + "',50)", false}, Caso{"('G','" + ontem + "',50)", false},
-          Caso{"('G','" + hoje + "',50)", true}}) {
+          Caso{"('G','" + hoje + "',50)", true},
+          // the float is the logged-in user's, whatever the field shows since
+          Caso{"('H','" + hoje + "',50)", false, "H"},
+          Caso{"('G','" + hoje + "',50)", true, "H"}}) {
         Caixa caixa;
         caixa.local("update param2 set param170='TRUE'");
         if (!c.caixa.isEmpty())
@@ -119,8 +124,9 @@ TEST(Vendas, WithPARAM170OnlyTheOperatorsOwnFloatOfTodayOpensTheSale)
         vendas(caixa, 1, vistas);
         auto f = abre();
         entra(*f);
+        if (!c.campo.isEmpty()) f->usuario->setText(c.campo);
         tecla(*f, Qt::Key_F5);
-        EXPECT_EQ(vistas, c.abre ? 1 : 0) << c.caixa.toStdString();
+        EXPECT_EQ(vistas, c.abre ? 1 : 0) << c.caixa.toStdString() << c.campo.toStdString();
         if (!c.abre) {
             EXPECT_EQ(caixa.textos(),
                       QStringList{"Para iniciar as vendas, Você precisa lançar um fundo de caixa"})
@@ -133,7 +139,7 @@ TEST(Vendas, TheReceivedPixOfAnInterruptedSaleIsGivenBackBeforeSelling)
 {
     Caixa caixa;
     caixa.local(fixture("pix.sql"));
-    caixa.vendedor(2, "GERENTE DEMONSTRACAO");
+    caixa.vendedor(2);
     std::vector<Tfpix *> formularios;
     std::vector<std::tuple<QString, Money, int, QString, bool, bool, QString>> pedidos;
     caixa.respostas["Tfpix"] = [&](QDialog &d) {
@@ -635,7 +641,7 @@ TEST(Vendas, ASaleAScreenLeftOpenAfterAnErrorHasItsPixSeenToBeforeTheNextScreen)
     for (const Fim fim : {Devolvido, Mantido, FlagsIlegiveis}) {
         SCOPED_TRACE(int(fim));
         Caixa caixa;
-        caixa.vendedor(2, "GERENTE DEMONSTRACAO");
+        caixa.vendedor(2);
         caixa.respostas["Tfpix"] = [](QDialog &) {
             geral->pixconcluido = true;
             return 1;
@@ -843,7 +849,7 @@ TEST(Vendas, AnEarlierSalesPixLineIsNeverGivenBackForTheOpenSale)
                 "insert into tipovorc(numero,codtipo,nometipo,data,valorpago,codloja,idpix,"
                 "statuspix) values(11,5,'PIX SICOOB','" +
                 hoje + "',1234.56,1,'TX2','PIX RECEBIDO')");
-    caixa.vendedor(2, "GERENTE DEMONSTRACAO");
+    caixa.vendedor(2);
     int vistas = 0;
     vendas(caixa, 1, vistas);
     auto f = abre();

@@ -21,6 +21,7 @@
 #include "testsupport/leituraquefalha.h"
 #include "testsupport/processofilho.h"
 #include "testsupport/satteste.h"
+#include "testsupport/senhavalida.h"
 #include "tillfunctions/u_relv18.h"
 #include "tillfunctions/uexpcampos.h"
 
@@ -852,10 +853,7 @@ TEST(VendasAnteriores, QuedaFilho)
     inicio.duvelsat = !cortesat.isEmpty();
     RespostasPorClasse respostas;
     std::vector<QString> mostrados;
-    respostas["Tfvalida"] = [](QDialog &d) {
-        static_cast<Tfvalida &>(d).tvendedor = 1;
-        return 1;
-    };
+    respostas["Tfvalida"] = [](QDialog &d) { return senhavalida::certa(d, 1); };
     respostas["Tfopcao"] = [](QDialog &d) {
         QTest::keyClick(&d, Qt::Key_5, Qt::KeypadModifier);
         return d.result();

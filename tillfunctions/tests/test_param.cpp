@@ -202,6 +202,23 @@ TEST(Parametros, ANewUserNeedsAPasswordStoredEnciphered)
     EXPECT_EQ(f.tusuario->text(), "G");
 }
 
+// The login's password field types capitals only: the password the form saves is the one
+// typed there, whatever case it was typed in here.
+TEST(Parametros, APasswordSavedIsOneTheLoginCanType)
+{
+    Parametros p;
+    TfPARAM &f = *p.form;
+    f.binsere->click();
+    f.tusuario->setText("NOVO");
+    emit f.tusuario->textEdited("NOVO");
+    QTest::keyClicks(f.tsenha, "abc1");
+    EXPECT_EQ(f.tsenha->text(), "ABC1");
+    p.roteiro.responde(true);
+    ASSERT_TRUE(f.bsalvaClick());
+    const QString senha = valor("select senha from param where usuario='NOVO'");
+    EXPECT_EQ(geral->criptoentradasistema.CriptoHexToText(senha), "ABC1");
+}
+
 // A user name whose uniqueness could not be read is not saved: another user may have it, and
 // the login would find whichever comes first.
 TEST(Parametros, AUserNameThatCouldNotBeCheckedIsNotSaved)
