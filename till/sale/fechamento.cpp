@@ -444,6 +444,9 @@ void finaliza(Tfbalcora1 &t)
             saimodulo(t);
             return;
         }
+        // The voucher is a paper of the recorded sale: it names the sale and says what the
+        // sale recorded, and a close that did not record prints none.
+        t.imprimecontravale(t.tnum);
     }
     // A finished sale's card rows leave with the till's close over it
     // (instrucoesfechamento), in the transaction that marks the till free; a sale cancelled as

@@ -1059,12 +1059,7 @@ static void finalizapagamento(Tfbalcora1 &t)
     if (!geral->clientlojas.sql().isEmpty()) geral->clientlojas.reabresemperder();
     t.gerasenhaatendimento();
     t.repaint();
-    try {
-        t.imprimecontravale();
-    } catch (const std::exception &) {
-        // A voucher that did not print is not a reason to hold the customer's sale.
-    }
-    t.repaint();
+    // The credit voucher prints from the recorded sale, once the close has recorded it.
     bloqueiaentrada(QStringLiteral("0"));
     descartateclas();
     bool naoconfirmada = false;

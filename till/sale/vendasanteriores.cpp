@@ -374,6 +374,7 @@ void Tfbalcora1::imprimevendaanterior(int numero)
     } else {
         imprimec(QStringLiteral("SAIDAS"));
     }
+    imprimecontravale(numero, true);
     tentativas = processoutef = contadortef = tnumero = nitem = 0;
     tdesconto = totalpago = totaltroco = totalapagar = tgeralacrescimo = tacrescimo = totalpagotef =
         Money();
