@@ -152,8 +152,10 @@ void Tfgeranfce::gravaxml()
         if (!gravabanco("update fec_nota set caminhonfe=" + quoted(nome) +
                         ",nserie=" + N(nserienf) + ",idnotafe=" + quoted(esquerda(codigoid, 50)) +
                         "," + "situacaonfe=" + quoted(QStringLiteral("NFe Gerada")) +
-                        " where numero=" + N(numven)))
+                        " where numero=" + N(numven))) {
+            m_bancorecusou = true;
             throw ErroBanco(ultimafalhagravacao());
+        }
     } catch (const std::exception &x) {
         mensagem(QStringLiteral("Confirmação"), "Erro ao gravar xml NFc-e " + textoerro(x),
                  QStringLiteral("AVISO"));
@@ -230,6 +232,7 @@ void Tfgeranfce::transmite()
         // and no cause for contingency. Told as what it is; "1" tries again.
         const QString falha = ultimafalhagravacao();
         coderro = 54;
+        m_bancorecusou = true;
         retornoerro = "Erro ao gravar a NFC-e antes do envio: " + falha;
         memoerrotransmitir->clear();
         memoerrotransmitir->appendPlainText(retornoerro);
