@@ -767,7 +767,7 @@ void Tfbalcora1::imprimec(const QString &origem)
     r.senhaatendimento = geral ? geral->senhaatendimento : 0;
     r.observacao = observacao;
     r.imprimepersonalizado = [this] { imprimepersonalizado(); };
-    // The compact receipt carries the voucher the payment's close printed: issuing it again
+    // The compact receipt carries the voucher the sale's close printed: issuing it again
     // here would hand the customer a second credit for the same change.
     r.imprimecontravale = [this](QStringList &memo) { memo = memocontravale; };
     r.tsubtotal = tsubtotal;
@@ -779,6 +779,8 @@ void Tfbalcora1::imprimec(const QString &origem)
     r.totalapagar = totalapagar;
     r.totalpago = totalpago;
     r.totaltroco = totaltroco;
+    r.creditotroco = creditotroco;
+    r.contravale = totalemissaocontravale;
     ::imprimec(origem, r);
     tdesconto = r.tdesconto;
     tacrescimo = r.tacrescimo;

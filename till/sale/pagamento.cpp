@@ -1008,6 +1008,9 @@ static void finalizapagamento(Tfbalcora1 &t)
         }
     }
     const Money troco = lido ? t.totaltroco - credito - vale : Money();
+    // the receipt printed again names them as the screen does
+    t.creditotroco = credito;
+    t.totalemissaocontravale = vale;
     t.rotulosobra.clear();
     const auto sobra = [&](const QString &rotulo, Money valor) {
         const QString texto = valor.format(2, true);

@@ -596,6 +596,7 @@ public:
     Money totalcontravale;
     Money totalpagocontravale;    // paid with voucher-issuing methods
     Money totalemissaocontravale; // the voucher printed
+    Money creditotroco;           // the change kept as the buyer's store credit
     QStringList memocontravale;   // the voucher's lines
     QStringList memoproducao;     // the production receipt's lines
     int senhaatendimento = 0;     // the service ticket, 0 while none
