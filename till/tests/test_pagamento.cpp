@@ -752,20 +752,28 @@ TEST(Pagamento, F8AfterAReceivedPixIsRefusedAndKeepsThePayments)
     EXPECT_EQ(tela->tcodigopagamento->decimais(), 0);
 }
 
-TEST(Pagamento, ADedicatedCardTheDriverDoesNotConfirmClosesInError)
+// A card the dedicated driver does not confirm leaves the sale unrecorded: it closes in error,
+// and the voucher its change in a voucher method would issue is not printed.
+TEST(Pagamento, ADedicatedCardTheDriverDoesNotConfirmClosesInErrorWithoutAVoucher)
 {
-    Pagamento loja("update param set caminhoredeorcamento='c:\\duvela\\tef.prn'");
+    Pagamento loja("update param set caminhoredeorcamento='c:\\duvela\\tef.prn';\n"
+                   "update param2 set impressoranfce='Recibo';\n"
+                   "insert into formas(codigo,tipo,acrescimo,nparcelas,primeira_parcela,"
+                   "intervalo,nome_ecf,contravale) values(8,'VALE TROCA',0,0,0,0,'Vale','SIM')");
+    ImpressoraTeste recibo;
     // No driver in this installation, whatever an earlier test of the process left loaded.
     descarregadpos();
     auto tela = venda("18.90");
     // A card taken by the dedicated driver in this sale (the screen's opening clears them).
     ASSERT_TRUE(gravabanco(QStringLiteral("insert into tef(tipodotef,valor,nsu,tipocartao) "
                                           "values('DESTAXA',5,'00123456','CREDITO')")));
-    paga(*tela, "1");
-    paga(*tela, "18,90");
+    paga(*tela, "8");
+    paga(*tela, "20");
     EXPECT_TRUE(loja.disse(
         QStringLiteral("Status: 11 Transação não pode ser confirmada nº controle: 123456")));
     EXPECT_TRUE(fechou(*tela, "FECHARERRO"));
+    EXPECT_EQ(linhas(QStringLiteral("select * from fec_saidas")), 0);
+    EXPECT_TRUE(recibo.paginas.isEmpty()) << s(recibo.paginas.join("\n====\n"));
 }
 
 TEST(Pagamento, TheBuyersAccountDecidesOnInstalmentMethods)
