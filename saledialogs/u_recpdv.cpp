@@ -247,6 +247,23 @@ bool Tfrecpdv::gerasql()
     return true;
 }
 
+namespace {
+
+// The paper on the NFC-e printer, printed again for as long as the printer refuses it and the
+// operator asks: true once it printed. The titles are written already; only the paper waits.
+bool imprimeinsistindo(const QString &papel, const QString &texto, const QString &impressora)
+{
+    for (;;) {
+        QString falha;
+        if (imprimetexto(true, texto, impressora, &falha) == 1) return true;
+        if (!confirma(papel + " não foi impresso: " + falha +
+                      "\rVerifique a impressora. Imprimir novamente?"))
+            return false;
+    }
+}
+
+} // namespace
+
 void Tfrecpdv::imprimecomprovante()
 {
     const QStringList demonstrativo = memoimpressao;
@@ -278,9 +295,10 @@ void Tfrecpdv::imprimecomprovante()
                   << esquerda(tcliente->text() + " - " + tnome->text(), 40) << cnpjcpf->text()
                   << endereco << cidade;
     const QString impressora = param2(QStringLiteral("impressoranfce")).trimmed();
-    imprimetexto(true, memoimpressao.join(QStringLiteral("\r\n")), impressora);
-    aviso(QStringLiteral(
-        "Destaque a 1ª via e dê ao cliente pra assinatura e depois pressione enter"));
+    if (imprimeinsistindo(QStringLiteral("O reconhecimento de dívida"),
+                          memoimpressao.join(QStringLiteral("\r\n")), impressora))
+        aviso(QStringLiteral(
+            "Destaque a 1ª via e dê ao cliente pra assinatura e depois pressione enter"));
     memoimpressao = demonstrativo;
     if (geral->limitedocliente + geral->emaberto > Money()) {
         memoimpressao << QStringLiteral(" ") << QStringLiteral(" ");
@@ -296,7 +314,8 @@ void Tfrecpdv::imprimecomprovante()
         QStringList{esquerda(dadoloja(QStringLiteral("nome")), 40),
                     "Fone: " + dadoloja(QStringLiteral("fone")), replica(40, QStringLiteral("-"))} +
         memoimpressao;
-    imprimetexto(true, memorecebernaofiscal.join(QStringLiteral("\r\n")), impressora);
+    (void)imprimeinsistindo(QStringLiteral("O demonstrativo dos títulos"),
+                            memorecebernaofiscal.join(QStringLiteral("\r\n")), impressora);
 }
 
 // ---- the customer lookup ----

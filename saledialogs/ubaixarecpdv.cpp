@@ -665,8 +665,10 @@ void Tfbaixarecpdv::imprimetitulos(const QString &tipo)
     }
     l << QStringLiteral(" ") << QStringLiteral(" ") << QStringLiteral(" ") << QStringLiteral(".");
     memoimpressao = l;
-    imprimetexto(true, l.join(QStringLiteral("\r\n")),
-                 param2(QStringLiteral("impressoranfce")).trimmed());
+    QString falha;
+    const bool impresso =
+        imprimetexto(true, l.join(QStringLiteral("\r\n")),
+                     param2(QStringLiteral("impressoranfce")).trimmed(), &falha) == 1;
     // after printing
     if (recebidos) {
         codanterior = tcliente->valorSql();
@@ -676,7 +678,16 @@ void Tfbaixarecpdv::imprimetitulos(const QString &tipo)
     }
     raise();
     activateWindow();
-    aviso(QStringLiteral("Comprovante impresso"));
+    if (impresso)
+        aviso(QStringLiteral("Comprovante impresso"));
+    else
+        // a customer left without open titles is gone from the screen: typed again, F9 finds
+        // his receipts of the day
+        aviso("Comprovante não impresso: " + falha + "\rPara imprimir de novo, " +
+              (tcliente->isZero() ? QStringLiteral("digite o código do cliente e tecle ")
+                                  : QStringLiteral("tecle ")) +
+              (recebidos ? QStringLiteral("F9 - Imprime recibo (baixados)")
+                         : QStringLiteral("F8 - Imprime títulos")));
     if (grade->rowCount() == 0)
         tcliente->setFocus();
     else

@@ -130,6 +130,8 @@ private:
     Money m_somabase, m_somaibs, m_somaibsuf, m_somaibsmun, m_somacbs;
     Money m_somadifuf, m_somadifmun, m_somadifcbs, m_somaibsmono, m_somacbsmono;
     Money m_somafcpstret, m_somadesoneracao, m_somaqtdmono, m_somavalormono, m_somaaproximado;
+    // the approximate tax by level, whose sum is m_somaaproximado (the note's vTotTrib)
+    Money m_aproximadofederal, m_aproximadoestadual, m_aproximadomunicipal;
 };
 
 // Asks the authority beside the screen: `chamada` runs on a copy of `cliente` on a thread of its

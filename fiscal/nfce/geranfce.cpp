@@ -58,6 +58,7 @@ void EmissaoNFCe::geranfce1(const QString &numeronota)
     m_somadifuf = m_somadifmun = m_somadifcbs = m_somaibsmono = m_somacbsmono = Money();
     m_somafcpstret = m_somadesoneracao = m_somaqtdmono = m_somavalormono = m_somaaproximado =
         Money();
+    m_aproximadofederal = m_aproximadoestadual = m_aproximadomunicipal = Money();
     m_textoconsumidor.clear();
     ACBrNFe1.limpa();
     nfe::NFe &n = ACBrNFe1.adiciona().nfe;

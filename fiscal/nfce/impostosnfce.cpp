@@ -52,11 +52,19 @@ void EmissaoNFCe::impostos(nfe::Det &det, const ItemNFCe &v)
     }
     const Campo ibpt = p("aliquotaibpt");
     if (!ibpt.isNull() && !ibpt.asMoney().isZero()) {
-        Money aproximado = v.total * ibpt.asMoney() / Money(100);
-        aproximado = aproximado + v.total * p("aliquotaibptestadual").asMoney() / Money(100);
-        aproximado = aproximado + v.total * p("aliquotaibptmunicipal").asMoney() / Money(100);
-        imp.vTotTrib = dec(arredondamoeda(aproximado));
-        m_somaaproximado += arredondamoeda(aproximado);
+        // Each level to the cent, and the item's amount their sum: the note's sentence states
+        // the levels and its vTotTrib their total, the same cents.
+        const auto parte = [&](Money aliquota) {
+            return arredondamoeda(v.total * aliquota / Money(100));
+        };
+        const Money federal = parte(ibpt.asMoney());
+        const Money estadual = parte(p("aliquotaibptestadual").asMoney());
+        const Money municipal = parte(p("aliquotaibptmunicipal").asMoney());
+        imp.vTotTrib = dec(federal + estadual + municipal);
+        m_somaaproximado += federal + estadual + municipal;
+        m_aproximadofederal += federal;
+        m_aproximadoestadual += estadual;
+        m_aproximadomunicipal += municipal;
     }
     const bool servico = i("produtoouservico").asString().trimmed() == QLatin1String("S");
     if (servico)

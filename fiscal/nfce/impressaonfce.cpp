@@ -15,13 +15,13 @@
 #include "core/rotinas.h"
 #include "core/sqltext.h"
 #include "core/ugeral.h"
+#include "meiospagamento.h"
 #include "payments/unitintegra.h"
 #include "platform/printer/qrcodeimpressora.h"
 #include "platform/printer/saidaimpressora.h"
 #include "platform/relatorio/cupom.h"
 
 #include <QFile>
-#include <map>
 
 namespace {
 
@@ -35,11 +35,9 @@ QString valor(const QString &decimal)
     return Money::fromText(decimal).toString();
 }
 
-QString alinha(const QString &esq, const QString &dir, int colunas)
+QStringList alinha(const QString &esq, const QString &dir, int colunas)
 {
-    const int espaco = colunas - int(esq.size()) - int(dir.size());
-    if (espaco < 1) return esq.left(colunas - int(dir.size()) - 1) + u' ' + dir;
-    return esq + QString(espaco, u' ') + dir;
+    return relatorio::linhacomfigura(esq, dir, colunas);
 }
 
 // The text centred, on as many lines as it takes.
@@ -48,6 +46,41 @@ QStringList centro(const QString &texto, int colunas)
     QStringList r;
     for (const QString &x : relatorio::quebrapalavras(texto, colunas))
         r << QString((colunas - int(x.size())) / 2, u' ') + x;
+    return r;
+}
+
+// An address centred on as many lines as it takes, broken only after a "/" or a ".": the
+// buyer types it as it stands, and no part of a name is split between two lines.
+QStringList centroendereco(const QString &endereco, int colunas)
+{
+    QStringList partes;
+    QString parte;
+    for (const QChar c : endereco) {
+        parte += c;
+        if (c == u'/' || c == u'.') {
+            partes << parte;
+            parte.clear();
+        }
+    }
+    if (!parte.isEmpty()) partes << parte;
+    QStringList linhas;
+    QString linha;
+    for (const QString &p : partes) {
+        if (!linha.isEmpty() && linha.size() + p.size() > colunas) {
+            linhas << linha;
+            linha.clear();
+        }
+        linha += p;
+        // a single part wider than the roll has nowhere else to break
+        while (linha.size() > colunas) {
+            linhas << linha.left(colunas);
+            linha = linha.mid(colunas);
+        }
+    }
+    if (!linha.isEmpty()) linhas << linha;
+    QStringList r;
+    for (const QString &l : linhas)
+        r << QString((colunas - int(l.size())) / 2, u' ') + l;
     return r;
 }
 
@@ -147,15 +180,7 @@ Danfe montadanfe(const QByteArray &xml, const Leiaute &l)
     qsizetype i = 0;
     while ((i = pag.indexOf("<detPag>", i)) >= 0) {
         const QByteArray dp = pag.mid(i, pag.indexOf("</detPag>", i) - i);
-        static const std::map<QString, QString> formas = {{"01", "Dinheiro"},
-                                                          {"02", "Cheque"},
-                                                          {"03", "Cartão de Crédito"},
-                                                          {"04", "Cartão de Débito"},
-                                                          {"05", "Crédito Loja"},
-                                                          {"17", "PIX"},
-                                                          {"99", "Outros"}};
-        const auto f = formas.find(t(dp, "tPag"));
-        r << alinha(f == formas.end() ? t(dp, "tPag") : f->second, valor(t(dp, "vPag")), colunas);
+        r << alinha(nomemeiopagamento(t(dp, "tPag")), valor(t(dp, "vPag")), colunas);
         ++i;
     }
     if (!t(pag, "vTroco").isEmpty())
@@ -166,7 +191,7 @@ Danfe montadanfe(const QByteArray &xml, const Leiaute &l)
             ? QString::fromUtf8(xml).section(QStringLiteral("Id=\"NFe"), 1).left(44)
             : t(xml, "chNFe");
     r << centro(QStringLiteral("Consulte pela Chave de Acesso em"), colunas);
-    r << centro(t(xml, "urlChave"), colunas);
+    r << centroendereco(t(xml, "urlChave"), colunas);
     QString agrupada;
     for (int k = 0; k < chave.size(); k += 4)
         agrupada += chave.mid(k, 4) + u' ';
@@ -187,15 +212,16 @@ Danfe montadanfe(const QByteArray &xml, const Leiaute &l)
         id << centro(QStringLiteral("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO"), colunas);
         id << centro(QStringLiteral("SEM VALOR FISCAL"), colunas);
     }
-    if (t(ide, "tpEmis") == QLatin1String("9")) {
+    // A note issued in contingency says so for good; once the authority authorised it, its
+    // stored file holds the protocol, printed as any authorised note's.
+    const QByteArray prot = nfe::elementoxml(xml, "infProt");
+    if (t(ide, "tpEmis") == QLatin1String("9"))
         id << centro(QStringLiteral("EMITIDA EM CONTINGÊNCIA"), colunas);
+    if (!prot.isEmpty()) {
+        id << centro("Protocolo de autorização: " + t(prot, "nProt"), colunas);
+        id << centro("Data de autorização: " + datahora(t(prot, "dhRecbto")), colunas);
+    } else if (t(ide, "tpEmis") == QLatin1String("9")) {
         id << centro(QStringLiteral("Pendente de autorização"), colunas);
-    } else {
-        const QByteArray prot = nfe::elementoxml(xml, "infProt");
-        if (!prot.isEmpty()) {
-            id << centro("Protocolo de autorização: " + t(prot, "nProt"), colunas);
-            id << centro("Data de autorização: " + datahora(t(prot, "dhRecbto")), colunas);
-        }
     }
     d.qrcode = nfe::textoxml(xml, "qrCode").trimmed();
     // the note keeps its line breaks as "|"

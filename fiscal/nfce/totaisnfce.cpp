@@ -2,6 +2,7 @@
 // information, and the payments from the sale's payment lines.
 #include "construcaonfce.h"
 #include "emissaonfce.h"
+#include "impostoaproximado.h"
 
 #include "core/rotinas.h"
 #include "core/ugeral.h"
@@ -81,9 +82,12 @@ void EmissaoNFCe::informacoesadicionais(nfe::NFe &n)
     if (!complementares.isEmpty() && !texto.endsWith(u'\r')) texto += u'\r';
     texto += complementares;
     texto.remove(u'-');
-    // the approximate-tax sentence keeps its own hyphens
+    // The approximate-tax sentence: where the note states its vTotTrib, of the note's own
+    // amounts, which add up to it; else the one the sale recorded. It keeps its own hyphens.
     const QString imposto =
-        sqlfecnota.fieldByName(QStringLiteral("textoimposto")).asString().trimmed();
+        m_somaaproximado.isZero()
+            ? sqlfecnota.fieldByName(QStringLiteral("textoimposto")).asString().trimmed()
+            : frasetributos(m_aproximadofederal, m_aproximadoestadual, m_aproximadomunicipal);
     if (!imposto.isEmpty()) texto += "\r" + imposto;
     n.infAdic.infCpl = texto;
     n.infAdic.infAdFisco.clear();

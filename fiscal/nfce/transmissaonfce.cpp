@@ -158,8 +158,10 @@ void Tfgeranfce::gravaxml()
                         ",nserie=" + N(nserienf) + ",idnotafe=" + quoted(esquerda(codigoid, 50)) +
                         "," + "situacaonfe=" + quoted(QStringLiteral("NFe Gerada")) +
                         ",tipoambiente=" + N(n.nfe.ide.tpAmb == 1 ? 1 : 2) +
-                        " where numero=" + N(numven)))
+                        " where numero=" + N(numven))) {
+            m_bancorecusou = true;
             throw ErroBanco(ultimafalhagravacao());
+        }
     } catch (const std::exception &x) {
         mensagem(QStringLiteral("Confirmação"), "Erro ao gravar xml NFc-e " + textoerro(x),
                  QStringLiteral("AVISO"));
@@ -236,6 +238,7 @@ void Tfgeranfce::transmite()
         // and no cause for contingency. Told as what it is; "1" tries again.
         const QString falha = ultimafalhagravacao();
         coderro = 54;
+        m_bancorecusou = true;
         retornoerro = "Erro ao gravar a NFC-e antes do envio: " + falha;
         memoerrotransmitir->clear();
         memoerrotransmitir->appendPlainText(retornoerro);

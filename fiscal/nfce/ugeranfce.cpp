@@ -364,6 +364,7 @@ void Tfgeranfce::gerar()
     EmissaoNFCe &em = e();
     em.numven = numven;
     m_duplicadaaberta = false;
+    m_bancorecusou = false;
     // the offer of contingency names what this attempt met, never an earlier one's fault
     m_causa.clear();
     mensagemteclado(QStringLiteral("Gerando nota"), {});
@@ -526,7 +527,8 @@ void Tfgeranfce::gerar()
         return q.isEmpty() ? QString() : q.field(0).asString().trimmed().toUpper();
     }();
     if (ligadoparam2(QStringLiteral("param174")) && !nfautorizada && !geral->modocontigencianfce &&
-        !geranovamente && !m_duplicadaaberta && sit != QLatin1String("NFE DENEGADA")) {
+        !geranovamente && !m_duplicadaaberta && !m_bancorecusou &&
+        sit != QLatin1String("NFE DENEGADA")) {
         entracontigencia();
         tempocontigencia->stop();
         coderro = 0;

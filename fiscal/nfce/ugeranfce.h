@@ -173,6 +173,10 @@ private:
     // The last answer was a duplicate (204) that could not be settled: the note may be this
     // sale's, authorised, so nothing is written and no contingency note is offered for it.
     bool m_duplicadaaberta = false;
+    // This attempt's database refused a mark the note waits for before it goes (its stored
+    // file, its sending): nothing went, the authority was never asked, and no contingency
+    // note is built for it.
+    bool m_bancorecusou = false;
 };
 
 // The NFC-e form while one exists, else null.

@@ -2,6 +2,7 @@
 
 #include "core/dispositivos.h"
 #include "core/money.h"
+#include "meiospagamento.h"
 #include "platform/printer/qrcodeimpressora.h"
 #include "platform/printer/saidaimpressora.h"
 #include "platform/relatorio/cupom.h"
@@ -19,10 +20,40 @@ QByteArray texto(const QString &t)
     return textoimpressora(t);
 }
 
-QString linha(const QString &esquerda, const QString &direita, int colunas)
+QStringList linha(const QString &esquerda, const QString &direita, int colunas)
 {
-    const int espaco = std::max(1, colunas - int(esquerda.size()) - int(direita.size()));
-    return (esquerda + QString(espaco, u' ') + direita).left(colunas);
+    return relatorio::linhacomfigura(esquerda, direita, colunas);
+}
+
+// A figure of the CF-e as the buyer reads it: the decimal comma and the thousands dots, at
+// least `minimo` decimals and as many more as the document holds (0,355 KG; 5,899).
+QString figura(const QString &valor, int minimo)
+{
+    const QString t = valor.trimmed();
+    int casas = minimo;
+    if (const qsizetype ponto = t.indexOf(u'.'); ponto >= 0) {
+        QString fracao = t.mid(ponto + 1);
+        while (fracao.endsWith(u'0'))
+            fracao.chop(1);
+        casas = std::clamp(int(fracao.size()), minimo, 4);
+    }
+    return Money::fromText(t).format(casas, true);
+}
+
+bool positivo(const QString &valor)
+{
+    return Money::fromText(valor.trimmed()) > Money();
+}
+
+// The item's value as the device computed it (vProd): its quantity times its unit price,
+// truncated or rounded to the cent as the item's rule says; computed so only when the document
+// lacks it.
+Money valoritem(const sat::ItemCFe &i)
+{
+    if (!i.vProd.trimmed().isEmpty()) return Money::fromText(i.vProd.trimmed());
+    const Money produto = Money::fromText(i.qCom) * Money::fromText(i.vUnCom);
+    return i.indRegra == QLatin1String("T") ? produto.truncated(2)
+                                            : Money::fromText(produto.format(2, false));
 }
 
 QString cnpjformatado(const QString &c)
@@ -58,28 +89,53 @@ QStringList linhas(const sat::DocumentoCFe &cfe,
     if (tipo == Tipo::Completo) {
         l << QStringLiteral("#|COD|DESC|QTD|UN|VL UN R$|VL ITEM R$") << traco;
         int n = 0;
+        Money bruto, descontos, acrescimos;
         for (const sat::ItemCFe &i : cfe.itens) {
-            const Money quantidade = Money::fromText(i.qCom);
-            const Money unitario = Money::fromText(i.vUnCom);
-            const QString total = (quantidade * unitario).format(2, false);
+            const QString quantidade = figura(i.qCom, 3);
+            const QString unitario = figura(i.vUnCom, 2);
+            const QString total = valoritem(i).format(2, true);
             const QString numero = QString::number(++n).rightJustified(3, u'0');
-            if (umalinha) {
-                const QString fim = " " + quantidade.format(2, false) + " X " +
-                                    unitario.format(2, false) + " " + total;
-                l << linha((numero + " " + i.xProd).left(colunas - int(fim.size())), fim, colunas);
-                continue;
+            const QString fim = " " + quantidade + " X " + unitario + " " + total;
+            if (umalinha && colunas - int(fim.size()) > int(numero.size())) {
+                // the description gives way to the figures
+                l << (numero + " " + i.xProd).left(colunas - int(fim.size())) + fim;
+            } else {
+                l << numero + " " + i.cProd + " " + i.xProd;
+                l << linha("   " + quantidade + " " + i.uCom + " X " + unitario, total, colunas);
             }
-            l << numero + " " + i.cProd + " " + i.xProd;
-            l << linha("   " + quantidade.format(2, false) + " " + i.uCom + " X " +
-                           unitario.format(2, false),
-                       total, colunas);
+            if (positivo(i.vDesc))
+                l << linha(QStringLiteral("   desconto sobre item"), "-" + figura(i.vDesc, 2),
+                           colunas);
+            if (positivo(i.vOutro))
+                l << linha(QStringLiteral("   acréscimo sobre item"), "+" + figura(i.vOutro, 2),
+                           colunas);
+            bruto += valoritem(i);
+            descontos += Money::fromText(i.vDesc);
+            acrescimos += Money::fromText(i.vOutro);
         }
         l << traco;
+        // from the items' values down to the total, each step the document holds
+        l << linha(QStringLiteral("Total bruto de itens"), bruto.format(2, true), colunas);
+        if (descontos > Money())
+            l << linha(QStringLiteral("Total de descontos sobre item"),
+                       "-" + descontos.format(2, true), colunas);
+        if (acrescimos > Money())
+            l << linha(QStringLiteral("Total de acréscimos sobre item"),
+                       "+" + acrescimos.format(2, true), colunas);
+        if (positivo(cfe.vDescSubtot))
+            l << linha(QStringLiteral("Desconto sobre subtotal"), "-" + figura(cfe.vDescSubtot, 2),
+                       colunas);
+        if (positivo(cfe.vAcresSubtot))
+            l << linha(QStringLiteral("Acréscimo sobre subtotal"),
+                       "+" + figura(cfe.vAcresSubtot, 2), colunas);
     }
-    l << linha(QStringLiteral("TOTAL R$"), QString(cfe.vCFe).replace(u'.', u','), colunas);
-    if (tipo != Tipo::Cancelamento)
+    l << linha(QStringLiteral("TOTAL R$"), figura(cfe.vCFe, 2), colunas);
+    if (tipo != Tipo::Cancelamento) {
         for (const sat::PagamentoCFe &p : cfe.pagamentos)
-            l << linha("Meio de pagamento " + p.cMP, QString(p.vMP).replace(u'.', u','), colunas);
+            l << linha(nomemeiopagamento(p.cMP), figura(p.vMP, 2), colunas);
+        if (positivo(cfe.vTroco))
+            l << linha(QStringLiteral("Troco R$"), figura(cfe.vTroco, 2), colunas);
+    }
     if (!cfe.infCpl.isEmpty() && tipo != Tipo::Cancelamento)
         for (const QString &t : cfe.infCpl.split(u'\r'))
             l << t;

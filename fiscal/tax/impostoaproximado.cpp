@@ -88,10 +88,15 @@ void textoibpt(int numero, QString &texto)
         return;
     }
     if (i.totalpagar.isZero() || (i.federal + i.estadual + i.municipal).isZero()) return;
-    texto = "Trib aprox R$ " + reais(i.federal) + " Federal";
-    if (i.estadual > Money()) texto += " e R$ " + reais(i.estadual) + " Estadual";
-    if (i.municipal > Money()) texto += " e R$ " + reais(i.municipal) + " Municipal";
-    texto += " Fonte:IBPT/FECOMERCIO " + dadoloja("uf") + " " + dadoloja("chaveibpt");
+    texto = frasetributos(i.federal, i.estadual, i.municipal);
+}
+
+QString frasetributos(Money federal, Money estadual, Money municipal)
+{
+    QString texto = "Trib aprox R$ " + reais(federal) + " Federal";
+    if (estadual > Money()) texto += " e R$ " + reais(estadual) + " Estadual";
+    if (municipal > Money()) texto += " e R$ " + reais(municipal) + " Municipal";
+    return texto + " Fonte:IBPT/FECOMERCIO " + dadoloja("uf") + " " + dadoloja("chaveibpt");
 }
 
 QString textoibpt(int numero)

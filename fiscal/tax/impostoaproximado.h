@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/money.h"
+
 #include <QString>
 
 // The approximate taxes in the price, which a Brazilian consumer receipt must state, from the
 // IBPT rates (federal, state and municipal) the store loads into its products. The sale
-// recording stores the sentence in fec_nota.textoimposto; the NFC-e and the CF-e take it from
-// there.
+// recording stores the sentence in fec_nota.textoimposto, which the CF-e takes from there; an
+// NFC-e that states its vTotTrib states the sentence of its own items' amounts, which add up to
+// it.
 
 // The sentence of recorded sale numero: "Trib aprox R$ 1.234,57 Federal e R$ 12,50 Municipal
 // Fonte:IBPT/FECOMERCIO SP 24.2.A" (the state part likewise when above zero). Each level is
@@ -14,6 +17,10 @@
 // failure shows "1) Erro no cálculo IBPT: " and gives empty text. Never raises.
 void textoibpt(int numero, QString &texto);
 QString textoibpt(int numero);
+
+// The sentence of those three amounts (each rounded to the cent), with the store's source
+// line; the state and municipal parts only when above zero.
+QString frasetributos(Money federal, Money estadual, Money municipal);
 
 // The join of a sale's items (prodnota, whose product codes are numbers) to their products
 // (produtos, whose codes are text), on the main connection's engine: "left join produtos on "

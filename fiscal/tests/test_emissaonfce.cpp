@@ -1101,6 +1101,43 @@ TEST(EmissaoNFCe, ANoteIsSentOnlyOnceMarkedAsOneTheAuthorityMayHold)
     EXPECT_EQ(campo(numven, "idnotafe"), loja.sefaz.notas()[0].chave);
 }
 
+// With the automatic contingency on, a mark the database refuses before the note goes (the
+// stored note's record, the sending's mark) starts no contingency: nothing went, the authority
+// may well be reached, and the operator was told the database refused. No offline note is
+// built; the next "1" issues the note.
+TEST(EmissaoNFCe, ADatabaseRefusalBeforeTheSendingNeverStartsTheAutomaticContingency)
+{
+    for (const char *condicao : {"new.contadordeconsultas = 1", "new.situacaonfe = 'NFe Gerada'"}) {
+        SCOPED_TRACE(condicao);
+        Emissora loja;
+        Loja::parametro(QStringLiteral("param174"), true);
+        const int numven = Emissora::duasvendas();
+        sql(QStringLiteral("create exception e_marca 'marca recusada'"));
+        sql(QStringLiteral("create trigger t_marca for fec_nota before update as begin if (%1) "
+                           "then exception e_marca; end")
+                .arg(QLatin1String(condicao)));
+        {
+            Tfgeranfce f;
+            gera(f, numven);
+            EXPECT_NE(f.coderro, 0);
+            EXPECT_FALSE(geral->modocontigencianfce);
+            EXPECT_NE(campo(numven, "tipoemissao"), "CONTIGENCIA");
+            EXPECT_FALSE(f.bimprime->isEnabled());
+            EXPECT_TRUE(loja.sefaz.corpos(QStringLiteral("autorizacao")).empty());
+            f.bsairClick();
+        }
+        sql(QStringLiteral("drop trigger t_marca"));
+        {
+            Tfgeranfce f;
+            gera(f, numven);
+            EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+            EXPECT_EQ(campo(numven, "tipoemissao"), "NORMAL");
+            f.bsairClick();
+        }
+        EXPECT_EQ(loja.sefaz.notas().size(), 1u);
+    }
+}
+
 // A note whose state, client or counter could not be read says which: no certificate's
 // fault. Nothing is numbered, built nor sent over a state that could not be read, and the next
 // "1" issues the note.

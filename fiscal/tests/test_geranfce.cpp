@@ -2,6 +2,7 @@
 // write-backs, the item fields, the taxes of the reform, the recipient, the payments and the
 // additional information; every note signed and valid against the reform package.
 #include "apoionfce.h"
+#include "impostoaproximado.h"
 #include "testsupport/leituraquefalha.h"
 
 using namespace apoionfce;
@@ -278,6 +279,35 @@ TEST(GeraNFCe, TheRecipientIsSentOnlyWithAValidDocument)
                       "|Trib aprox R$ 1,00 Federal - Fonte:IBPT");
         EXPECT_EQ(tag(xml, QStringLiteral("natOp")), QString::fromUtf8(c.natop));
     }
+}
+
+// The note's approximate-tax sentence states the cents its vTotTrib adds up: each item's
+// levels to the cent, the sentence their sums by level, vTotTrib their total. Three items of
+// 1,00 at 10,5 % federal and 18 % state: 0,11 and 0,18 each, so 0,33 and 0,54, 0,87 in all; the
+// sentence the sale recorded (0,32 federal over the unrounded sum) is not the note's.
+TEST(GeraNFCe, TheApproximateTaxSentenceStatesTheCentsOfTheNotesVTotTrib)
+{
+    Loja loja;
+    geral->datahoje = QDate(2026, 5, 3);
+    Loja::loja(QStringLiteral("uf='SP', chaveibpt='24.2.A'"));
+    sql(QStringLiteral("update produtos set aliquotaibpt=10.5, aliquotaibptestadual=18, "
+                       "aliquotaibptmunicipal=0 where codigo='1'"));
+    const std::map<QString, QString> umreal = {
+        {"preco_venda", "1"}, {"preco_tabela", "1"}, {"totalitem", "1"}};
+    const int numven = venda({{"1", umreal}, {"1", umreal}, {"1", umreal}}, {{1, "3"}});
+    const QString gravada = textoibpt(numven);
+    ASSERT_TRUE(gravada.startsWith("Trib aprox R$ 0,32 Federal")) << s(gravada);
+    sql("update fec_nota set textoimposto=" + quoted(gravada) + " where numero=" + N(numven));
+    Emissao em(numven);
+    EXPECT_EQ(em.faltas(), QStringList());
+    const QByteArray xml = em.xml();
+    for (int item = 1; item <= 3; ++item)
+        EXPECT_EQ(tag(xml, QStringLiteral("vTotTrib"), item), "0.29") << item;
+    EXPECT_EQ(nfe::textoxml(nfe::elementoxml(xml, "ICMSTot"), "vTotTrib"), "0.87");
+    EXPECT_TRUE(tag(xml, QStringLiteral("infCpl"))
+                    .endsWith("|Trib aprox R$ 0,33 Federal e R$ 0,54 Estadual "
+                              "Fonte:IBPT/FECOMERCIO SP 24.2.A"))
+        << s(tag(xml, QStringLiteral("infCpl")));
 }
 
 TEST(GeraNFCe, ARegisteredBuyerWithoutAddressGoesOutWithTheDefaultsAndTheMobileNumber)

@@ -6,6 +6,7 @@
 
 #include "platform/printer/servicoimpressao.h"
 #include "platform/relatorio/previa.h"
+#include "testsupport/papeis.h"
 
 using namespace apoioemissao;
 
@@ -235,4 +236,129 @@ TEST(ImpressaoNFCe, TheReportDesignTakesThePlaceOfThePrinterCommands)
     const QString t = textopdf(loja.inst.arquivo(QStringLiteral("desenho.pdf")));
     EXPECT_TRUE(t.contains(QLatin1String("Valor a Pagar R$"))) << s(t);
     EXPECT_FALSE(t.contains(QLatin1String("CAFE TORRADO"))) << s(t);
+}
+
+// A note issued in contingency and printed again once the authority authorised it says it was
+// issued in contingency and shows the protocol its stored file holds, no longer "Pendente de
+// autorização".
+TEST(ImpressaoNFCe, AContingencyNotePrintedAgainAfterItsAuthorisationShowsItsProtocol)
+{
+    Emissora loja;
+    Loja::parametro(QStringLiteral("param174"), true);
+    Emissora::escpos();
+    const int numven = Emissora::duasvendas();
+    loja.sefaz.proxima(QStringLiteral("autorizacao"), {SefazTeste::Tipo::TempoEsgotado, 0, {}, 1});
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        ASSERT_EQ(campo(numven, "tipoemissao"), "CONTIGENCIA");
+        f.bsairClick();
+    }
+    {
+        Tfgeranfce f;
+        f.enviacontigencia = true;
+        gera(f, numven, 1500);
+    }
+    ASSERT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+    const QString protocolo = nfe::textoxml(arquivo(campo(numven, "caminhonfe")), "nProt");
+    ASSERT_FALSE(protocolo.isEmpty());
+    QFile::remove(loja.inst.arquivo(QStringLiteral("nfce.prn")));
+    reimprime(numven);
+    const QString impresso = QString::fromLatin1(loja.impresso());
+    EXPECT_TRUE(impresso.contains(QStringLiteral("EMITIDA EM CONTINGÊNCIA"))) << s(impresso);
+    EXPECT_TRUE(impresso.contains("Protocolo de autorização: " + protocolo)) << s(impresso);
+    EXPECT_FALSE(impresso.contains(QStringLiteral("Pendente de autorização"))) << s(impresso);
+}
+
+// The receipt on each width the store may print it: the printer's commands on 48 and 40
+// columns, the roll of 80 mm (42) and of 58 mm (32), A4. A long unit price and its value are
+// never cut, every payment code is printed by its name, and the consultation address breaks
+// only after a "/" or a ".".
+TEST(ImpressaoNFCe, OnEveryWidthNoFigureIsCutEveryPaymentHasItsNameAndTheAddressKeepsItsWords)
+{
+    Emissora loja;
+    const QString pdf = loja.inst.arquivo(QStringLiteral("nfce.pdf"));
+    ImpressaoSistema pdfs([&] { return QMap<QString, QString>{{QStringLiteral("NFCE"), pdf}}; });
+    defineservicoimpressao(&pdfs);
+    const std::vector<std::pair<const char *, QString>> nomes = {
+        {"10", "Vale Alimentação"},       {"11", "Vale Refeição"},
+        {"12", "Vale Presente"},          {"13", "Vale Combustível"},
+        {"15", "Boleto Bancário"},        {"16", "Depósito Bancário"},
+        {"18", "Transferência Bancária"}, {"19", "Programa de Fidelidade"},
+        {"20", "PIX Estático"},           {"21", "Crédito em Loja"},
+        {"22", "Pagamento Eletrônico"}};
+    std::vector<Pagamento> pagamentos;
+    for (const auto &[codigo, nome] : nomes) {
+        const QString c = QLatin1String(codigo);
+        sql("insert into formas(codigo,tipo,formanfe) values(" + c + ",'FORMA " + c + "','" + c +
+            "')");
+        pagamentos.push_back({c.toInt(), QStringLiteral("1")});
+    }
+    pagamentos.push_back({1, QStringLiteral("123445.78")});
+    const int numven = venda({{"1",
+                               {{"preco_venda", "123456.78"},
+                                {"preco_tabela", "123456.78"},
+                                {"totalitem", "123456.78"}}}},
+                             pagamentos);
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        ASSERT_EQ(campo(numven, "situacaonfe"), "NFe Aceita")
+            << s(f.memoerrotransmitir->toPlainText());
+        f.bsairClick();
+    }
+    const QString endereco = nfe::textoxml(arquivo(campo(numven, "caminhonfe")), "urlChave");
+    ASSERT_GT(endereco.size(), 32);
+    struct Caso
+    {
+        const char *descricao;
+        QString param2;
+        int colunas;
+        bool pagina;
+    };
+    const std::vector<Caso> casos = {
+        {"commands, 48 columns",
+         "impressaoxmlnfcesat='TRUE', impressoranfce='LPT1', escpos40colunas='FALSE'", 48, false},
+        {"commands, 40 columns", "escpos40colunas='TRUE'", 40, false},
+        {"the 80 mm roll",
+         "impressaoxmlnfcesat='FALSE', impressoranfce='NFCE', bobinaestreita58mm='FALSE'", 42,
+         true},
+        {"the 58 mm roll", "bobinaestreita58mm='TRUE'", 32, true},
+        {"A4", "bobinaestreita58mm='FALSE', PARAM80_2='TRUE', PARAM71='TRUE'", 80, true},
+    };
+    sql(QStringLiteral("update or insert into param(codigo,usuario,modeloimpressoranfce) "
+                       "values(1,'G','EPSON') matching(codigo)"));
+    geral->clientparam.open(QStringLiteral("select * from param where codigo=1"));
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.descricao);
+        param2(c.param2);
+        QFile::remove(pdf);
+        QFile::remove(loja.inst.arquivo(QStringLiteral("nfce.prn")));
+        reimprime(numven);
+        const QStringList l = c.pagina ? textopdf(pdf).split(u'\n')
+                                       : QString::fromLatin1(loja.impresso()).split(u'\n');
+        const QString texto = l.join(u'\n');
+        EXPECT_EQ(figuraapos(l, QStringLiteral("1,000 UN x 123.456,78"), true), "123.456,78")
+            << s(texto);
+        EXPECT_EQ(figuraapos(l, QStringLiteral("Valor a Pagar R$")), "123.456,78");
+        for (const auto &[codigo, nome] : nomes)
+            EXPECT_EQ(figuraapos(l, nome), "1,00") << codigo;
+        EXPECT_EQ(figuraapos(l, QStringLiteral("Dinheiro")), "123.445,78");
+        // the address: whole once its lines are joined, each line ended by "/" or "."
+        const qsizetype i = l.indexOf(
+            QRegularExpression(QStringLiteral("\\s*Consulte pela Chave de Acesso em\\s*")));
+        ASSERT_GE(i, 0) << s(texto);
+        QString junto;
+        for (qsizetype k = i + 1; junto.size() < endereco.size() && k < l.size(); ++k) {
+            const QString parte = l[k].trimmed();
+            junto += parte;
+            if (junto.size() < endereco.size())
+                EXPECT_TRUE(parte.endsWith(u'/') || parte.endsWith(u'.')) << s(parte);
+        }
+        EXPECT_EQ(junto, endereco);
+        if (!c.pagina)
+            for (const QString &linha : l.mid(1, i + 3))
+                EXPECT_LE(linha.size(), c.colunas) << s(linha);
+    }
+    defineservicoimpressao(nullptr);
 }

@@ -10,6 +10,7 @@
 #include "testsupport/armazemteste.h"
 #include "testsupport/formularioinicialteste.h"
 #include "testsupport/leituraquefalha.h"
+#include "testsupport/papeis.h"
 #include "testsupport/processofilho.h"
 #include "testsupport/sefazteste.h"
 #include "testsupport/senhavalida.h"
@@ -1303,6 +1304,74 @@ TEST(ExtratoSAT, ATextOfTheCFeNeverSendsTheReceiptPrinterACommand)
     EXPECT_EQ(impresso,
               extratosat::escpos(cfe(QStringLiteral(" @ V  p  ")), extratosat::Tipo::Completo, {}));
     EXPECT_TRUE(impresso.contains("LOJA @ V  p  A\r\n"));
+}
+
+namespace {
+
+// The text lines of an extract in the printer's commands (code page 1252).
+QStringList linhasextrato(const QByteArray &escpos)
+{
+    return QString::fromLatin1(escpos).split(QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+// The extract prints what the CF-e holds: each item's quantity and unit price with the decimals
+// the document carries (0,355 KG; 5,899), its value as the device computed it (3 x 5,899
+// truncated to 17,69 by the item's rule), the subtotal's discount, each payment by its name and
+// the change. Its lines add up to its total and its payments, every figure whole, on a roll of
+// 48 columns and on one of 32.
+TEST(ExtratoSAT, TheExtractPrintsWhatTheCFeHoldsAndItsLinesAddUp)
+{
+    LojaSAT loja;
+    FalsoSAT falso;
+    sql(QStringLiteral("insert into formas(codigo,tipo,formanfe) values(20,'VALE ALIMENTACAO',"
+                       "'10-VALE ALIMENTACAO')"));
+    const int v =
+        venda({{"1", {{"quantidade", "3"}, {"preco_venda", "5.899"}, {"totalitem", "17.69"}}},
+               {"2",
+                {{"quantidade", "0.355"},
+                 {"unidade", "'KG'"},
+                 {"preco_venda", "39.9"},
+                 {"totalitem", "14.16"}}},
+               {"3", {}}},
+              {{1, "30"}, {20, "20"}}, {{"desconto", "0.7"}, {"totalpagar", "41.15"}});
+    EmissaoTeste t(v);
+    ASSERT_TRUE(t.e.emite()) << s(t.e.mLog.join('|'));
+    const sat::DocumentoCFe cfe = sat::DocumentoCFe::learquivo(caminho(fec(v, "caminhonfe")));
+    ASSERT_EQ(cfe.vCFe, "41.15");
+    ASSERT_EQ(cfe.vTroco, "8.85");
+    for (const int colunas : {48, 32}) {
+        SCOPED_TRACE(colunas);
+        extratosat::Opcoes o;
+        o.colunas = colunas;
+        const QStringList l = linhasextrato(extratosat::escpos(cfe, extratosat::Tipo::Completo, o));
+        EXPECT_EQ(figuraapos(l, QStringLiteral("3,000 UN X 5,899"), true), "17,69");
+        EXPECT_EQ(figuraapos(l, QStringLiteral("0,355 KG X 39,90"), true), "14,16");
+        EXPECT_EQ(figuraapos(l, QStringLiteral("1,000 UN X 10,00"), true), "10,00");
+        EXPECT_EQ(figuraapos(l, QStringLiteral("Total bruto de itens")), "41,85");
+        EXPECT_EQ(figuraapos(l, QStringLiteral("Desconto sobre subtotal")), "-0,70");
+        EXPECT_EQ(figuraapos(l, QStringLiteral("TOTAL R$")), "41,15");
+        EXPECT_EQ(figuraapos(l, QStringLiteral("Dinheiro")), "30,00");
+        EXPECT_EQ(figuraapos(l, QStringLiteral("Vale Alimentação")), "20,00");
+        EXPECT_EQ(figuraapos(l, QStringLiteral("Troco R$")), "8,85");
+        // the items less the discount make the total; the payments less the change make it too
+        EXPECT_EQ(valorimpresso(figuraapos(l, QStringLiteral("3,000 UN X 5,899"), true)) +
+                      valorimpresso(figuraapos(l, QStringLiteral("0,355 KG X 39,90"), true)) +
+                      valorimpresso(figuraapos(l, QStringLiteral("1,000 UN X 10,00"), true)) +
+                      valorimpresso(figuraapos(l, QStringLiteral("Desconto sobre subtotal"))),
+                  valorimpresso(figuraapos(l, QStringLiteral("TOTAL R$"))));
+        EXPECT_EQ(valorimpresso(figuraapos(l, QStringLiteral("Dinheiro"))) +
+                      valorimpresso(figuraapos(l, QStringLiteral("Vale Alimentação"))) -
+                      valorimpresso(figuraapos(l, QStringLiteral("Troco R$"))),
+                  valorimpresso(figuraapos(l, QStringLiteral("TOTAL R$"))));
+    }
+    // the summary keeps the total, the payments by name and the change
+    const QStringList resumo =
+        linhasextrato(extratosat::escpos(cfe, extratosat::Tipo::Resumido, {}));
+    EXPECT_EQ(figuraapos(resumo, QStringLiteral("Vale Alimentação")), "20,00");
+    EXPECT_EQ(figuraapos(resumo, QStringLiteral("Troco R$")), "8,85");
+    EXPECT_EQ(figuraapos(resumo, QStringLiteral("Total bruto de itens")), "");
 }
 
 // A row's text with a control character still gives a request XML can carry: the device would

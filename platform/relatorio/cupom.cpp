@@ -35,6 +35,15 @@ QStringList quebrapalavras(const QString &texto, int colunas)
     return r;
 }
 
+QStringList linhacomfigura(const QString &texto, const QString &figura, int colunas)
+{
+    const int espaco = colunas - int(texto.size()) - int(figura.size());
+    if (espaco >= 1) return {texto + QString(espaco, u' ') + figura};
+    QStringList r = texto.size() <= colunas ? QStringList{texto} : quebrapalavras(texto, colunas);
+    r << figura.rightJustified(colunas);
+    return r;
+}
+
 void Cupom::texto(const QStringList &linhas)
 {
     // a line longer than the roll goes on in the next, broken between words

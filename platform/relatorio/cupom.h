@@ -17,6 +17,10 @@ namespace relatorio {
 // a line is cut).
 QStringList quebrapalavras(const QString &texto, int colunas);
 
+// A text and its figure on one line of `colunas`, the figure flush right; when both do not fit,
+// the text goes on its own line(s) and the figure whole on the next: a figure is never cut.
+QStringList linhacomfigura(const QString &texto, const QString &figura, int colunas);
+
 // A receipt laid out as a page for a system printer: a roll of 80 or 58 mm, or A4 sheets. The
 // pieces go one under the other: lines of text in a fixed-pitch font sized so that `colunas`
 // characters fill the printable width, pictures (a logo, a QR code, a bar code) centred at a

@@ -347,6 +347,7 @@ DocumentoCFe DocumentoCFe::lexml(const QByteArray &xml)
         i.uCom = texto(p, "uCom");
         i.qCom = texto(p, "qCom");
         i.vUnCom = texto(p, "vUnCom");
+        i.vProd = texto(p, "vProd");
         i.vItem = texto(p, "vItem");
         i.indRegra = texto(p, "indRegra");
         i.vDesc = texto(p, "vDesc");

@@ -23,8 +23,9 @@ struct ItemCFe
     QString cstCOFINS = QStringLiteral("08"), vBCCOFINS, pCOFINS, vCOFINS;
     bool pisST = false, cofinsST = false;
     QString vItem12741, infAdProd;
-    // Read back from an authorised CF-e: the item's value.
-    QString vItem;
+    // Read back from an authorised CF-e: the item's gross value as the device computed it
+    // (quantity times unit price, truncated or rounded as indRegra says) and its value.
+    QString vProd, vItem;
 };
 
 struct PagamentoCFe

@@ -16,6 +16,7 @@
 #include "core/widgets/evnumedit.h"
 #include "testsupport/consultas.h"
 #include "testsupport/instalacao.h"
+#include "testsupport/perifericostef.h"
 #include "testsupport/processofilho.h"
 #include "testsupport/roteiro.h"
 #include "testsupport/senhavalida.h"
@@ -414,6 +415,44 @@ TEST_F(Contas, ALateTitleListsItsFineAndInterestAndAPartialPaymentLeavesTheRest)
         << s(f->memoimpressao.join('\n'));
 }
 
+// A settlement's receipt the printer refuses is told as not printed, with why and the key that
+// prints it again; that key prints it, and only then is it told as printed. The open titles'
+// print names its own key.
+TEST_F(Contas, AReceiptThePrinterRefusesIsToldWithTheKeyThatPrintsItAgain)
+{
+    titulo(1, 0);
+    ImpressoraTeste impressora;
+    auto f = tela();
+    f->grade->setFocus();
+    f->grade->setCurrentCell(0, 0);
+    QTest::keyClick(f->grade, Qt::Key_Insert);
+    dinheiro(*f);
+    definerespostamodal([](QDialog &d) { return qobject_cast<Tfpega *>(&d) ? 1 : 0; });
+    impressora.falhas = 1;
+    roteiro.responde(true);
+    QTest::keyClick(f.get(), Qt::Key_F4);
+    EXPECT_EQ(servidorvalor("select count(*) from recparcial where codigo=1"), "1");
+    EXPECT_TRUE(impressora.paginas.isEmpty());
+    // the title paid whole, the customer went from the screen with it
+    EXPECT_EQ(roteiro.textos().back(),
+              "Comprovante não impresso: impressora sem papel\rPara imprimir de novo, digite o "
+              "código do cliente e tecle F9 - Imprime recibo (baixados)");
+    f->tcliente->setValue(Money::fromUnits(5));
+    QTest::keyClick(f->tcliente, Qt::Key_F9);
+    ASSERT_EQ(impressora.paginas.size(), 1) << s(roteiro.textos().back());
+    EXPECT_TRUE(impressora.paginas[0].contains(QStringLiteral("TÍTULOS RECEBIDOS")));
+    EXPECT_EQ(roteiro.textos().back(), "Comprovante impresso");
+
+    titulo(2, 0);
+    f->tcliente->setValue(Money::fromUnits(5));
+    f->pesquisa();
+    impressora.falhas = 1;
+    QTest::keyClick(f.get(), Qt::Key_F8);
+    EXPECT_EQ(roteiro.textos().back(), "Comprovante não impresso: impressora sem papel\rPara "
+                                       "imprimir de novo, tecle F8 - Imprime títulos");
+    EXPECT_EQ(impressora.paginas.size(), 1);
+}
+
 // Lateness is the till's business date's: late in the evening in a zone behind the server's,
 // whose clock already reads the next day, a title due on the till's day is not late, and one
 // due the day before is one day late, not two.
@@ -808,6 +847,41 @@ TEST_F(Plano, AKnownCustomerHasThePlanWrittenOnShowingWithTheTillFlag)
     EXPECT_EQ(f->valorfaturado, Money::fromUnits(100));
     f->bconfirmaClick();
     EXPECT_EQ(localvalor("select count(*) from receber"), "3"); // once
+}
+
+// The acknowledgement of the debt the printer refuses is not handed over as printed: the
+// operator is told why and asked whether to print it again, until it prints or he gives it up;
+// the titles are written all the same.
+TEST_F(Plano, AnAcknowledgementThePrinterRefusesIsToldAndPrintedAgainWhenAsked)
+{
+    const QString naoimpresso = QStringLiteral(
+        "O reconhecimento de dívida não foi impresso: impressora sem papel\rVerifique a "
+        "impressora. Imprimir novamente?");
+    const QString destaque =
+        QStringLiteral("Destaque a 1ª via e dê ao cliente pra assinatura e depois pressione enter");
+    for (const bool denovo : {true, false}) {
+        SCOPED_TRACE(denovo ? "printed again" : "given up");
+        ASSERT_TRUE(gravabanco(QStringLiteral("delete from receber")));
+        ImpressoraTeste impressora;
+        impressora.falhas = 1;
+        roteiro.responde(denovo);
+        const size_t antes = roteiro.textos().size();
+        auto f = dialogo(QStringLiteral("5"));
+        f->imprimerecibocontas = true;
+        f->show();
+        f->bconfirmaClick();
+        EXPECT_EQ(localvalor("select count(*) from receber"), "3");
+        const std::vector<QString> todos = roteiro.textos();
+        const std::vector<QString> textos(todos.begin() + antes, todos.end());
+        ASSERT_FALSE(textos.empty());
+        EXPECT_EQ(textos.front(), naoimpresso);
+        EXPECT_EQ(std::count(textos.begin(), textos.end(), destaque), denovo ? 1 : 0);
+        // the acknowledgement (when printed) and the customer's copy of the titles
+        ASSERT_EQ(impressora.paginas.size(), denovo ? 2 : 1);
+        EXPECT_EQ(impressora.paginas.front().contains(QStringLiteral("Reconheço que pagarei")),
+                  denovo);
+        EXPECT_TRUE(impressora.paginas.back().contains(QStringLiteral("Demonstrativo de Títulos")));
+    }
 }
 
 TEST_F(Plano, TheDialogIsLeftOnlyWithAnActiveRegisteredCustomer)

@@ -39,7 +39,7 @@ int proximasenhaatendimento()
     return senha;
 }
 
-QStringList linhascontravale(Money valor)
+QStringList linhascontravale(Money valor, int venda, const QDate &data, bool segundavia)
 {
     return {esquerda(dadoloja(QStringLiteral("nome")), 40),
             "Fone: " + dadoloja(QStringLiteral("fone")),
@@ -47,16 +47,30 @@ QStringList linhascontravale(Money valor)
             QStringLiteral(" "),
             QStringLiteral("         V A L E   C R E D I T O "),
             QStringLiteral(" "),
-            QStringLiteral(" "),
+            "Venda nº " + QString::number(venda) +
+                (segundavia ? QStringLiteral(" - 2ª via") : QString()),
             "Vale crédito de " + valor.format(2, true),
             "(" + extenso(valor).trimmed() + ")",
             QStringLiteral(" "),
-            dadoloja(QStringLiteral("cidade")).trimmed() + ", " +
-                dataextenso(geral ? geral->datahoje : QDate::currentDate()),
+            dadoloja(QStringLiteral("cidade")).trimmed() + ", " + dataextenso(data),
             QStringLiteral(" "),
             QStringLiteral(" "),
             QStringLiteral("     -------------------------------    "),
             QStringLiteral("                Assinatura   ")};
+}
+
+ContravaleRegistrado contravaleregistrado(int venda)
+{
+    ContravaleRegistrado r;
+    Dataset d(&geral->conexao);
+    d.open("select coalesce(contravale,0) as contravale,data,coalesce(status," + quoted({}) +
+           ") as status from fec_saidas where numero=" + QString::number(venda));
+    if (d.isEmpty()) return r;
+    r.valor = d.fieldByName(QStringLiteral("contravale")).asMoney();
+    r.data = d.fieldByName(QStringLiteral("data")).asDate();
+    r.cancelada =
+        d.fieldByName(QStringLiteral("status")).asString().trimmed() == QLatin1String("EC");
+    return r;
 }
 
 QStringList linhasproducao(int senha, const QStringList &itens)

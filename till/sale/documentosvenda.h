@@ -2,6 +2,7 @@
 
 #include "core/money.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -18,10 +19,20 @@
 // number from 0 to 998 (the counter advances all the same).
 int proximasenhaatendimento();
 
-// The voucher of that amount, line by line: the store's name and phone, the title, the
-// amount in figures and in words, the store's city with the business date in words, and the
-// signature line.
-QStringList linhascontravale(Money valor);
+// The voucher of that amount issued by sale `venda` on `data`, line by line: the store's name
+// and phone, the title, the sale's number (a copy printed again says so), the amount in
+// figures and in words, the store's city with the date in words, and the signature line.
+QStringList linhascontravale(Money valor, int venda, const QDate &data, bool segundavia = false);
+
+// The voucher a recorded sale issued, as its header keeps it: the amount (0 for none), the
+// sale's date and whether the sale was cancelled at the till ("EC"). A read that fails raises.
+struct ContravaleRegistrado
+{
+    Money valor;
+    QDate data;
+    bool cancelada = false;
+};
+ContravaleRegistrado contravaleregistrado(int venda);
 
 // The production receipt of a ticket: the ticket number and the sale's item lines.
 QStringList linhasproducao(int senha, const QStringList &itens);

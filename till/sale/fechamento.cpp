@@ -447,6 +447,9 @@ void finaliza(Tfbalcora1 &t)
             saimodulo(t);
             return;
         }
+        // The voucher is a paper of the recorded sale: it names the sale and says what the
+        // sale recorded, and a close that did not record prints none.
+        t.imprimecontravale(t.tnum);
     }
     // A finished sale's card rows leave with the till's close over it
     // (instrucoesfechamento), in the transaction that marks the till free; a sale cancelled as
@@ -767,7 +770,7 @@ void Tfbalcora1::imprimec(const QString &origem)
     r.senhaatendimento = geral ? geral->senhaatendimento : 0;
     r.observacao = observacao;
     r.imprimepersonalizado = [this] { imprimepersonalizado(); };
-    // The compact receipt carries the voucher the payment's close printed: issuing it again
+    // The compact receipt carries the voucher the sale's close printed: issuing it again
     // here would hand the customer a second credit for the same change.
     r.imprimecontravale = [this](QStringList &memo) { memo = memocontravale; };
     r.tsubtotal = tsubtotal;
@@ -779,6 +782,8 @@ void Tfbalcora1::imprimec(const QString &origem)
     r.totalapagar = totalapagar;
     r.totalpago = totalpago;
     r.totaltroco = totaltroco;
+    r.creditotroco = creditotroco;
+    r.contravale = totalemissaocontravale;
     ::imprimec(origem, r);
     tdesconto = r.tdesconto;
     tacrescimo = r.tacrescimo;

@@ -1,5 +1,6 @@
 // The sale's small printouts besides its receipts: the service ticket and the production
-// receipt it heads, the credit voucher of a change paid in voucher methods, the user-defined
+// receipt it heads, the credit voucher of a change paid in voucher methods (from the recorded
+// sale, once it is recorded, and again from the record at Ctrl P), the user-defined
 // report of the last sale and the 36-column coupon without fiscal value. Each goes to the
 // NFC-e printer of the settings, and none stops the sale when the printer fails: the operator
 // is told, the customer's sale goes on.
@@ -41,15 +42,19 @@ void Tfbalcora1::gerasenhaatendimento()
     geral->senhaatendimento = senha;
 }
 
-void Tfbalcora1::imprimecontravale()
+void Tfbalcora1::imprimecontravale(int venda, bool segundavia)
 {
     try {
-        const Contravale vale = valorcontravale(totalapagar);
-        totalpagocontravale = vale.pago;
-        totalemissaocontravale = vale.emissao;
-        if (totalemissaocontravale <= Money()) return;
-        memocontravale = linhascontravale(totalemissaocontravale);
-        imprime(memocontravale);
+        const ContravaleRegistrado vale = contravaleregistrado(venda);
+        // a cancelled sale's voucher is worth nothing: no copy of it goes out
+        if (vale.valor <= Money() || vale.cancelada) return;
+        const QStringList linhas = linhascontravale(vale.valor, venda, vale.data, segundavia);
+        // the screen's own sale's voucher, which its receipt printed again carries
+        if (!segundavia) {
+            totalemissaocontravale = vale.valor;
+            memocontravale = linhas;
+        }
+        imprime(linhas);
     } catch (const std::exception &e) {
         erro("Erro ao imprimir contravale: " + textoerro(e));
     }

@@ -1017,6 +1017,9 @@ static void finalizapagamento(Tfbalcora1 &t)
         }
     }
     const Money troco = lido ? t.totaltroco - credito - vale : Money();
+    // the receipt printed again names them as the screen does
+    t.creditotroco = credito;
+    t.totalemissaocontravale = vale;
     t.rotulosobra.clear();
     const auto sobra = [&](const QString &rotulo, Money valor) {
         const QString texto = valor.format(2, true);
@@ -1068,12 +1071,7 @@ static void finalizapagamento(Tfbalcora1 &t)
     if (!geral->clientlojas.sql().isEmpty()) geral->clientlojas.reabresemperder();
     t.gerasenhaatendimento();
     t.repaint();
-    try {
-        t.imprimecontravale();
-    } catch (const std::exception &) {
-        // A voucher that did not print is not a reason to hold the customer's sale.
-    }
-    t.repaint();
+    // The credit voucher prints from the recorded sale, once the close has recorded it.
     bloqueiaentrada(QStringLiteral("0"));
     descartateclas();
     bool naoconfirmada = false;

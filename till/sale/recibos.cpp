@@ -270,6 +270,42 @@ void copiatotais(TelaRecibo &tela)
     tela.totalpago = tela.totaltroco + cabecalho("totalpagar");
 }
 
+// What was paid beyond the amount to pay, as the sale named it: the buyer's store credit, the
+// voucher and the change handed over. A recorded sale keeps its change with the voucher in it
+// and the credit apart from both; the open sale's screen says what it showed.
+struct Sobra
+{
+    Money credito, vale, troco;
+};
+
+Sobra sobra(bool saidas, const TelaRecibo &tela, Money pago)
+{
+    Sobra s;
+    if (saidas) {
+        const Dataset &fec = geral->clientfecsaidas;
+        s.vale = temlinha(fec) && fec.hasField(QStringLiteral("contravale"))
+                     ? cabecalho("contravale")
+                     : Money();
+        s.troco = cabecalho("troco") - s.vale;
+        if (pago > Money()) s.credito = pago - cabecalho("totalpagar") - cabecalho("troco");
+    } else {
+        s.credito = tela.creditotroco;
+        s.vale = tela.contravale;
+        s.troco = tela.totaltroco - s.credito - s.vale;
+    }
+    return s;
+}
+
+// The lines of what was paid beyond the amount, its labels ending at column `rotulo`.
+void linhassobra(QStringList &l, const Sobra &s, int rotulo)
+{
+    const std::pair<const char *, Money> linhas[] = {
+        {"Credito do cliente(=)", s.credito}, {"Contra-vale(=)", s.vale}, {"Troco(=)", s.troco}};
+    for (const auto &[nome, v] : linhas)
+        if (v > Money())
+            l << alinhadireita(QString::fromLatin1(nome), rotulo) + ": " + valor(v, 14);
+}
+
 Money acrescimo(const TelaRecibo &tela)
 {
     return tela.tacrescimo + tela.tgeralfrete + tela.tgeralipi + tela.tgeralicms;
@@ -391,7 +427,7 @@ QStringList linhasrecibo(const QString &modo, TelaRecibo &tela)
     }
     // What the payment lines add up to, once there are several of them.
     if (formas.size() > 1) l << "             Total Pago(=): " + valor(pago, 14);
-    if (tela.totaltroco > Money()) l << "                  Troco(=): " + valor(tela.totaltroco, 14);
+    linhassobra(l, sobra(saidas, tela, pago), 26);
     l << tracos(42);
     Dataset &receber = geral->clientreceber;
     if (temlinha(receber)) {
@@ -462,8 +498,7 @@ QStringList linhasminimizado(const QString &modo, TelaRecibo &tela)
     }
     if (formas.size() > 1)
         l << "                                     Total Pago(=): " + valor(pago, 14);
-    if (tela.totaltroco > Money())
-        l << "                                          Troco(=): " + valor(tela.totaltroco, 14);
+    linhassobra(l, sobra(saidas, tela, pago), 50);
     l << tracos(66);
     observacao(l, tela);
     for (const char *campo : {"informacoes1", "informacoes2", "informacoes3", "informacoes4"}) {

@@ -56,6 +56,10 @@ struct TelaRecibo
     Money totalapagar;
     Money totalpago;
     Money totaltroco;
+    // What of totaltroco is no change handed over: the open sale's change kept as the buyer's
+    // credit and issued as a voucher (a recorded sale's come from its record).
+    Money creditotroco;
+    Money contravale;
 
     // ---- printouts that follow the compact receipt on the library printer ----
     QStringList memorecebernaofiscal; // the receivables printout of the sale

@@ -509,9 +509,11 @@ public:
     // The service ticket of the sale (impressoes.cpp): senhaatendimento and its receipt line,
     // also in geral for the fiscal receipt; nothing when the user does not use tickets.
     void gerasenhaatendimento();
-    // The credit voucher of what voucher-issuing methods paid beyond the amount due, printed
-    // on the NFC-e printer and left in memocontravale; nothing when they did not.
-    void imprimecontravale();
+    // The credit voucher recorded sale `venda` issued (what voucher-issuing methods paid beyond
+    // the amount due), printed from its record on the NFC-e printer and left in
+    // memocontravale; nothing when it issued none or was cancelled. `segundavia` marks a copy
+    // printed again.
+    void imprimecontravale(int venda, bool segundavia = false);
 
     // The grid rows of the payments, under the subtotal block, and of a method's surcharge
     // taken among them (-1: none); while what the sale was paid is unread, nothing is taken.
@@ -605,6 +607,7 @@ public:
     Money totalcontravale;
     Money totalpagocontravale;    // paid with voucher-issuing methods
     Money totalemissaocontravale; // the voucher printed
+    Money creditotroco;           // the change kept as the buyer's store credit
     QStringList memocontravale;   // the voucher's lines
     QStringList memoproducao;     // the production receipt's lines
     int senhaatendimento = 0;     // the service ticket, 0 while none

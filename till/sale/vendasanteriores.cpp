@@ -378,6 +378,7 @@ void Tfbalcora1::imprimevendaanterior(int numero)
             "SELECT coalesce(numero,0) as numero,cnpj_cpf,nome,endereco,cidade,bairro,telefone1,"
             "coalesce(cliente,0) as cliente,coalesce(subtotal,0) as subtotal,coalesce(desconto,0) "
             "as desconto,coalesce(acrescimo,0) as acrescimo,coalesce(troco,0) as troco,"
+            "coalesce(contravale,0) as contravale,"
             "coalesce(totalpagar,0) as totalpagar,data,hora from fec_saidas where numero=" +
             n);
         geral->clitipovend.open("SELECT * from tipovend where numero=" + n);
@@ -407,6 +408,7 @@ void Tfbalcora1::imprimevendaanterior(int numero)
     } else {
         imprimec(QStringLiteral("SAIDAS"));
     }
+    imprimecontravale(numero, true);
     tentativas = processoutef = contadortef = tnumero = nitem = 0;
     tdesconto = totalpago = totaltroco = totalapagar = tgeralacrescimo = tacrescimo = totalpagotef =
         Money();

@@ -2,6 +2,7 @@
 // service ticket and its production receipt, the coupon without fiscal value of a recorded
 // sale and the user-defined report of the last sale.
 #include "apoiovenda.h"
+#include "apoiovendaanterior.h"
 #include "core/erros.h"
 #include "core/rotinas.h"
 #include "testsupport/perifericostef.h"
@@ -40,6 +41,7 @@ TEST(Impressoes, AChangePaidInAVoucherMethodPrintsTheVoucherAndTheTicketHeadsThe
     const QStringList voucher = linhasde(recibo.paginas.first());
     EXPECT_EQ(voucher.size(), 15);
     EXPECT_EQ(s(voucher.value(4)), "         V A L E   C R E D I T O ");
+    EXPECT_EQ(s(voucher.value(6)), "Venda nº " + std::to_string(tela->tnum));
     EXPECT_EQ(s(voucher.value(7)), "Vale crédito de 20,00");
     EXPECT_EQ(s(voucher.value(8)), "(vinte reais)");
     EXPECT_EQ(s(voucher.value(10)), "CAMPINAS, " + s(dataextenso(geral->datahoje)));
@@ -55,6 +57,66 @@ TEST(Impressoes, AChangePaidInAVoucherMethodPrintsTheVoucherAndTheTicketHeadsThe
     // the ticket was the sale's: the next sale's receipt does not print it again
     EXPECT_EQ(geral->senhaatendimento, 0);
     EXPECT_TRUE(loja.caixa.textos().isEmpty()) << s(loja.caixa.textos().join('|'));
+}
+
+// The voucher is a paper of the recorded sale: a close whose recording the database refused
+// prints none; the close that records the sale prints one, naming it; Ctrl P's "3) Imprimir
+// venda" prints it again from the record, marked as a copy; a cancelled sale's never.
+TEST(Impressoes, TheVoucherPrintsOnceTheSaleIsRecordedAndAgainFromTheRecord)
+{
+    Loja loja(impressora + ";\n" + vale +
+              ";\ncreate exception recusa 'venda recusada';\n"
+              "create trigger saidas_recusa for saidas before insert as begin exception recusa; "
+              "end");
+    ImpressoraTeste recibo;
+    loja.caixa.respostas["Tfgeranfce"] = [](QDialog &) { return 1; };
+    loja.caixa.respostas["Tfpdv2"] = [](QDialog &) { return 1; };
+    {
+        auto tela = venda("80");
+        paga(*tela, "2");
+        paga(*tela, "100");
+        EXPECT_TRUE(fechou(*tela, "FECHARERRO"));
+    }
+    EXPECT_TRUE(recibo.paginas.isEmpty()) << s(recibo.paginas.join("\n====\n"));
+    EXPECT_EQ(linhas(QStringLiteral("select * from fec_saidas")), 0);
+    loja.ajusta(QStringLiteral("drop trigger saidas_recusa"));
+    int numero = 0;
+    {
+        // the sale taken back, paid again and recorded
+        auto tela = abretela();
+        tecla(tela->tcodigo, Qt::Key_F5);
+        paga(*tela, "2");
+        paga(*tela, "100");
+        EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
+        numero = tela->tnum;
+    }
+    const std::string n = std::to_string(numero);
+    EXPECT_EQ(valor("select contravale from fec_saidas where numero=" + QString::number(numero)),
+              "20");
+    ASSERT_EQ(recibo.paginas.size(), 1) << s(recibo.paginas.join("\n====\n"));
+    const QStringList voucher = linhasde(recibo.paginas.first());
+    EXPECT_EQ(s(voucher.value(6)), "Venda nº " + n);
+    EXPECT_EQ(s(voucher.value(7)), "Vale crédito de 20,00");
+
+    recibo.paginas.clear();
+    auto tela = abretela();
+    escolhe(loja.caixa, Qt::Key_3);
+    escolhevenda(*tela, numero);
+    QStringList vales;
+    for (const QString &p : recibo.paginas)
+        if (p.contains(QLatin1String("V A L E   C R E D I T O"))) vales << p;
+    ASSERT_EQ(vales.size(), 1) << s(recibo.paginas.join("\n====\n"));
+    EXPECT_EQ(s(linhasde(vales.first()).value(6)), "Venda nº " + n + " - 2ª via");
+    EXPECT_EQ(s(linhasde(vales.first()).value(7)), "Vale crédito de 20,00");
+
+    // cancelled, the sale's voucher is worth nothing: its copy is not printed
+    ASSERT_TRUE(
+        gravabanco("update fec_saidas set status='EC' where numero=" + QString::number(numero)));
+    recibo.paginas.clear();
+    escolhe(loja.caixa, Qt::Key_3);
+    escolhevenda(*tela, numero);
+    for (const QString &p : recibo.paginas)
+        EXPECT_FALSE(p.contains(QLatin1String("V A L E   C R E D I T O"))) << s(p);
 }
 
 TEST(Impressoes, TicketsRunThroughTheDayAndStartAgainOnTheNext)

@@ -2,12 +2,14 @@
 // change, the checks that refuse an amount, F8 back to item entry, the buyer's account, and
 // the end of the payment that closes the screen for the sale to be recorded.
 #include "apoiovenda.h"
+#include "apoiovendaanterior.h"
 #include "core/gravacao.h"
 #include "core/rotinas.h"
 #include "payments/dpos.h"
 #include "payments/upix.h"
 #include "platform/printer/bibliotecaimpressora.h"
 #include "saledialogs/upaf4.h"
+#include "saledialogs/updv2.h"
 #include "saledialogs/updv3.h"
 #include "testsupport/leituraquefalha.h"
 #include "testsupport/senhavalida.h"
@@ -79,7 +81,8 @@ TEST(Pagamento, CashAboveTheAmountDueWritesSumAndChangeAndClosesTheSale)
 // What was paid beyond the amount to pay and is not handed over shows as what it is: the part
 // a method keeps as the buyer's store credit as "CRÉDITO", the voucher a voucher method issues
 // as "CONTRA-VALE"; only the rest is "TROCO", and the sale records the credit as the buyer's,
-// not as change given.
+// not as change given. The receipt printed again, on the idle screen (F10) or from the record
+// at Ctrl P, names them alike.
 TEST(Pagamento, ChangeKeptAsCreditOrIssuedAsAVoucherIsNoChangeToHandOver)
 {
     const struct
@@ -90,16 +93,42 @@ TEST(Pagamento, ChangeKeptAsCreditOrIssuedAsAVoucherIsNoChangeToHandOver)
         const char *troco;        // on the change panel ("" when none)
         const char *trocogravado; // fec_saidas.troco
         const char *credito;      // the buyer's credit row ("" when none)
+        QStringList recibo;       // the receipt's lines of what was paid beyond the amount
     } casos[] = {
-        {"credit", "85.30", {"7", "100"}, {"CRÉDITO|14,70"}, "", "0", "14,7"},
+        {"credit",
+         "85.30",
+         {"7", "100"},
+         {"CRÉDITO|14,70"},
+         "",
+         "0",
+         "14,7",
+         {"Credito do cliente(=): 14,70"}},
         {"credit and change",
          "85.30",
          {"1", "10", "7", "100"},
          {"CRÉDITO|14,70", "TROCO|10,00"},
          "10,00",
          "10",
-         "14,7"},
-        {"voucher", "70", {"8", "100"}, {"CONTRA-VALE|30,00"}, "", "30", ""},
+         "14,7",
+         {"Credito do cliente(=): 14,70", "Troco(=): 10,00"}},
+        {"voucher",
+         "70",
+         {"8", "100"},
+         {"CONTRA-VALE|30,00"},
+         "",
+         "30",
+         "",
+         {"Contra-vale(=): 30,00"}},
+    };
+    // what the receipt printed says of what was paid beyond the amount, blanks collapsed
+    const auto sobras = [](const QString &arquivo) {
+        QFile f(arquivo);
+        QStringList r;
+        if (!f.open(QIODevice::ReadOnly)) return QStringList{"(sem recibo)"};
+        for (const QString &l : QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n")))
+            if (l.contains(QLatin1String("(=)")) && !l.contains(QLatin1String("Total Pago")))
+                r << l.simplified();
+        return r;
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -108,7 +137,18 @@ TEST(Pagamento, ChangeKeptAsCreditOrIssuedAsAVoucherIsNoChangeToHandOver)
             "insert into formas(codigo,tipo,acrescimo,nparcelas,primeira_parcela,intervalo,"
             "nome_ecf,lancacreditodotroco) values(7,'TROCO EM CREDITO',0,0,0,0,'Credito','SIM');\n"
             "insert into formas(codigo,tipo,acrescimo,nparcelas,primeira_parcela,intervalo,"
-            "nome_ecf,contravale) values(8,'VALE TROCA',0,0,0,0,'Vale','SIM')"));
+            "nome_ecf,contravale) values(8,'VALE TROCA',0,0,0,0,'Vale','SIM');\n"
+            "update param set portaorcamento='LPT1', caminhoredeorcamento=null"));
+        loja.caixa.inst.escreve("portas.ini", "[PORTAS]\r\nLPT1=c:\\duvela\\lpt1.txt\r\n");
+        const QString recibo = loja.caixa.inst.arquivo(QStringLiteral("lpt1.txt"));
+        QStringList doocioso;
+        loja.caixa.respostas["Tfpdv2"] = [&](QDialog &d) {
+            auto &f = static_cast<Tfpdv2 &>(d);
+            f.show();
+            QTest::keyClick(f.tcodigo, Qt::Key_F10);
+            doocioso = sobras(recibo);
+            return 0;
+        };
         auto tela = venda(c.preco);
         tela->codigocliente = QStringLiteral("10");
         for (const QString &p : c.pagamentos)
@@ -126,6 +166,14 @@ TEST(Pagamento, ChangeKeptAsCreditOrIssuedAsAVoucherIsNoChangeToHandOver)
         EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
         EXPECT_EQ(valor("select troco from fec_saidas"), c.trocogravado);
         EXPECT_EQ(valor("select valor from saldocli where historico like '%TROCO%'"), c.credito);
+        EXPECT_EQ(doocioso, c.recibo);
+        QFile::remove(recibo);
+        const int numero = tela->tnum;
+        tela.reset();
+        auto outra = abretela();
+        escolhe(loja.caixa, Qt::Key_3);
+        escolhevenda(*outra, numero);
+        EXPECT_EQ(sobras(recibo), c.recibo);
     }
 }
 
@@ -705,20 +753,28 @@ TEST(Pagamento, F8AfterAReceivedPixIsRefusedAndKeepsThePayments)
     EXPECT_EQ(tela->tcodigopagamento->decimais(), 0);
 }
 
-TEST(Pagamento, ADedicatedCardTheDriverDoesNotConfirmClosesInError)
+// A card the dedicated driver does not confirm leaves the sale unrecorded: it closes in error,
+// and the voucher its change in a voucher method would issue is not printed.
+TEST(Pagamento, ADedicatedCardTheDriverDoesNotConfirmClosesInErrorWithoutAVoucher)
 {
-    Pagamento loja("update param set caminhoredeorcamento='c:\\duvela\\tef.prn'");
+    Pagamento loja("update param set caminhoredeorcamento='c:\\duvela\\tef.prn';\n"
+                   "update param2 set impressoranfce='Recibo';\n"
+                   "insert into formas(codigo,tipo,acrescimo,nparcelas,primeira_parcela,"
+                   "intervalo,nome_ecf,contravale) values(8,'VALE TROCA',0,0,0,0,'Vale','SIM')");
+    ImpressoraTeste recibo;
     // No driver in this installation, whatever an earlier test of the process left loaded.
     descarregadpos();
     auto tela = venda("18.90");
     // A card taken by the dedicated driver in this sale (the screen's opening clears them).
     ASSERT_TRUE(gravabanco(QStringLiteral("insert into tef(tipodotef,valor,nsu,tipocartao) "
                                           "values('DESTAXA',5,'00123456','CREDITO')")));
-    paga(*tela, "1");
-    paga(*tela, "18,90");
+    paga(*tela, "8");
+    paga(*tela, "20");
     EXPECT_TRUE(loja.disse(
         QStringLiteral("Status: 11 Transação não pode ser confirmada nº controle: 123456")));
     EXPECT_TRUE(fechou(*tela, "FECHARERRO"));
+    EXPECT_EQ(linhas(QStringLiteral("select * from fec_saidas")), 0);
+    EXPECT_TRUE(recibo.paginas.isEmpty()) << s(recibo.paginas.join("\n====\n"));
 }
 
 TEST(Pagamento, TheBuyersAccountDecidesOnInstalmentMethods)

@@ -153,6 +153,41 @@ qint64 centavos(const QString &t)
 
 const char *const serie = "900004019";
 
+// The items as the device computes them, written into the document: each one's gross value
+// (vProd), its quantity times its unit price truncated or rounded to the cent by its rule
+// (indRegra), and its value (vItem), less its discount and plus its surcharge. Their sum, in
+// cents.
+qint64 calculaitens(QString &xml)
+{
+    const QRegularExpression prod(QStringLiteral("<prod>(.*?)</prod>"),
+                                  QRegularExpression::DotMatchesEverythingOption);
+    qint64 total = 0;
+    QString saida;
+    qsizetype ultimo = 0;
+    for (auto it = prod.globalMatch(xml); it.hasNext();) {
+        const auto m = it.next();
+        QString p = m.captured(1);
+        // the quantity in ten-thousandths, the price in thousandths
+        const qint64 q = qRound64(primeiro(p, QStringLiteral("<qCom>([^<]*)<")).toDouble() * 1e4);
+        const qint64 u = qRound64(primeiro(p, QStringLiteral("<vUnCom>([^<]*)<")).toDouble() * 1e3);
+        const qint64 produto = q * u;
+        const bool trunca = primeiro(p, QStringLiteral("<indRegra>([^<]*)<")) == QLatin1String("T");
+        const qint64 vprod = trunca ? produto / 100000 : (produto + 50000) / 100000;
+        const qint64 vitem = vprod - centavos(primeiro(p, QStringLiteral("<vDesc>([^<]*)<"))) +
+                             centavos(primeiro(p, QStringLiteral("<vOutro>([^<]*)<")));
+        p.replace(QLatin1String("</vUnCom>"), "</vUnCom><vProd>" + valor2(vprod) + "</vProd>");
+        if (p.contains(QLatin1String("</vOutro>")))
+            p.replace(QLatin1String("</vOutro>"), "</vOutro><vItem>" + valor2(vitem) + "</vItem>");
+        else
+            p += "<vItem>" + valor2(vitem) + "</vItem>";
+        total += vitem;
+        saida += xml.mid(ultimo, m.capturedStart(1) - ultimo) + p;
+        ultimo = m.capturedEnd(1);
+    }
+    xml = saida + xml.mid(ultimo);
+    return total;
+}
+
 // A CF-e issued by the device from the sale's XML, numbered n.
 struct Emitido
 {
@@ -165,13 +200,7 @@ Emitido emite(QString xml, int n)
     Emitido e;
     e.numero = n;
     // the total: the items, the surcharge less the discount
-    qint64 total = 0;
-    const QRegularExpression det(
-        QStringLiteral("<qCom>([^<]*)</qCom>\\s*<vUnCom>([^<]*)</vUnCom>"));
-    for (auto it = det.globalMatch(xml); it.hasNext();) {
-        const auto m = it.next();
-        total += qRound64(m.captured(1).toDouble() * m.captured(2).toDouble() * 100);
-    }
+    qint64 total = calculaitens(xml);
     total += centavos(primeiro(xml, QStringLiteral("<vAcresSubtot>([^<]*)<")));
     total -= centavos(primeiro(xml, QStringLiteral("<vDescSubtot>([^<]*)<")));
     e.cnpj = primeiro(xml, QStringLiteral("<emit>\\s*<CNPJ>(\\d+)</CNPJ>"));
@@ -205,6 +234,13 @@ Emitido emite(QString xml, int n)
         xml.replace(QLatin1String("<total/>"), "<total><vCFe>" + e.vCFe + "</vCFe></total>");
     else
         xml.replace(QLatin1String("<total>"), "<total><vCFe>" + e.vCFe + "</vCFe>");
+    // the change: what the payments exceed the total by
+    qint64 pago = 0;
+    const QRegularExpression vmp(QStringLiteral("<vMP>([^<]*)</vMP>"));
+    for (auto it = vmp.globalMatch(xml); it.hasNext();)
+        pago += centavos(it.next().captured(1));
+    xml.replace(QLatin1String("</pgto>"),
+                "<vTroco>" + valor2(std::max<qint64>(0, pago - total)) + "</vTroco></pgto>");
     e.xml = xml;
     return e;
 }
