@@ -700,6 +700,38 @@ TEST(Conexoes, AServerCallOnAHeldTableWaitsBesideTheScreenWithinItsDeadline)
     defineprazosconexao({});
 }
 
+// The customer synchronisation's server and the mobile sales' are waited as the back office's
+// is: a read of a held table waits beside the screen, which keeps painting, and fails at its
+// deadline.
+TEST(Conexoes, TheSynchronisationAndMobileServersAreWaitedBesideTheScreenToo)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
+    const ServidorMysql s = ServidorMysql::doAmbiente();
+    const BancoMysqlTeste banco("outrosservidores");
+    InstalacaoTeste inst;
+    servidorcomtabela(s, banco.nome);
+    defineprazosconexao({.conexao = 30, .bloqueio = 5, .leitura = 2});
+    MensageiroRoteiro roteiro;
+    for (TConexao *c : {&geral->conexaosincronizador, &geral->conectamobile}) {
+        SCOPED_TRACE(c->nome().toStdString());
+        s.usa(*c, banco.nome);
+        {
+            TabelaPresa presa(s, banco.nome, "t");
+            Tela tela;
+            const qint64 inicio = relogiotill();
+            Dataset d(c);
+            EXPECT_THROW(d.open("select x from t"), ErroBanco);
+            EXPECT_LT(relogiotill() - inicio, comfolga(2000));
+            tela.para();
+            EXPECT_GT(tela.pintou, 0);
+        }
+        c->desconecta();
+    }
+    geral->pdv.desconecta();
+    esperalinhaslivres();
+    defineprazosconexao({});
+}
+
 // Esc leaves a call to the server: a read at once, a change once the operator confirms (what
 // the change had not committed is never made); a change whose question is answered no goes on
 // waiting to its end.
