@@ -365,7 +365,10 @@ void Tfbalcora1::consultavendas()
     movimentacao = QStringLiteral("CONSULTA VENDAS");
     retornoconsulta.clear();
     corfoco(QColor(0xFF, 0xFF, 0x80));
-    instrucaobase = "select first 300 numero,data,hora,nome,nronotafe,situacaonfe,tipoemissao,"
+    // the last 300 sales; MySQL has no such cap in front of the columns, and the list reads in
+    // row sets there all the same
+    instrucaobase = QString(geral->conexao.ehMySql() ? "select " : "select first 300 ") +
+                    "numero,data,hora,nome,nronotafe,situacaonfe,tipoemissao,"
                     "totalpagar,case when situacaonfe=" +
                     quoted(QStringLiteral("NFe com Erro")) + " then retornosefaz else " + aspas +
                     aspas + " end as retornosefaz from fec_nota";
