@@ -1075,7 +1075,7 @@ TEST(ReparoServidor, TheServersCustomerColumnsTakeWhatTheTillsHoldAndNoneNarrows
         QStringList larguras;
         for (d.first(); !d.eof(); d.next())
             larguras << d.field(0).asString() + " " + d.field(1).asString();
-        EXPECT_EQ(larguras, (QStringList{"cepr 10", "nome 100"}));
+        EXPECT_EQ(larguras.join(", ").toStdString(), "cepr 10, nome 100");
         // what the run sent the server: the widening it needed, in the server's words
         EXPECT_EQ(enviadas.comecando(QStringLiteral("ALTER TABLE clientes ALTER cepr")).size(),
                   mysql ? 0 : 1);
