@@ -1,6 +1,7 @@
 #include "documentos.h"
 
 #include "rotinas.h"
+#include "sqltext.h"
 
 #include <QList>
 #include <QStringList>
@@ -225,4 +226,12 @@ QString codigoufibge(const QString &uf)
     for (const Uf &u : ufs)
         if (uf == QStringView(u.sigla)) return QString::number(u.codigo);
     return QStringLiteral("-1");
+}
+
+QString textoambiente(const QString &coluna)
+{
+    // trimmed: Firebird gives a choice of literals the width of the longest, blank-padded
+    return "trim(case " + coluna + " when 1 then " + quoted(QStringLiteral("PRODUÇÃO")) +
+           " when 2 then " + quoted(QStringLiteral("HOMOLOGAÇÃO")) + " else " + quoted({}) +
+           " end)";
 }

@@ -32,3 +32,10 @@ QString mascaratelefone(const QString &texto);
 bool prefixotelefone(const QString &texto);
 // The IBGE code of a state abbreviation ("SP" gives "35"), "-1" when unknown.
 QString codigoufibge(const QString &uf);
+
+// The environment of a fiscal note as the lists of notes show it, an SQL expression over the
+// column (or aggregate) `coluna` that keeps it (fec_nota.tipoambiente: 1 production, 2
+// homologation): "PRODUÇÃO", "HOMOLOGAÇÃO", or empty for a sale whose note kept none (no note,
+// or one stored before the column). Homologation and production number their notes apart, so
+// the same number may stand for one of each.
+QString textoambiente(const QString &coluna);

@@ -97,6 +97,7 @@ struct Item
     int vendaanterior = 0;
     int itemtrocado = 0;
     Money quantidade;
+    Money quantidadetroca; // given back by exchanges since
     QString baixaestoque;
     QString baixacomposicao;
     QString servico;
@@ -110,7 +111,7 @@ std::vector<Item> leitens(const QString &n)
     Dataset d(&geral->conexao);
     le(d, "Select saidas.codigo_produto,saidas.codigoprincipal,saidas.conversao_estoque,"
           "saidas.unidade_convertida,saidas.nvendaanterior,saidas.nitemtrocado,"
-          "saidas.quantidade,coalesce(saidas.baixaestoque," +
+          "saidas.quantidade,saidas.quantidadetroca,coalesce(saidas.baixaestoque," +
               aspas2() + ") as baixaestoquesaidas,coalesce(saidas.baixacomposicaonavenda," +
               aspas2() + ") as baixacomposicaonavenda,coalesce(saidas.invertelucro," + aspas2() +
               ") as invertelucro,produtos.baixaestoque,produtos.produto_servico,"
@@ -128,6 +129,7 @@ std::vector<Item> leitens(const QString &n)
         i.vendaanterior = d.fieldByName("nvendaanterior").asInteger();
         i.itemtrocado = d.fieldByName("nitemtrocado").asInteger();
         i.quantidade = d.fieldByName("quantidade").asMoney();
+        i.quantidadetroca = d.fieldByName("quantidadetroca").asMoney();
         i.baixaestoque = texto(d, "baixaestoquesaidas").trimmed().toUpper();
         i.baixacomposicao = texto(d, "baixacomposicaonavenda").trimmed().toUpper();
         i.servico = texto(d, "produto_servico").trimmed().toUpper();
@@ -137,6 +139,27 @@ std::vector<Item> leitens(const QString &n)
         itens.push_back(i);
     }
     return itens;
+}
+
+// What undoes the exchange an item made (it replaced item `itemtrocado` of sale
+// `vendaanterior`): the earlier sale gets its quantity back, and the credit the exchange gave
+// goes, which the customer would otherwise spend again. Empty for an item no exchange made.
+struct DesfazTroca
+{
+    QString quantidade, credito;
+    QString anterior; // the earlier sale's number
+};
+
+DesfazTroca desfaztroca(const Item &i, const Money &q)
+{
+    if (i.vendaanterior <= 0 || i.itemtrocado <= 0) return {};
+    const Money absoluto = q < Money() ? -q : q;
+    const QString anterior = QString::number(i.vendaanterior);
+    const QString item = QString::number(i.itemtrocado);
+    return {"update saidas set quantidadetroca=coalesce(quantidadetroca,0)-" +
+                valorsql(absoluto) + ",quantidadetrocaprovisoria=0 where numero=" + anterior +
+                " and nitem=" + item,
+            "delete from saldocli where numerovenda=" + anterior + " and nitem=" + item, anterior};
 }
 
 // A product (or variant) of the marketplace integrator's queue, fed in the cancellation's write.
@@ -281,6 +304,51 @@ private:
     std::vector<Sincronia> sincronias;
 };
 
+// The cashback platform's reversal of a cancelled sale's postings, each statement with what
+// stays when it cannot be queued.
+struct EstornoCashback
+{
+    QString sql, oque;
+};
+
+std::vector<EstornoCashback> estornoscashback(const QString &n, const Cabecalho &c)
+{
+    const int codigo = codigoplataformazulpalido(c.loja);
+    if (codigo == 0) return {};
+    const QString plataforma = QString::number(codigo);
+    const QString sim = quoted(QStringLiteral("SIM"));
+    std::vector<EstornoCashback> estornos;
+    // Only a sale the platform saw, or is still to see, has cashback to undo: one whose
+    // posting it took (its id on the header) or whose postings wait in the queue, to go
+    // before the reversal (marked to be sent, or to be marked by the till's close); one the
+    // sender gave up on ("NAO") the platform never took. The reversal names the customer
+    // and the purchase.
+    Dataset fila(&geral->conexao);
+    le(fila, "select count(*) from pendplat where nvenda=" + n +
+                 " and operacao=" + quoted(QStringLiteral("cashback")) +
+                 " and coalesce(upper(envia)," + quoted({}) + ") in (" +
+                 quoted(QStringLiteral("SIM")) + "," + quoted({}) + ")");
+    // Not queued, the customer keeps what the sale spent at the platform and the cashback it
+    // earned: the operator is told, for the support to reverse it there.
+    if (c.nvendazulpa != 0 || fila.field(0).asInteger() > 0)
+        estornos.push_back(
+            {"insert into pendplat(codplataforma,idpessoa,nvenda,vrcompra,envia,operacao,"
+             "idunico) values(" +
+                 plataforma + "," + QString::number(c.idzulpa) + "," + n + "," +
+                 valorsql(c.total) + "," + sim + "," + quoted(QStringLiteral("extornalancash")) +
+                 "," + quoted(marcapendencia()) + ")",
+             QStringLiteral("estorno do cashback no zulpa")});
+    if (!c.ncupomdesconto.isEmpty())
+        estornos.push_back({"insert into pendplat(codplataforma,idpessoa,nvenda,ncupom,operacao,"
+                            "envia,idunico) values(" +
+                                plataforma + "," + QString::number(c.idzulpa) + "," + n + "," +
+                                quoted(c.ncupomdesconto) + "," +
+                                quoted(QStringLiteral("extornalancupom")) + "," + sim + "," +
+                                quoted(marcapendencia()) + ")",
+                            "estorno do cupom " + c.ncupomdesconto + " no zulpa"});
+    return estornos;
+}
+
 // What one run of the work leaves for after its commit.
 struct Resultado
 {
@@ -409,18 +477,10 @@ private:
     // takes the credit the exchange left.
     void trocada(const Item &i)
     {
-        if (i.vendaanterior <= 0 || i.itemtrocado <= 0) return;
-        const Money q = DevolucaoEstoque::quantidade(i);
-        const Money absoluto = q < Money() ? -q : q;
-        const QString anterior = QString::number(i.vendaanterior);
-        if (!t.tenta("update saidas set quantidadetroca=coalesce(quantidadetroca,0)-" +
-                     valorsql(absoluto) + ",quantidadetrocaprovisoria=0 where numero=" + anterior +
-                     " and nitem=" + QString::number(i.itemtrocado)))
-            resto("quantidade trocada da venda " + anterior);
-        // the exchange's credit, which the customer would otherwise spend again
-        if (!t.tenta("delete from saldocli where numerovenda=" + anterior +
-                     " and nitem=" + QString::number(i.itemtrocado)))
-            resto("crédito da troca da venda " + anterior);
+        const DesfazTroca d = desfaztroca(i, DevolucaoEstoque::quantidade(i));
+        if (d.anterior.isEmpty()) return;
+        if (!t.tenta(d.quantidade)) resto("quantidade trocada da venda " + d.anterior);
+        if (!t.tenta(d.credito)) resto("crédito da troca da venda " + d.anterior);
     }
 
     void notafiscal()
@@ -450,44 +510,36 @@ private:
 
     void cashback()
     {
-        const int codigo = codigoplataformazulpalido(r.cabecalho.loja);
-        if (codigo == 0) return;
-        const QString plataforma = QString::number(codigo);
-        const QString sim = quoted(QStringLiteral("SIM"));
-        // Only a sale the platform saw, or is still to see, has cashback to undo: one whose
-        // posting it took (its id on the header) or whose postings wait in the queue, to go
-        // before the reversal (marked to be sent, or to be marked by the till's close); one the
-        // sender gave up on ("NAO") the platform never took. The reversal names the customer
-        // and the purchase.
-        Dataset fila(&geral->conexao);
-        le(fila, "select count(*) from pendplat where nvenda=" + n +
-                     " and operacao=" + quoted(QStringLiteral("cashback")) +
-                     " and coalesce(upper(envia)," + quoted({}) + ") in (" +
-                     quoted(QStringLiteral("SIM")) + "," + quoted({}) + ")");
-        // Not queued, the customer keeps what the sale spent at the platform and the cashback
-        // it earned: the operator is told, for the support to reverse it there.
-        if ((r.cabecalho.nvendazulpa != 0 || fila.field(0).asInteger() > 0) &&
-            !t.tenta("insert into pendplat(codplataforma,idpessoa,nvenda,vrcompra,envia,operacao,"
-                     "idunico) values(" +
-                     plataforma + "," + QString::number(r.cabecalho.idzulpa) + "," + n + "," +
-                     valorsql(r.cabecalho.total) + "," + sim + "," +
-                     quoted(QStringLiteral("extornalancash")) + "," + quoted(marcapendencia()) +
-                     ")"))
-            resto(QStringLiteral("estorno do cashback no zulpa"));
-        if (!r.cabecalho.ncupomdesconto.isEmpty() &&
-            !t.tenta("insert into pendplat(codplataforma,idpessoa,nvenda,ncupom,operacao,envia,"
-                     "idunico) values(" +
-                     plataforma + "," + QString::number(r.cabecalho.idzulpa) + "," + n + "," +
-                     quoted(r.cabecalho.ncupomdesconto) + "," +
-                     quoted(QStringLiteral("extornalancupom")) + "," + sim + "," +
-                     quoted(marcapendencia()) + ")"))
-            resto("estorno do cupom " + r.cabecalho.ncupomdesconto + " no zulpa");
+        for (const EstornoCashback &e : estornoscashback(n, r.cabecalho))
+            if (!t.tenta(e.sql)) resto(e.oque);
     }
 
     TransacaoGravacao &t;
     const QString n;
     Resultado &r;
 };
+
+} // namespace
+
+namespace {
+
+// The sale's instalments still open: no more due once it is cancelled.
+QString cancelaparcelas(const QString &n)
+{
+    return "update receber set situacao=" + quoted(QStringLiteral("CANCELADA")) +
+           " where nro_venda=" + n + " and coalesce(nro_venda,0)<>0 and situacao=" +
+           quoted(QStringLiteral("EM ABERTO"));
+}
+
+// The item as far as its stock is still out: what exchanges of it put back is not given back
+// a second time.
+Item semtrocados(Item i)
+{
+    if (i.quantidade > Money() && i.quantidadetroca > Money())
+        i.quantidade = i.quantidadetroca >= i.quantidade ? Money()
+                                                         : i.quantidade - i.quantidadetroca;
+    return i;
+}
 
 } // namespace
 
@@ -504,19 +556,100 @@ bool marcavendacancelada(TransacaoGravacao &t, int numero)
     le(d, "select processouestoque,atualizouestoque,cfop,saidadedevolucao,tipo_nota,codloja "
           "from fec_saidas where numero=" +
               n);
+    if (d.isEmpty()) return true;
     // Only the stock the sale moved comes back: none before the close marked it, none for a
     // document that moves no stock.
-    if (d.isEmpty() || texto(d, "processouestoque").trimmed() != QLatin1String("SIM") ||
-        texto(d, "atualizouestoque").trimmed() == QLatin1String("NAO"))
-        return true;
+    const bool estoque = texto(d, "processouestoque").trimmed() == QLatin1String("SIM") &&
+                         texto(d, "atualizouestoque").trimmed() != QLatin1String("NAO");
     const int loja =
         d.fieldByName("codloja").asInteger() == 0 ? 1 : d.fieldByName("codloja").asInteger();
-    DevolucaoEstoque estoque(t, n, loja, texto(d, "cfop"), texto(d, "saidadedevolucao").trimmed(),
-                             texto(d, "tipo_nota").trimmed());
-    for (const Item &i : leitens(n))
-        estoque.item(i);
-    estoque.avisamarketplace();
+    DevolucaoEstoque devolucao(t, n, loja, texto(d, "cfop"),
+                               texto(d, "saidadedevolucao").trimmed(),
+                               texto(d, "tipo_nota").trimmed());
+    for (const Item &i : leitens(n)) {
+        // an exchange the sale made is undone, as the back office's command undoes it
+        const DesfazTroca troca = desfaztroca(i, DevolucaoEstoque::quantidade(i));
+        if (!troca.anterior.isEmpty()) {
+            t.exige(troca.quantidade);
+            t.exige(troca.credito);
+        }
+        const Item fora = semtrocados(i);
+        if (estoque && !fora.quantidade.isZero()) devolucao.item(fora);
+    }
+    if (estoque) devolucao.avisamarketplace();
+    t.exige(cancelaparcelas(n));
+    // the cashback platform undoes what the sale posted there, queued for its sender
+    for (const EstornoCashback &e : estornoscashback(n, lecabecalho(n)))
+        t.exige(e.sql);
+    // Its store credit: what it spent comes back to the customer; what it gave (change kept as
+    // credit, the credit of an exchange of its goods) goes, the whole sale's money being
+    // handed back.
+    t.exige("delete from saldocli where numerovenda=" + n);
     return true;
+}
+
+QStringList restoscancelamento(int numero)
+{
+    if (!geral || !geral->semtrafego) return {};
+    const QString n = QString::number(numero);
+    QStringList restos;
+    Dataset d(&geral->conexao);
+    le(d, "select situacao,vr_pago,vrpagoparcial,vr_parcela from receber where nro_venda=" + n +
+              " and coalesce(nro_venda,0)<>0");
+    Money recebido;
+    for (d.first(); !d.eof(); d.next()) {
+        const QString situacao = texto(d, "situacao").trimmed().toUpper();
+        if (situacao == QLatin1String("CANCELADA")) continue;
+        if (situacao == QLatin1String("EM ABERTO")) {
+            recebido += d.fieldByName("vrpagoparcial").asMoney();
+            continue;
+        }
+        // settled: what was paid, as the settlement or the back office recorded it
+        for (const char *campo : {"vr_pago", "vrpagoparcial", "vr_parcela"})
+            if (!d.fieldByName(campo).asMoney().isZero()) {
+                recebido += d.fieldByName(campo).asMoney();
+                break;
+            }
+    }
+    if (recebido > Money())
+        restos << recebido.format(2, true) + " já recebidos das suas parcelas";
+    // The credit rows the cancellation takes away, by customer: the sale's own and those of
+    // the exchanges it made. What a customer's balance cannot give back, he spent.
+    QStringList condicoes{"numerovenda=" + n};
+    for (const Item &i : leitens(n))
+        if (i.vendaanterior > 0 && i.itemtrocado > 0)
+            condicoes << "(numerovenda=" + QString::number(i.vendaanterior) +
+                             " and nitem=" + QString::number(i.itemtrocado) + ")";
+    le(d, "select cliente,sum(valor) as valor,sum(case when valor>0 then valor else 0 end) as "
+          "dado from saldocli where " +
+              condicoes.join(QStringLiteral(" or ")) + " group by cliente");
+    Money usado;
+    for (d.first(); !d.eof(); d.next()) {
+        Dataset saldo(&geral->conexao);
+        le(saldo, "select coalesce(sum(valor),0) from saldocli where cliente=" +
+                      QString::number(d.fieldByName("cliente").asLargeInt()));
+        const Money depois = saldo.field(0).asMoney() - d.fieldByName("valor").asMoney();
+        if (depois < Money()) usado += qMin(-depois, d.fieldByName("dado").asMoney());
+    }
+    if (usado.rounded(2) > Money())
+        restos << usado.format(2, true) + " do crédito que ela deu ao cliente e que ele já usou";
+    return restos;
+}
+
+bool confirmarestoscancelamento(int numero)
+{
+    QStringList restos;
+    try {
+        restos = restoscancelamento(numero);
+    } catch (const std::exception &e) {
+        erro("Não consegui ler o que a venda " + QString::number(numero) +
+             " moveu: " + textoerro(e) + "\rA venda não foi cancelada");
+        return false;
+    }
+    if (restos.isEmpty()) return true;
+    return confirma("O cancelamento da venda " + QString::number(numero) + " não desfaz " +
+                    restos.join(QStringLiteral(" nem ")) +
+                    ".\rDeseja cancelar a venda assim mesmo? ");
 }
 
 bool cancelavenda(const QString &numero, const QString &motivo)

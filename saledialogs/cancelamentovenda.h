@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class TransacaoGravacao;
 
@@ -29,11 +30,31 @@ bool cancelavenda(const QString &numero, const QString &motivo);
 // A recorded sale cancelled at the till (Ctrl P, its NFC-e's or its CF-e's cancellation, the
 // fiscal printer's last coupon), in the transaction of that cancellation: the sale marked "EC"
 // (fec_saidas.status), which leaves it out of the cashier's closing and refuses it a second
-// cancellation, and, on a till without the traffic program, the stock the sale moved given
-// back as cancelavenda gives it, a line in extprod for each item. A till with the traffic
-// program leaves the stock to the back office, which undoes the sale by the command the
-// cancellation queues and carries its stock as it carries the sale's. The sale keeps its rows:
-// its note, payments and items stay on record. Only the mark that changes the header moves
-// stock: a sale marked before (or without a header) moves nothing, false. A statement or a
-// read that fails raises, failing the caller's transaction.
+// cancellation. On a till without the traffic program, whose database is the store's, the same
+// transaction undoes there what the sale moved, as the back office's command undoes it where
+// there is one: the stock it took back as cancelavenda gives it (a line in extprod for each
+// item), less what exchanges of its goods put back already; an exchange it made undone (the
+// earlier sale's quantity and the exchange's credit); its instalments still open cancelled
+// (receber.situacao "CANCELADA"); the cashback platform's reversal of its postings queued
+// (pendplat), as cancelavenda queues it; its store credit rows gone (what it spent back to the
+// customer, what it gave taken away). What cannot be undone stays: what its instalments
+// received, and credit spent since (restoscancelamento). A till with the traffic program
+// leaves all of it to the back office, which undoes the sale by the command the cancellation
+// queues, so nothing is undone twice. The sale keeps its rows: its note, payments and items
+// stay on record. Only the mark that changes the header moves anything: a sale marked before
+// (or without a header) moves nothing, false. A statement or a read that fails raises,
+// failing the caller's transaction.
 bool marcavendacancelada(TransacaoGravacao &t, int numero);
+
+// What marcavendacancelada cannot undo of recorded sale `numero` on a till without the traffic
+// program, each as the operator reads it: what its instalments received already, and the
+// store credit it gave (change kept as credit, the credit of an exchange of its goods) that
+// the customer's balance no longer holds. Empty when it undoes everything, and on a till with
+// the traffic program. Raises ErroBanco when the sale cannot be read.
+QStringList restoscancelamento(int numero);
+
+// Before a cancellation at the till: when it cannot undo everything (restoscancelamento), the
+// operator reads what stays ("O cancelamento da venda N não desfaz ... .\rDeseja cancelar a
+// venda assim mesmo? ") and decides. True when nothing stays or he goes on; false when he does
+// not, or the sale could not be read (told).
+bool confirmarestoscancelamento(int numero);

@@ -109,6 +109,14 @@ bool vendaficagravada(int numero)
     return situacaogravada(numero).fica;
 }
 
+QString condicaovendagravada()
+{
+    const QString vazio = quoted({});
+    return " and (fec_saidas.numero is not null) and ((coalesce(fec_saidas.sinctrafego," + vazio +
+           ")<>" + vazio + ") or (coalesce(fec_nota.nronotafe,0)<>0) or (coalesce(" +
+           "fec_saidas.processouestoque," + vazio + ")<>" + vazio + "))";
+}
+
 QString vendaconcluida(int numero)
 {
     return vendaficagravada(numero) ? textoconcluida(numero) : QString();

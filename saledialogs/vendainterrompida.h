@@ -41,6 +41,13 @@ int numerodanota(int numero);
 // be read.
 bool vendaficagravada(int numero);
 
+// The same, as a condition to add to a where clause over fec_saidas joined with fec_nota on
+// any database the sales reach: a header handed on, its note numbered, or its stock marker
+// written (the till's flag, which only the till's own database has, is not asked). A note
+// whose sale has no header, and what an interrupted recording left, which the next opening of
+// the sale screen removes, are none of these. Written with standard literals.
+QString condicaovendagravada();
+
 // The operator's text when sale number `numero` is a finished sale's (vendaficagravada), so
 // that no other sale may be written under it: "O número de venda N já é de uma venda concluída:
 // esta venda não foi gravada. Informe o administrador do sistema"; empty otherwise. Raises

@@ -21,6 +21,9 @@ update param set ACESSO5_1='True', ACESSO5_2='True', ACESSO5_3='True', ACESSO5_4
 update param set ACESSO2_1='True', ACESSO2_2='True', ACESSO2_3='True', ACESSO2_4='True' where codigo=1;
 -- the cash movements: insert, save and delete
 update param set ACESSO60_1='True', ACESSO60_2='True', ACESSO60_3='True' where codigo=1;
+-- the port of the text papers of both users (the supply and withdrawal voucher of function 18),
+-- LPT1 as the cash closing's, which portas.ini points at lpt1.txt
+update param set PORTAORCAMENTO='LPT1' where codigo=1;
 -- param2: the report builder (function 15) among the user's rights
 insert into param2(codigo,usuario,param190,ndecvalor,ndecvalorvenda,ndecquantidade,acesso115) values(1,'G','True',2,2,3,'True');
 -- param3: the exchange of goods (function 07)
@@ -30,7 +33,7 @@ insert into param3(codigo,usuario,acesso141) values(1,'G','True');
 -- the amount counted, inserted and saved, and the blind closing report (ACESSO118); none of
 -- the manager's rights.
 insert into param(codigo,usuario,senha) values(2,'CAIXA1','6308F42CACF427D435D255F7027F511DA01C61D4DAFAED2224B592BBDE');
-update param set ACESSO60='True', ACESSO60_1='True', ACESSO60_2='True' where codigo=2;
+update param set ACESSO60='True', ACESSO60_1='True', ACESSO60_2='True', PORTAORCAMENTO='LPT1' where codigo=2;
 insert into param2(codigo,usuario,param190,ndecvalor,ndecvalorvenda,ndecquantidade,acesso118) values(2,'CAIXA1','True',2,2,3,'True');
 insert into param3(codigo,usuario) values(2,'CAIXA1');
 -- a new user is numbered past these

@@ -3,6 +3,7 @@
 #include "core/apis.h"
 #include "core/conexao.h"
 #include "core/dataset.h"
+#include "core/documentos.h"
 #include "core/erros.h"
 #include "core/filas.h"
 #include "core/gravacao.h"
@@ -13,6 +14,7 @@
 #include "core/sqltext.h"
 #include "core/transacaoconexao.h"
 #include "core/ugeral.h"
+#include "saledialogs/vendainterrompida.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -45,7 +47,7 @@ QString horaagora()
 
 } // namespace
 
-Pesquisa montapesquisa(const QString &escolha, const QString &termo, bool mysql)
+Pesquisa montapesquisa(const QString &escolha, const QString &termo, bool mysql, bool principal)
 {
     Pesquisa p;
     const QString x = termo.trimmed();
@@ -58,7 +60,9 @@ Pesquisa montapesquisa(const QString &escolha, const QString &termo, bool mysql)
                   vendedor +
                   "max(fec_nota.usuario) as usuario,max(fec_nota.vendedor) as vendedor,"
                   "max(fec_nota.cliente) as cliente,max(fec_nota.nome) as nome,"
-                  "max(fec_nota.totalpagar) as valor "
+                  "max(fec_nota.totalpagar) as valor," +
+                  textoambiente(QStringLiteral("max(fec_nota.tipoambiente)")) +
+                  " as ambiente "
                   "from fec_nota left join fec_saidas on fec_saidas.numero=fec_nota.numero "
                   "left join saidas on saidas.numero=fec_saidas.numero "
                   "left join vendedor on vendedor.codigo=fec_saidas.vendedor "
@@ -66,6 +70,9 @@ Pesquisa montapesquisa(const QString &escolha, const QString &termo, bool mysql)
                   "left join grade on grade.codigoproduto=produtos.codigo "
                   "left join clientes on clientes.codigo=fec_nota.cliente where "
                   "(coalesce(fec_saidas.flagvenda,0)=0)";
+    // A sale whose recording never finished is no sale to take goods back from: the till's own
+    // database may hold one, the server only what was carried there or sold at the back office.
+    if (principal) sql += condicaovendagravada();
     const QString e = escolha.trimmed().toLower();
     // the operator's "%" and "_" stay wildcards; a backslash is the text's own
     const QString parecido = padraolike(QStringLiteral("%"), x, QStringLiteral("%"), true);
@@ -125,6 +132,45 @@ QString sqlitens(int venda, bool mysql)
            "produtos.codigo=cast(saidas.codigoprincipal as varchar(15)) "
            "left join grade on grade.codigo=saidas.codigo_produto where saidas.numero=" +
            QString::number(venda) + " and coalesce(saidas.quantidade,0)>0 ";
+}
+
+namespace {
+
+// The sale whose number is `numero` (an SQL expression) is neither cancelled at the till, nor
+// kept flagged once undone, nor has its note cancelled: a condition to add to a where clause.
+QString naocancelada(const QString &numero)
+{
+    const QString vazio = quoted({});
+    return " and exists (select 1 from fec_saidas f where f.numero=" + numero +
+           " and coalesce(f.status," + vazio + ")<>" + quoted(QStringLiteral("EC")) +
+           " and coalesce(f.flagvenda,0)=0) and not exists (select 1 from fec_nota n where "
+           "n.numero=" +
+           numero + " and (coalesce(n.situacao," + vazio + ")=" +
+           quoted(QStringLiteral("CANCELADA")) + " or upper(coalesce(n.situacaonfe," + vazio +
+           "))=" + quoted(QStringLiteral("NFE CANCELADA")) + "))";
+}
+
+} // namespace
+
+QString recusavenda(TConexao &c, int venda)
+{
+    const QString n = QString::number(venda);
+    Dataset d(&c);
+    abretraduzido(d, "select count(*) as n from fec_saidas where numero=" + n);
+    if (d.fieldByName("n").asInteger() == 0)
+        return "A venda " + n + " não está gravada: seus ítens não podem ser trocados";
+    abretraduzido(d, "select count(*) as n from fec_saidas where numero=" + n + naocancelada(n));
+    bool cancelada = d.fieldByName("n").asInteger() == 0;
+    // On the server a sale this till cancelled stands whole until the traffic program carries
+    // the command that undoes it there: the till's own mark tells.
+    if (!cancelada && &c != &geral->conexao) {
+        Dataset marca(&geral->conexao);
+        marca.open("select count(*) as n from fec_saidas where numeroservidor=" + n +
+                   " and coalesce(status," + quoted({}) + ")=" + quoted(QStringLiteral("EC")));
+        cancelada = marca.fieldByName("n").asInteger() > 0;
+    }
+    if (cancelada) return "A venda " + n + " foi cancelada: seus ítens não podem ser trocados";
+    return {};
 }
 
 QString textocliente(qint64 codigo, const QString &nome)
@@ -709,6 +755,24 @@ Resultado grava(const Troca &t, const Destino &d)
     // take stock twice.
     r.falha = recusapelasmarcas(acertamarcas(d.servidor), r);
     if (!r.falha.isEmpty()) return r;
+    // A sale cancelled since the form read it gives nothing back (its transaction checks the
+    // sale's own database again; the till's mark of a sale on the server is read here)
+    if (!t.itens.isEmpty()) {
+        try {
+            r.falha = recusavenda(c, t.itens.last().numero);
+        } catch (const std::exception &e) {
+            r.falha = "Não consegui ler a venda " + QString::number(t.itens.last().numero) +
+                      ": " + textoerro(e) + "\rTroca não efetuada";
+            r.falhaerro = true;
+            return r;
+        }
+        if (!r.falha.isEmpty()) {
+            r.falha += QStringLiteral("\rTroca não efetuada");
+            r.falhaerro = true;
+            r.vendacancelada = true;
+            return r;
+        }
+    }
     // The numbers, drawn before anything is written (a number drawn and not used is lost,
     // as a generator's numbers are)
     try {
@@ -803,12 +867,13 @@ Resultado grava(const Troca &t, const Destino &d)
             estagio = Estagio::Quantidades;
             // against the sold row as it stands, not as the form read it: another till may
             // have taken units back since (a half of the last step of four decimals spares the
-            // double column's rounding)
+            // double column's rounding), or the sale may have been cancelled
             const QString mais = valorsql(i.qtroca);
             if (tr.exige("update saidas set quantidadetroca=coalesce(quantidadetroca,0)+" + mais +
                          " where numero=" + QString::number(i.numero) + " and nitem=" +
                          QString::number(i.nitem) + " and coalesce(quantidadetroca,0)+" + mais +
-                         "<=coalesce(quantidade,0)+0.00005") == 0) {
+                         "<=coalesce(quantidade,0)+0.00005" +
+                         naocancelada(QStringLiteral("saidas.numero"))) == 0) {
                 esgotado = i.descricao;
                 return false;
             }
@@ -832,7 +897,20 @@ Resultado grava(const Troca &t, const Destino &d)
         // rolled back before its commit was asked: never made
         if (!gravabanco(removemarca(r.numero)))
             gravalog("Marca da troca " + n + " não removida: " + ultimafalhagravacao());
+        QString cancelada;
         if (!esgotado.isEmpty()) {
+            try {
+                cancelada = recusavenda(c, ultimo.numero);
+            } catch (const std::exception &e) {
+                gravalog("Troca: a venda " + QString::number(ultimo.numero) +
+                         " não foi lida de novo: " + textoerro(e));
+            }
+        }
+        if (!cancelada.isEmpty()) {
+            r.falha = cancelada + "\rTroca não efetuada";
+            r.falhaerro = true;
+            r.vendacancelada = true;
+        } else if (!esgotado.isEmpty()) {
             r.falha = mensagemesgotada(esgotado);
             r.quantidademudou = true;
         } else {

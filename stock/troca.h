@@ -20,16 +20,28 @@ namespace troca {
 // have. A code that is not a whole number, or a date that is no date (`datainvalida`), gives a
 // condition that finds nothing: nothing typed reaches the statement unquoted. `mysql`: the
 // engine of the connection the search reads from. The text is written as for traduzsql, its
-// literals standard: opened through abretraduzido, for that connection's engine.
+// literals standard: opened through abretraduzido, for that connection's engine. On the till's
+// own database (`principal`) only the sales that stay recorded are found (condicaovendagravada):
+// what a recording a stop cut short left is not offered.
 struct Pesquisa
 {
     QString sql;
     bool datainvalida = false;
 };
-Pesquisa montapesquisa(const QString &escolha, const QString &termo, bool mysql);
+Pesquisa
+montapesquisa(const QString &escolha, const QString &termo, bool mysql, bool principal = false);
 
 // The items of sale `venda` that can be given back (quantity above 0), written as the search.
 QString sqlitens(int venda, bool mysql);
+
+// Why no goods of sale `venda` may come back, read on `c`: "A venda N foi cancelada: seus ítens
+// não podem ser trocados" for a sale cancelled at the till (marked "EC"; for a sale on the
+// server, by this till's mark on its copy, fec_saidas.numeroservidor), one kept flagged once
+// undone (flagvenda 1) or one whose note was cancelled; "A venda N não está gravada: ..." when
+// its header is not there (undone on the server, or never recorded). Empty when they may. A
+// cancelled sale's goods came back with its cancellation: taken back again, they would be in
+// stock twice and paid twice. Raises ErroBanco when the sale cannot be read.
+QString recusavenda(TConexao &c, int venda);
 
 // "00007 - NOME": the customer as the credit field shows it, at least five digits.
 QString textocliente(qint64 codigo, const QString &nome);
@@ -91,6 +103,9 @@ struct Resultado
     // Another exchange of the sale took back units since the form read it: nothing written,
     // the items are to be read again.
     bool quantidademudou = false;
+    // The sale was cancelled since the form read it (recusavenda): nothing written, its items
+    // are no more to be shown.
+    bool vendacancelada = false;
     // Earlier exchanges of this station that could not be confirmed, found made by this press:
     // nothing else written; the form shows them as made (cleared as after an exchange).
     QList<int> feitasantes;

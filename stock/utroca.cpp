@@ -31,6 +31,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -43,12 +44,13 @@ const QStringList escolhas = {"Nome cliente", "cod.cliente",    "CPF/CNPJ",
                               "Nr.nota",      "data",           "usuario",
                               "vendedor",     "codigo produto", "referencia produto"};
 
-// The sales found: column name of the query and its heading.
+// The sales found: column name of the query and its heading. The note's environment beside
+// its number: homologation and production number their notes apart.
 const QList<QPair<QString, QString>> colunasvendas = {
     {"numero", "Nº saída"}, {"modelo", "modelo"},
-    {"nronotafe", "Nº NF"}, {"nomevendedor", "Vendedor"},
-    {"data", "Data"},       {"nome", "Nome do cliente"},
-    {"valor", "Valor"}};
+    {"nronotafe", "Nº NF"}, {"ambiente", "Ambiente"},
+    {"nomevendedor", "Vendedor"}, {"data", "Data"},
+    {"nome", "Nome do cliente"}, {"valor", "Valor"}};
 
 const QList<QPair<QString, QString>> colunasitens = {{"codigo_produto", "Código"},
                                                      {"codigobarra", "Cod. Barras"},
@@ -167,27 +169,34 @@ void Tftroca::montatroca()
     g->addWidget(lcampo, 0, 1, 1, 3);
     g->addWidget(listadecampos, 1, 0);
     g->addWidget(campo, 1, 1, 1, 3);
+    // Each list has its key: Alt+V the sales found, Alt+T the items, F2 the customer lookup.
     grade = telas::grade(troca, colunasvendas.size());
     for (int i = 0; i < colunasvendas.size(); ++i)
         grade->setHorizontalHeaderItem(i, new QTableWidgetItem(colunasvendas[i].second));
     grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Tab leaves the sales for their items
     grade->setTabKeyNavigation(false);
-    g->addWidget(grade, 2, 0, 1, 4);
+    auto *rotulovendas = new QLabel(QStringLiteral("&Vendas encontradas"), troca);
+    rotulovendas->setBuddy(grade);
+    g->addWidget(rotulovendas, 2, 0, 1, 4);
+    g->addWidget(grade, 3, 0, 1, 4);
     grade1 = telas::grade(troca, colunasitens.size());
     for (int i = 0; i < colunasitens.size(); ++i)
         grade1->setHorizontalHeaderItem(i, new QTableWidgetItem(colunasitens[i].second));
     grade1->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    g->addWidget(grade1, 3, 0, 1, 4);
+    auto *rotuloitens = new QLabel(QStringLiteral("Í&tens da venda"), troca);
+    rotuloitens->setBuddy(grade1);
+    g->addWidget(rotuloitens, 4, 0, 1, 4);
+    g->addWidget(grade1, 5, 0, 1, 4);
     tclientecredito = telas::edita(troca, 80);
     tclientecredito->setReadOnly(true);
     bpcliente = new TSpeedButton(QStringLiteral("..."), troca);
     ltotal = new QLabel(troca);
     ltotal->setFont(telas::fontepontos(14, true));
-    g->addWidget(new QLabel(QStringLiteral("Cliente que receberá o crédito"), troca), 4, 0);
-    g->addWidget(tclientecredito, 4, 1, 1, 2);
-    g->addWidget(bpcliente, 4, 3);
-    g->addWidget(ltotal, 5, 0, 1, 2);
+    g->addWidget(new QLabel(QStringLiteral("Cliente que receberá o crédito (F2)"), troca), 6, 0);
+    g->addWidget(tclientecredito, 6, 1, 1, 2);
+    g->addWidget(bpcliente, 6, 3);
+    g->addWidget(ltotal, 7, 0, 1, 2);
     binsere = new TSpeedButton(QStringLiteral("&Cliente"), troca);
     bgerarcredito = new TSpeedButton(QStringLiteral("&Gravar troca e gerar crédito"), troca);
     bsai = new TSpeedButton(QStringLiteral("Voltar"), troca);
@@ -196,9 +205,9 @@ void Tftroca::montatroca()
     botoes->addStretch();
     botoes->addWidget(binsere);
     botoes->addWidget(bgerarcredito);
-    g->addLayout(botoes, 6, 0, 1, 4);
-    g->setRowStretch(2, 1);
+    g->addLayout(botoes, 8, 0, 1, 4);
     g->setRowStretch(3, 1);
+    g->setRowStretch(5, 1);
     paginas->addTab(troca, QStringLiteral("Troca"));
 
     connect(listadecampos, &QComboBox::currentIndexChanged, this,
@@ -220,6 +229,11 @@ void Tftroca::montatroca()
                 m_linhaitem = linha;
             });
     connect(bpcliente, &QPushButton::clicked, this, [this] { tclientecreditoBtnClick(); });
+    // F2, the "..." of the credit's customer, wherever the focus is on the tab (an item's cell
+    // too, where F2 would otherwise edit)
+    auto *f2 = new QShortcut(QKeySequence(Qt::Key_F2), troca);
+    f2->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f2, &QShortcut::activated, this, [this] { tclientecreditoBtnClick(); });
     connect(binsere, &QPushButton::clicked, this, [this] { binsereClick(); });
     connect(bgerarcredito, &QPushButton::clicked, this, [this] { bgerarcreditoClick(); });
     connect(bsai, &QPushButton::clicked, this, [this] { bsaiClick(); });
@@ -427,7 +441,8 @@ void Tftroca::pesquisa()
     ltotal->clear();
     if (campo->text().isEmpty()) return;
     const troca::Pesquisa p =
-        troca::montapesquisa(listadecampos->currentText(), campo->text(), mysql());
+        troca::montapesquisa(listadecampos->currentText(), campo->text(), mysql(),
+                             sqlconsulta.conexao() == &geral->conexao || servidoreolocal());
     if (p.sql.isEmpty()) {
         erro(QStringLiteral("Escolha um campo para pesquisa e digite o termo de pesquisa"));
         return;
@@ -463,9 +478,10 @@ void Tftroca::pesquisa()
                                                     ? mascara(f, 2)
                                                     : f.asString()));
         }
-    m_preenchendo = false;
     sqlconsulta.first();
+    // the first sale's items once, here
     grade->setCurrentCell(0, 0);
+    m_preenchendo = false;
     DATASDataChange();
 }
 
@@ -477,14 +493,31 @@ void Tftroca::DATASDataChange()
     const int venda = sqlconsulta.fieldByName("numero").asInteger();
     if (venda <= 0) return;
     if (m_linhaitem >= 0) postaquantidade(m_linhaitem);
+    QString recusa;
     try {
         const qint64 cliente = sqlconsulta.fieldByName("cliente").asLargeInt();
         if (cliente > 0) definecliente(cliente, sqlconsulta.fieldByName("nome").asString());
+        recusa = troca::recusavenda(*sqlconsulta.conexao(), venda);
     } catch (const std::exception &e) {
         aviso("Erro ao procurar ítens da venda: " + textoerro(e));
         return;
     }
+    if (!recusa.isEmpty()) {
+        // listed, so that the operator learns why its goods do not come back
+        semitens();
+        aviso(recusa);
+        return;
+    }
     carregaitens(venda);
+}
+
+void Tftroca::semitens()
+{
+    m_preenchendo = true;
+    sqlitens.close();
+    grade1->setRowCount(0);
+    m_linhaitem = -1;
+    m_preenchendo = false;
 }
 
 void Tftroca::carregaitens(int venda)
@@ -641,6 +674,7 @@ void Tftroca::bgerarcreditoClick()
             aviso(r.falha);
         // the figures another till left, with the quantities typed here (kept on the sold rows)
         if (r.quantidademudou && !t.itens.isEmpty()) carregaitens(t.itens.first().numero);
+        if (r.vendacancelada) semitens();
         // an earlier exchange found made: the form as after it
         if (!r.feitasantes.isEmpty()) limpatroca();
         return;
@@ -695,6 +729,7 @@ void Tftroca::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier)) return;
     if (e->key() == Qt::Key_Escape) return; // acts when it comes up
+
     QDialog::keyPressEvent(e);
 }
 

@@ -92,6 +92,8 @@ private:
     void montacliente();
     // The items of sale `venda` into the items grid, the quantities typed before with them.
     void carregaitens(int venda);
+    // The items grid empty: the sale chosen gives nothing back.
+    void semitens();
     void apontaconexao(TConexao *c);
     // Whether the searches read from a MySQL connection (the server's may be one).
     bool mysql() const;

@@ -33,6 +33,7 @@
 #include "payments/uprocessatef.h"
 #include "payments/utef.h"
 #include "payments/uuntefd.h"
+#include "saledialogs/cancelamentovenda.h"
 #include "saledialogs/ubaixarecpdv.h"
 #include "saledialogs/ucrcliente.h"
 #include "schema/urepara.h"
@@ -613,9 +614,16 @@ void Tfuntef::cancelaultimocfe()
                          " order by numero desc");
         if (!sqldiversos.isEmpty() && sqldiversos.fieldByName("situacaonfe").asString().toUpper() ==
                                           QLatin1String("NFE ACEITA")) {
+            const int numero = sqldiversos.fieldByName("numero").asInteger();
+            // what the cancellation cannot undo is told before the device cancels
+            if (!confirmarestoscancelamento(numero)) {
+                if (fbalcora) fbalcora->corfoco(amarelo);
+                limpafuncao();
+                return;
+            }
             try {
                 Tfpdvsat f;
-                f.numven = sqldiversos.fieldByName("numero").asInteger();
+                f.numven = numero;
                 f.fazercancelamento = true;
                 mostramodal(f);
             } catch (const std::exception &) {

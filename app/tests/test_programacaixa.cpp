@@ -17,9 +17,8 @@ TEST(ProgramaCaixa, TheOpeningFloatByKeysThroughTheMenuOpensTheSale)
     ASSERT_NO_FATAL_FAILURE(instalademo(inst));
     {
         BancoPrincipal banco(inst);
-        ASSERT_EQ(banco.executa({"update param2 set param170='TRUE'",
-                                 "update param set portaorcamento='LPT1'"}),
-                  QString());
+        // the voucher's port is the demo's own
+        ASSERT_EQ(banco.executa({"update param2 set param170='TRUE'"}), QString());
     }
     ServidorX x(1366, 768);
     ASSERT_FALSE(x.display().isEmpty());

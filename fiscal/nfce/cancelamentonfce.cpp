@@ -63,6 +63,27 @@ void Tfgeranfce::cancelanfce()
         aviso("Esta NFC-e não pode ser cancelada - status: " + situacao);
         return;
     }
+    // A note sent whose answer was lost may be authorised: the authority is asked by its key
+    // first, and while it cannot say, nothing is cancelled.
+    if (situacao.trimmed().toUpper() == QLatin1String("NFE GERADA") &&
+        nota.fieldByName("contadordeconsultas").asInteger() > 0) {
+        QString motivo;
+        switch (situacaoantesdecancelar(motivo)) {
+        case SituacaoNaSefaz::Desconhecida:
+            erro("Não foi possível saber se a SEFAZ autorizou esta NFC-e, enviada sem resposta (" +
+                 motivo + "). O cancelamento aguarda a resposta da SEFAZ: tente novamente.");
+            return;
+        case SituacaoNaSefaz::Ausente:
+            semnotaautorizada = true;
+            aviso("A SEFAZ não tem esta NFC-e autorizada (" + motivo +
+                  "): não há nota a cancelar na SEFAZ, e a venda é cancelada sem ela.");
+            return;
+        case SituacaoNaSefaz::Autorizada:
+            // recorded accepted: its cancellation goes on, from the row as it now stands
+            e().abrenota();
+            break;
+        }
+    }
     const QString caminhonfe = nota.fieldByName("caminhonfe").asString().trimmed();
     // the station's own disk serial, whichever window opened the form
     const QString serial = esquerda(serialvolume(QStringLiteral("C")).trimmed(), 20);

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <utility>
 
 class Dataset;
 class QHBoxLayout;
@@ -33,6 +34,10 @@ public:
     // the cancellation and the sale's note is recorded cancelled, with its audit line, the
     // server's command and its print.
     bool cancelou = false;
+    // The other result of that mode: the authority, asked about a note sent whose answer was
+    // lost, holds no authorised note of the sale (never received, or denied). There is none to
+    // cancel there, and the sale is cancelled as one whose note was never accepted.
+    bool semnotaautorizada = false;
 
     TSpeedButton *bgerar;
     // made by each form, which has its own printing and leaving
@@ -52,8 +57,11 @@ protected:
     // there (`nota` may be null: it could not be read), its customer, document, date, total
     // and note number.
     void mostracabecalho(const Dataset *nota);
-    // True while a step runs: a key then starts nothing.
+    // True while a step runs: a key then starts nothing, but 4 or Esc leaves once it ends
+    // (saidapendente).
     virtual bool ocupado() const { return false; }
+    // Called as a step ends: true, once, when the operator asked to leave meanwhile.
+    bool saidapendente() { return std::exchange(m_sairdepois, false); }
     void showEvent(QShowEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     // A form named nome, its title bar saying titulo.
@@ -69,6 +77,7 @@ private:
     bool m_encerrado = false;
     bool m_natela = false;
     bool m_fechado = false;   // closed by its own keys or work (done)
+    bool m_sairdepois = false; // 4 or Esc typed while a step ran
     int m_vendamostrada = -1; // the sale on screen when the form showed
 };
 

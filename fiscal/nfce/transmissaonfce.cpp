@@ -149,9 +149,12 @@ void Tfgeranfce::gravaxml()
         if (nserienf == 0 && !geral->clientlojas.fieldByName("nseriemod65").isNull())
             nserienf = geral->clientlojas.fieldByName("nseriemod65").asInteger();
         codigoid = sonumeros(chave);
+        // the environment goes with the note, for the lists that show homologation and
+        // production notes under the same numbers
         if (!gravabanco("update fec_nota set caminhonfe=" + quoted(nome) +
                         ",nserie=" + N(nserienf) + ",idnotafe=" + quoted(esquerda(codigoid, 50)) +
                         "," + "situacaonfe=" + quoted(QStringLiteral("NFe Gerada")) +
+                        ",tipoambiente=" + N(n.nfe.ide.tpAmb == 1 ? 1 : 2) +
                         " where numero=" + N(numven)))
             throw ErroBanco(ultimafalhagravacao());
     } catch (const std::exception &x) {
@@ -382,6 +385,37 @@ bool Tfgeranfce::consultaguardada(bool &reenviar)
         return true;
     }
     return false;
+}
+
+Tfgeranfce::SituacaoNaSefaz Tfgeranfce::situacaoantesdecancelar(QString &motivo)
+{
+    const QByteArray nota = nfeguardada();
+    const QString chave = chavedoxml(nota);
+    if (nota.isEmpty() || chave.isEmpty()) {
+        motivo = QStringLiteral("a nota guardada não foi encontrada");
+        return SituacaoNaSefaz::Desconhecida;
+    }
+    UpdateStatus(QStringLiteral("Consultando a nota guardada: ") + chave, false, false);
+    nfe::RetornoSefaz r;
+    try {
+        if (e().ACBrNFe1.configuracao.arquivos.arquivoServicos.isEmpty()) e().lerconfiguracao();
+        ACBrNFe1StatusChange(4);
+        r = consultasefaz(chave);
+        ACBrNFe1StatusChange(0);
+    } catch (const std::exception &x) {
+        ACBrNFe1StatusChange(0);
+        motivo = textoerro(x);
+        return SituacaoNaSefaz::Desconhecida;
+    }
+    gravalog("número venda: " + N(numven) + " retorno: " + N(r.cStat));
+    motivo = N(r.cStat) + " - " + r.xMotivo;
+    // authorised, or authorised and cancelled since (the event's road then finds it cancelled)
+    if ((r.cStat == 100 || r.cStat == 150 || r.cStat == 101) && !r.protocolo.xml.isEmpty()) {
+        registraautorizacao(r.protocolo, nota);
+        return SituacaoNaSefaz::Autorizada;
+    }
+    if (r.cStat == 217 || denegacao(r.cStat)) return SituacaoNaSefaz::Ausente;
+    return SituacaoNaSefaz::Desconhecida;
 }
 
 void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)

@@ -144,6 +144,12 @@ private:
     // is settled by the answer (authorised), and in `reenviar` whether the stored file is to
     // go out again as it is.
     bool consultaguardada(bool &reenviar);
+    // The stored note of a sale sent whose answer was lost, asked for by its key before it is
+    // cancelled: authorised (recorded so, with its protocol: its cancellation goes on), absent
+    // (the authority holds no authorised note of it: never received, or denied) or unknown (no
+    // answer, or one that does not say). `motivo` gets the answer, or why there is none.
+    enum class SituacaoNaSefaz { Autorizada, Ausente, Desconhecida };
+    SituacaoNaSefaz situacaoantesdecancelar(QString &motivo);
     // The sale's stored note: its reference in fec_nota.caminhonfe (trimmed, empty when none),
     // the file it names (the last one written when none) and that file's note.
     QString referenciaguardada() const;

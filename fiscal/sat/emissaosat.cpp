@@ -25,6 +25,14 @@
 
 namespace {
 
+// The CF-e's environment as fec_nota.tipoambiente keeps it: 1 production, 2 homologation,
+// null when the device named neither.
+QString ambientecfe(const QString &tpAmb)
+{
+    const QString t = tpAmb.trimmed();
+    return t == QLatin1String("1") || t == QLatin1String("2") ? t : QStringLiteral("null");
+}
+
 // An amount as the layout writes it: a dot and the given decimals.
 QString dec(Money v, int casas)
 {
@@ -675,6 +683,7 @@ void EmissaoSAT::aceita()
                              ",modelo=" + quoted(QStringLiteral("59")) +
                              ",dtautorizacaonfe=" + quoted(autorizacao) +
                              ",situacaonfe=" + quoted(QStringLiteral("NFe Aceita")) +
+                             ",tipoambiente=" + ambientecfe(cfe.tpAmb) +
                              ",idnotafe=" + quoted(chave) + " where numero=" + v,
                          "update fec_saidas set nronotafe=" + numero + " where numero=" + v});
     if (!falha.isEmpty())

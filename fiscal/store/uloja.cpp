@@ -227,7 +227,7 @@ Tfloja::Tfloja(QWidget *parent)
     raiz->addLayout(botoes);
     botoes->addWidget(painelbotao(this, visual::verde, bsalva, QStringLiteral("&Salvar")));
     botoes->addWidget(
-        painelbotao(this, visual::verde, bstatus, QStringLiteral("Status do serviço")));
+        painelbotao(this, visual::verde, bstatus, QStringLiteral("S&tatus do serviço")));
     botoes->addWidget(painelbotao(this, visual::verde, baltera, QStringLiteral("Habilitar")));
     botoes->addWidget(
         painelbotao(this, visual::verde, bconfigpadrao, QStringLiteral("Conf. Padrão")));

@@ -24,6 +24,7 @@ TEST(EmissaoNFCe, AnAuthorisedSaleIsStoredAsItsProcessedNoteAndPrintedWithItsQrC
         gera(f, numven, 1500); // sends by itself
         EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
         EXPECT_EQ(campo(numven, "modelo"), "65");
+        EXPECT_EQ(campo(numven, "tipoambiente"), "1"); // production, for the lists of notes
         EXPECT_EQ(campo(numven, "nronotafe").toInt(), antes + 1);
         const QString chave = campo(numven, "idnotafe");
         EXPECT_TRUE(nfe::chavevalida(chave)) << s(chave);
@@ -662,6 +663,75 @@ TEST(EmissaoNFCe, AnAuthorisedNoteIsCancelledByItsSignedEvent)
     EXPECT_TRUE(evento.simplified().contains(
         QLatin1String("Justificativa: Cancelamento de venda efetuada")))
         << s(evento);
+}
+
+// A note sent whose answer was lost ("NFe Gerada") may be authorised: before it is cancelled the
+// authority is asked by its key. While it cannot say (the query's connection drops) nothing is
+// cancelled and the operator reads why; authorised, the note is recorded so and cancelled at
+// the authority by its event; one the authority never received has no note to cancel there,
+// which the form tells its caller.
+TEST(EmissaoNFCe, ANoteSentWithItsAnswerLostIsAskedForByItsKeyBeforeItIsCancelled)
+{
+    for (const bool chegou : {true, false}) {
+        SCOPED_TRACE(chegou ? "authorised, its answer lost" : "never received");
+        Emissora loja;
+        const int numven = Emissora::duasvendas();
+        loja.sefaz.proxima(QStringLiteral("autorizacao"),
+                           {chegou ? SefazTeste::Tipo::AutorizaPerde : SefazTeste::Tipo::Derruba});
+        {
+            Tfgeranfce f;
+            gera(f, numven);
+            f.bsairClick();
+        }
+        ASSERT_EQ(campo(numven, "situacaonfe"), "NFe Gerada");
+        ASSERT_EQ(loja.sefaz.notas().size(), chegou ? 1u : 0u);
+        const auto cancelamento = [&](bool operador) {
+            definerespostamodal([](QDialog &) { return int(QDialog::Accepted); });
+            if (operador) loja.roteiro.responde(true);
+            auto f = std::make_unique<Tfgeranfce>();
+            f->fazercancelamento = true;
+            gera(*f, numven);
+            definerespostamodal({});
+            f->bsairClick();
+            return f;
+        };
+        // the query's connection drops: nothing is known, nothing cancelled
+        loja.sefaz.proxima(QStringLiteral("consulta"), {SefazTeste::Tipo::Derruba});
+        auto f = cancelamento(false);
+        EXPECT_FALSE(f->cancelou);
+        EXPECT_FALSE(f->semnotaautorizada);
+        EXPECT_TRUE(loja.roteiro.textos().back().startsWith(
+            QStringLiteral("Não foi possível saber se a SEFAZ autorizou esta NFC-e, enviada sem "
+                           "resposta (")))
+            << s(loja.roteiro.textos().back());
+        EXPECT_TRUE(loja.roteiro.textos().back().endsWith(
+            QStringLiteral("). O cancelamento aguarda a resposta da SEFAZ: tente novamente.")));
+        EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Gerada");
+        EXPECT_TRUE(loja.sefaz.eventosrecebidos().empty());
+
+        f = cancelamento(chegou);
+        EXPECT_EQ(loja.sefaz.corpos(QStringLiteral("consulta")).size(), 2u);
+        if (chegou) {
+            EXPECT_TRUE(f->cancelou);
+            EXPECT_FALSE(f->semnotaautorizada);
+            EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Cancelada");
+            EXPECT_EQ(campo(numven, "nprotocolo"), loja.sefaz.notas()[0].nProt);
+            EXPECT_EQ(loja.sefaz.notas()[0].cStat, 101);
+            EXPECT_EQ(loja.sefaz.eventosrecebidos().size(), 1u);
+        } else {
+            EXPECT_FALSE(f->cancelou);
+            EXPECT_TRUE(f->semnotaautorizada);
+            EXPECT_TRUE(loja.roteiro.textos().back().startsWith(
+                QStringLiteral("A SEFAZ não tem esta NFC-e autorizada (217 - ")))
+                << s(loja.roteiro.textos().back());
+            EXPECT_TRUE(loja.roteiro.textos().back().endsWith(
+                QStringLiteral("): não há nota a cancelar na SEFAZ, e a venda é cancelada sem "
+                               "ela.")));
+            EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Gerada");
+            EXPECT_TRUE(loja.sefaz.eventosrecebidos().empty());
+        }
+        EXPECT_EQ(loja.roteiro.respostasPendentes(), 0);
+    }
 }
 
 // A note is cancelled once: after the cancellation "1" sends nothing more, and a form opened

@@ -57,7 +57,12 @@ TEST(Loja, ASeriesOfAnotherComputerIsRefusedAndTheServiceStatusIsShownLeavingThe
     f.tprocon->setText(QStringLiteral("PROCON 151"));
     loja.roteiro.responde(true); // the save's confirmation
     FormularioInicialTeste inicio;
-    f.bstatusClick();
+    // by its key, Alt+T, as every step of the form
+    QApplication::setActiveWindow(&f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QTest::keyClick(&f, Qt::Key_T, Qt::AltModifier);
+    // a button pressed by its key is shown pressed and clicks a moment after
+    EXPECT_TRUE(QTest::qWaitFor([&] { return loja.roteiro.respostasPendentes() == 0; }, 10000));
     EXPECT_EQ(valor(QStringLiteral("select coalesce(nseriemod65,0)||' '||procon from lojas")),
               "0 PROCON 151");
     EXPECT_EQ(loja.roteiro.textos().back(), "Serviço em Operação");

@@ -217,6 +217,7 @@ TEST(EmissaoSAT, TheAcceptedCFeIsRecordedWithItsKeyNumberAndFile)
     EXPECT_EQ(fec(v, "modelo"), "59");
     EXPECT_EQ(fec(v, "situacaonfe"), "NFe Aceita");
     EXPECT_EQ(fec(v, "tipoemissao"), "NORMAL");
+    EXPECT_EQ(fec(v, "tipoambiente"), "2"); // the device's homologation, as its CF-e says
     EXPECT_EQ(fec(v, "nronotafe"), "1");
     EXPECT_EQ(valor("select nronotafe from fec_saidas where numero=" + N(v)), "1");
     const QString id = fec(v, "idnotafe");

@@ -242,6 +242,106 @@ TEST_F(Cancelamento, TheStockASaleTookComesBackAsTheSaleTookIt)
     EXPECT_TRUE(roteiro.textos().empty());
 }
 
+namespace {
+
+// Sale 50 as a till standing alone recorded and closed it (its stock marker), its instalment
+// open with 10,00 received, one of its two plain items (10) given back since by an exchange
+// that credited its customer 9,00, and a later sale that spent 12,00 of her credit.
+const char *const vendafechada[] = {
+    "update fec_saidas set processouestoque='SIM' where numero=50",
+    "update receber set situacao='EM ABERTO',vrpagoparcial=10 where codigo=5",
+    "update saidas set quantidadetroca=1 where numero=50 and nitem=1",
+    "insert into saldocli(codigo,cliente,valor,numerovenda,nitem,tipo) "
+    "values(3,15,9,50,1,'TROCA')",
+    "insert into saldocli(codigo,cliente,valor,numerovenda) values(4,15,-12,61)",
+};
+
+void fechavenda()
+{
+    for (const char *sql : vendafechada)
+        ASSERT_TRUE(gravabanco(QString::fromLatin1(sql))) << sql;
+}
+
+bool marcavenda(int numero)
+{
+    return gravaemtransacao([&](TransacaoGravacao &t) { return marcavendacancelada(t, numero); });
+}
+
+} // namespace
+
+// A sale cancelled at a till without a back office (whose database is the store's) is undone
+// there by its mark, as the back office's command undoes one: its stock back but for the unit
+// an exchange put back already, the exchange it made undone (sale 40's item whole again, its
+// credit gone), its open instalment no more due, its credit rows gone (the 5,00 it spent back
+// to the customer, the exchange's 9,00 taken away), the cashback platform's reversal queued.
+// What cannot be undone is told before: the 10,00 its instalment received, and the 12,00 of the
+// credit it gave that the customer spent. A second mark moves nothing. On a till with a back office the mark alone: the command undoes
+// the rest there, once.
+TEST_F(Cancelamento, AtATillStandingAloneTheMarkUndoesWhatTheSaleMovedThereOnce)
+{
+    fechavenda();
+    const auto estado = [] {
+        return valor("select list(codigo||':'||estoque, ' ') from (select codigo,cast(estoque as "
+                     "integer) as estoque from estoque where codloja=1 and codigo in "
+                     "(10,11,12,120,14,15) order by codigo)") +
+               " | " +
+               valor("select list(codigo||':'||coalesce(situacao,''), ' ') from (select * from "
+                     "receber order by codigo)") +
+               " | " +
+               valor("select list(codigo||':'||cast(valor as integer), ' ') from (select * from "
+                     "saldocli order by codigo)") +
+               " | " +
+               valor("select cast(quantidadetroca as integer) from saidas where numero=40");
+    };
+    const std::string antes = estado();
+    ASSERT_EQ(antes, "10:100 11:100 12:100 14:100 15:100 120:100 | 5:EM ABERTO 6: | 1:15 2:-5 "
+                     "3:9 4:-12 | 1");
+
+    // with a back office: the mark alone, nothing to tell
+    geral->semtrafego = false;
+    EXPECT_TRUE(restoscancelamento(50).isEmpty());
+    const auto estornos = [] {
+        return valor("select list(operacao||':'||coalesce(idpessoa,0)||':'||coalesce(ncupom,''), "
+                     "'|') from (select * from pendplat where nvenda=50 order by operacao)");
+    };
+    ASSERT_TRUE(marcavenda(50));
+    EXPECT_EQ(estado(), antes);
+    EXPECT_EQ(estornos(), "");
+    EXPECT_EQ(valor("select status from fec_saidas where numero=50"), "EC");
+    ASSERT_TRUE(gravabanco(QStringLiteral("update fec_saidas set status=null where numero=50")));
+
+    geral->semtrafego = true;
+    EXPECT_EQ(restoscancelamento(50),
+              (QStringList{"10,00 já recebidos das suas parcelas",
+                           "12,00 do crédito que ela deu ao cliente e que ele já usou"}));
+    roteiro.responde(false);
+    EXPECT_FALSE(confirmarestoscancelamento(50));
+    EXPECT_EQ(roteiro.textos().back().toStdString(),
+              "O cancelamento da venda 50 não desfaz 10,00 já recebidos das suas parcelas nem "
+              "12,00 do crédito que ela deu ao cliente e que ele já usou.\rDeseja cancelar a "
+              "venda assim mesmo? ");
+    ASSERT_TRUE(marcavenda(50));
+    // 10: one of the two sold (the other came back by the exchange) and the exchange item's
+    // one; 11: three boxes of twelve; the variant and its product; the service's component
+    // that moves stock
+    const std::string depois = "10:102 11:136 12:101 14:101 15:100 120:101 | 5:CANCELADA 6: | "
+                               "4:-12 | 0";
+    EXPECT_EQ(estado(), depois);
+    EXPECT_EQ(valor("select list(codigo_produto||':'||cast(quantidade as integer), '|') from "
+                    "(select * from extprod where numerovenda=50 order by codigo)"),
+              "10:1|11:36|120:1|10:1");
+    // the platform undoes the cashback and the coupon the sale posted
+    EXPECT_EQ(estornos(), "extornalancash:777:|extornalancupom:777:CUPOM10");
+    // the sale keeps its rows
+    EXPECT_EQ(linhas("select * from saidas where numero=50"), 5);
+    EXPECT_EQ(linhas("select * from tipovend where numero=50"), 1);
+    geral->semtrafego = true;
+    EXPECT_FALSE(marcavenda(50));
+    EXPECT_EQ(estado(), depois);
+    EXPECT_EQ(estornos(), "extornalancash:777:|extornalancupom:777:CUPOM10");
+    geral->semtrafego = false;
+}
+
 // A sale whose cashback posting still waits for the sender is undone at the platform after
 // it: the reversal follows it in the queue.
 TEST_F(Cancelamento, ASaleWhosePostingWaitsGetsItsReversalQueuedAfterIt)
@@ -454,6 +554,7 @@ TEST_F(Cancelamento, WhatTheCancellationLetsStayIsTold)
 // ---- a till killed while it undoes the sale ----
 
 const char *variavelcorte = "BALCORA_QUEDA_CANCELAVENDA";
+const char *variavelcortemarca = "BALCORA_QUEDA_MARCAVENDA";
 const char *marca = "CORTE-AQUI";
 
 // Every row the cancellation touches, without the values each run draws anew (keys from
@@ -570,6 +671,88 @@ TEST(CancelamentoQueda, AKillAnywhereLeavesTheSaleAsItWasOrWhollyCancelledWithIt
         ASSERT_TRUE(cancelavenda(QStringLiteral("50"), {}));
         EXPECT_EQ(diferencas(depois, foto()), "");
         EXPECT_LE(linhas("select * from auditoria"), 1);
+        delete geral;
+        geral = nullptr;
+    }
+}
+
+// The child: the mark of sale 50 (vendafechada) at a till standing alone, killed at
+// occurrence `vez` of a statement beginning with the text given ("text|vez").
+TEST(CancelamentoQueda, FilhoMarca)
+{
+    const QString corte = cortedopai(variavelcortemarca);
+    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash test";
+    MensageiroRoteiro roteiro;
+    entra();
+    geral->semtrafego = true;
+    paranocorte(corte, marca);
+    (void)marcavenda(50);
+    esperanamarca(marca);
+}
+
+// Killed at each statement of the mark that undoes sale 50 at a till standing alone (the mark,
+// the exchange it made, the stock, its movements and the marketplace's queue, the instalments,
+// the credit, the cashback platform's reversal), the till comes back with the sale as it was;
+// marked again, every table ends as the uninterrupted run's, everything undone once.
+TEST(CancelamentoQueda, AKillWhileATillStandingAloneUndoesTheSaleLeavesItAsItWasOrUndoneOnce)
+{
+    const auto prepara = [] {
+        ASSERT_TRUE(
+            rodaarquivosql(caminhosteste::fonte(QStringLiteral("saledialogs/tests/fixtures")) +
+                           "/cancelamento.sql")
+                .isEmpty());
+        for (const char *sql : vendafechada)
+            ASSERT_TRUE(gravabanco(QString::fromLatin1(sql))) << sql;
+    };
+    QStringList antes, depois;
+    {
+        InstalacaoTeste inst;
+        prepara();
+        entra();
+        geral->semtrafego = true;
+        antes = foto();
+        ASSERT_TRUE(marcavenda(50));
+        depois = foto();
+        delete geral;
+        geral = nullptr;
+    }
+    ASSERT_NE(diferencas(antes, depois), "");
+    struct Corte
+    {
+        const char *padrao;
+        int vez;
+    };
+    const Corte cortes[] = {
+        {"update fec_saidas", 1},
+        {"update saidas set quantidadetroca", 1},
+        {"delete from saldocli where numerovenda=40", 1},
+        {"update estoque", 1},
+        {"insert into extprod", 2},
+        {"update estoque", 5},
+        {"insert into estoque_sync", 2},
+        {"update receber", 1},
+        {"insert into pendplat", 2},
+        {"delete from saldocli where numerovenda=50", 1},
+    };
+    for (const Corte &c : cortes) {
+        SCOPED_TRACE(std::string(c.padrao) + " " + std::to_string(c.vez));
+        InstalacaoTeste inst;
+        prepara();
+        delete geral;
+        geral = nullptr;
+        const ProcessoFilho filho = matanamarca(
+            variavelcortemarca, QString::fromLatin1(c.padrao) + "|" + QString::number(c.vez),
+            QStringLiteral("CancelamentoQueda.FilhoMarca"), marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        EXPECT_TRUE(filho.morto());
+
+        entra();
+        geral->semtrafego = true;
+        EXPECT_EQ(diferencas(antes, foto()), "");
+        ASSERT_TRUE(marcavenda(50));
+        EXPECT_EQ(diferencas(depois, foto()), "");
+        EXPECT_FALSE(marcavenda(50));
+        EXPECT_EQ(diferencas(depois, foto()), "");
         delete geral;
         geral = nullptr;
     }

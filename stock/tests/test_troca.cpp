@@ -5,6 +5,7 @@
 #include "core/clientesoffline.h"
 #include "core/erros.h"
 #include "core/filas.h"
+#include "core/modal.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
 #include "core/uconsulta.h"
@@ -14,11 +15,13 @@
 #include "testsupport/leituraquefalha.h"
 #include "testsupport/processofilho.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <optional>
 
 using namespace apoioestoque;
@@ -400,6 +403,176 @@ TEST(Troca, UnitsGivenBackAtAnotherTillWhileTheFormWasOpenAreNotCreditedAgain)
         EXPECT_EQ(linhas(c, "select estoque from estoque where codigo=1 and codloja=1"),
                   QStringList{"13"});
     }
+}
+
+// A sale cancelled at the till (marked "EC"), or whose note was cancelled, gave its goods back
+// with its cancellation: found, it shows no items, and the operator reads why. One cancelled
+// while the form held its items is refused at the press, with nothing written, and its items
+// go. On the main database and on a server file.
+TEST(Troca, ACancelledSalesGoodsDoNotComeBackAgainAndTheOperatorIsToldWhy)
+{
+    const char *const cancelamentos[] = {
+        "update fec_saidas set status='EC' where numero=100",
+        "update fec_nota set situacaonfe='NFe Cancelada' where numero=100",
+        "update fec_nota set situacao='CANCELADA' where numero=100",
+    };
+    for (bool servidor : {false, true})
+        for (const char *cancela : cancelamentos) {
+            SCOPED_TRACE(std::string(servidor ? "server file, " : "main database, ") + cancela);
+            InstalacaoTeste inst;
+            preparatroca(inst, servidor);
+            Inicio inicio;
+            TConexao &c = servidor ? geral->pdv : geral->conexao;
+            const auto cancelavenda = [&] {
+                ASSERT_TRUE(servidor ? gravaservidor(QString::fromLatin1(cancela))
+                                     : gravabanco(QString::fromLatin1(cancela)));
+            };
+            MensageiroRoteiro msg;
+            // cancelled while the form held its items, 2 of A typed
+            auto f = formnavenda(QStringLiteral("2"));
+            ASSERT_EQ(f->grade1->rowCount(), 2);
+            cancelavenda();
+            const QStringList antes = fototroca(c);
+            msg.responde(true);
+            f->bgerarcreditoClick();
+            EXPECT_EQ(textos(msg),
+                      (std::vector<std::string>{
+                          "Deseja realizar a troca do ítem: \r\rPRODUTO A ?",
+                          "A venda 100 foi cancelada: seus ítens não podem ser trocados\rTroca "
+                          "não efetuada"}));
+            EXPECT_EQ(diferencas(antes, fototroca(c)), "");
+            EXPECT_EQ(f->grade1->rowCount(), 0);
+            EXPECT_EQ(conta(c, "select count(*) from saidas where numero=100 and "
+                               "coalesce(quantidadetroca,0)<>0"),
+                      0);
+
+            // found again: listed, with nothing to give back
+            const size_t vistos = textos(msg).size();
+            auto g = formnavenda(QStringLiteral("2"));
+            EXPECT_EQ(g->grade->rowCount(), 1);
+            EXPECT_EQ(g->grade1->rowCount(), 0);
+            const std::vector<std::string> t = textos(msg);
+            EXPECT_EQ(std::vector<std::string>(t.begin() + qMin(vistos, t.size()), t.end()),
+                      (std::vector<std::string>{
+                          "A venda 100 foi cancelada: seus ítens não podem ser trocados"}));
+        }
+}
+
+// On the server a sale this till cancelled stands whole until the traffic program carries its
+// command: the till's own mark (its copy of the sale, marked "EC") refuses its goods, found
+// and at the press alike.
+TEST(Troca, OnTheServerASaleThisTillCancelledIsRefusedByItsOwnMark)
+{
+    InstalacaoTeste inst;
+    preparatroca(inst, true);
+    Inicio inicio;
+    MensageiroRoteiro msg;
+    auto f = formnavenda(QStringLiteral("2"));
+    ASSERT_EQ(f->grade1->rowCount(), 2);
+    ASSERT_TRUE(gravabanco(QStringLiteral(
+        "insert into fec_saidas(numero,numeroservidor,totalpagar,status) values(700,100,35,'EC')")));
+    const QStringList antes = fototroca(geral->pdv);
+    msg.responde(true);
+    f->bgerarcreditoClick();
+    EXPECT_EQ(textos(msg).back(),
+              "A venda 100 foi cancelada: seus ítens não podem ser trocados\rTroca não efetuada");
+    EXPECT_EQ(diferencas(antes, fototroca(geral->pdv)), "");
+    EXPECT_EQ(f->grade1->rowCount(), 0);
+    auto g = formnavenda(QStringLiteral("2"));
+    EXPECT_EQ(g->grade1->rowCount(), 0);
+    EXPECT_EQ(textos(msg).back(), "A venda 100 foi cancelada: seus ítens não podem ser trocados");
+}
+
+// The sales found show their note's environment beside its number, homologation and
+// production numbering apart; a sale whose recording never finished (what a stop left, which
+// the next opening of the sale screen removes) and a note without its sale are not offered.
+TEST(Troca, TheSearchShowsEachNotesEnvironmentAndOffersOnlyRecordedSales)
+{
+    InstalacaoTeste inst;
+    preparaloja(inst);
+    for (const char *sql : {
+             "update fec_nota set tipoambiente=2 where numero=100",
+             // recorded: its note numbered in production, its till closed over it
+             "insert into fec_saidas(numero,data,cliente,totalpagar,processouestoque) "
+             "values(101,'2026-12-11',7,10,'SIM')",
+             "insert into fec_nota(numero,nronotafe,data,cliente,nome,totalpagar,tipoambiente) "
+             "values(101,1234,'2026-12-11',7,'CLIENTE D''AVILA',10,1)",
+             // handed to the traffic program, no note
+             "insert into fec_saidas(numero,data,cliente,totalpagar,sinctrafego) "
+             "values(102,'2026-12-11',7,10,'SIM')",
+             "insert into fec_nota(numero,data,cliente,nome,totalpagar) "
+             "values(102,'2026-12-11',7,'CLIENTE D''AVILA',10)",
+             // a recording a stop cut: its rows wait for the next opening to go
+             "insert into fec_saidas(numero,data,cliente,totalpagar) "
+             "values(103,'2026-12-11',7,10)",
+             "insert into fec_nota(numero,data,cliente,nome,totalpagar) "
+             "values(103,'2026-12-11',7,'CLIENTE D''AVILA',10)",
+             // a note whose sale has no header
+             "insert into fec_nota(numero,nronotafe,data,cliente,nome,totalpagar) "
+             "values(104,77,'2026-12-11',7,'CLIENTE D''AVILA',10)",
+         })
+        ASSERT_TRUE(gravabanco(QString::fromLatin1(sql))) << sql;
+    MensageiroRoteiro msg;
+    auto f = formnavenda({});
+    int ambiente = -1;
+    for (int c = 0; c < f->grade->columnCount(); ++c)
+        if (f->grade->horizontalHeaderItem(c)->text() == QLatin1String("Ambiente")) ambiente = c;
+    ASSERT_GE(ambiente, 0);
+    QStringList vistas;
+    for (int l = 0; l < f->grade->rowCount(); ++l)
+        vistas << f->grade->item(l, 0)->text() + " " + f->grade->item(l, 2)->text() + " " +
+                      f->grade->item(l, ambiente)->text();
+    vistas.sort();
+    EXPECT_EQ(vistas, (QStringList{"100 1234 HOMOLOGAÇÃO", "101 1234 PRODUÇÃO", "102  "}));
+    EXPECT_TRUE(textos(msg).empty());
+}
+
+// Every list of the exchange is reached by keys: Alt+V the sales found (an arrow picks
+// another, whose items come), Alt+T their items, F2 the lookup of the credit's customer,
+// wherever the focus is on the tab, an item's cell too.
+TEST(Troca, EveryListOfTheExchangeIsReachedByKeys)
+{
+    InstalacaoTeste inst;
+    preparaloja(inst);
+    for (const char *sql : {
+             "insert into fec_saidas(numero,data,cliente,totalpagar,processouestoque) "
+             "values(101,'2026-12-11',7,5,'SIM')",
+             "insert into fec_nota(numero,nronotafe,data,cliente,nome,totalpagar) "
+             "values(101,77,'2026-12-11',7,'CLIENTE D''AVILA',5)",
+             "insert into saidas(numero,nitem,codigo_produto,codigoprincipal,descricao,"
+             "quantidade,preco_venda,totalitem) values(101,1,'2','2','PRODUTO B',1,5,5)",
+         })
+        ASSERT_TRUE(gravabanco(QString::fromLatin1(sql))) << sql;
+    MensageiroRoteiro msg;
+    std::vector<QString> consultas;
+    definerespostamodal([&consultas](QDialog &d) {
+        consultas.push_back(d.objectName());
+        retornoconsulta = QStringLiteral("123456");
+        return 1;
+    });
+    Tftroca f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.listadecampos->setCurrentText(QStringLiteral("cod.cliente"));
+    f.campo->setText(QStringLiteral("7"));
+    f.pesquisa();
+    ASSERT_EQ(f.grade->rowCount(), 2);
+    QTest::keyClick(&f, Qt::Key_V, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), f.grade);
+    const int primeira = f.grade1->rowCount();
+    QTest::keyClick(f.grade, Qt::Key_Down);
+    EXPECT_EQ(f.grade->currentRow(), 1);
+    EXPECT_NE(f.grade1->rowCount(), primeira);
+    QTest::keyClick(&f, Qt::Key_T, Qt::AltModifier);
+    QWidget *foco = QApplication::focusWidget();
+    ASSERT_NE(foco, nullptr);
+    EXPECT_TRUE(foco == f.grade1 || f.grade1->isAncestorOf(foco));
+    QTest::keyClick(foco, Qt::Key_F2);
+    definerespostamodal({});
+    EXPECT_EQ(consultas.size(), 1u);
+    EXPECT_EQ(f.tclientecredito->text(), QStringLiteral("123456 - CLIENTE GRANDE"));
+    EXPECT_TRUE(textos(msg).empty());
 }
 
 // The till's cash row refused by the main database: the operator reads why, and the exchange

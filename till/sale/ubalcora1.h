@@ -303,6 +303,10 @@ public:
     // asked in the volume box; or the screen locks on a code that names nothing.
     void TCODIGOExit();
     void tcodigoChange();
+    // A code the serial reader read: one item at its own price. Read while an item is being
+    // entered (its server stock check, its dialogs), it waits for that item to end; read where
+    // the code field takes no code (the payment, a window over the screen, the weight or price
+    // still asked, the lock, a pre-sale being loaded), it is refused and the operator told.
     void leitorserialLeCodigo();
     // The volume box's exit: the quantity of the next item, or the price or weight the kept
     // code waited for, after which the code entry runs again.
@@ -654,12 +658,15 @@ public:
     // The options of the recorded sale picked with Ctrl P, and what each does
     // (vendasanteriores.cpp): refused while a sale is open on the till.
     void opcoesvenda(int numero);
-    // Option 5: the seller's right, the note cancelled at the authority when it was accepted,
-    // the sale marked "EC", its audit line and, unless the emission form queued it with the
-    // note's cancellation (`cancelada`: one a stop kept from marking the sale), the command
-    // that has the back office undo it. False when the sale was not marked.
+    // Option 5: the seller's right, what the cancellation cannot undo told (and decided), the
+    // note cancelled at the authority when it was accepted or may be (`incerta`: sent, its
+    // answer lost: the authority is asked first, and nothing is cancelled while it cannot
+    // say), the sale marked "EC", its audit line and, unless the emission form queued it with
+    // the note's cancellation (`cancelada`: one a stop kept from marking the sale), the
+    // command that has the back office undo it. False when the sale was not marked.
     bool cancelavendaanterior(int numero,
                               bool aceita,
+                              bool incerta,
                               bool cancelada,
                               Money total,
                               const QDate &data,
@@ -712,6 +719,13 @@ private:
 
     // Item entry steps.
     void lecodigo();
+    // An item's entry is running (TCODIGOExit, also when a wait of it runs the events).
+    int m_entrandoitem = 0;
+    // The reader's codes that wait for the item being entered, in the order read.
+    QStringList m_lidos;
+    // Why the code field takes no code now; empty when it does.
+    QString semcodigo() const;
+    void proximolido();
     enum class Resolucao { Achou, NaoAchou, Encerrada };
     bool identificavendedor(const QString &codigo);
     Resolucao resolvecodigo(QString &codigo);
@@ -729,6 +743,8 @@ private:
     void travatela(const QString &aviso);
     // Opens the volume box for a price or weight: the message, the box's caption, decimals.
     void abrepreco(const QString &aviso, const QString &legenda, int decimais);
+    // The weight box of a product sold by the kilo starts as "0,", for the grams.
+    void zeropeso();
     bool promocaoativa() const;
     // The code field's Enter, queued: it reaches the field after the handler that asked for it
     // returned, as a key the operator pressed would.

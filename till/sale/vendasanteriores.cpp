@@ -53,6 +53,8 @@ struct NotaVenda
 {
     bool aceita = false;
     bool cancelada = false;
+    // sent and its answer lost (NFC-e): the authority may hold it authorised
+    bool incerta = false;
     Money total;
     QDate data;
     QString emissao;
@@ -63,12 +65,15 @@ NotaVenda lenota(int numero)
     NotaVenda n;
     n.data = QDate::currentDate();
     Dataset d(&geral->conexao);
-    d.open("select situacaonfe,nronotafe,data,totalpagar,tipoemissao from fec_nota where numero=" +
+    d.open("select situacaonfe,nronotafe,data,totalpagar,tipoemissao,"
+           "coalesce(contadordeconsultas,0) as contadordeconsultas from fec_nota where numero=" +
            QString::number(numero));
     if (d.isEmpty()) return n;
     const QString situacao = d.fieldByName("situacaonfe").asString().toUpper();
     n.aceita = situacao == QLatin1String("NFE ACEITA");
     n.cancelada = situacao == QLatin1String("NFE CANCELADA");
+    n.incerta = !modosat() && situacao.trimmed() == QLatin1String("NFE GERADA") &&
+                d.fieldByName("contadordeconsultas").asInteger() > 0;
     n.total = d.fieldByName("totalpagar").asMoney();
     n.data = d.fieldByName("data").asDate();
     n.emissao = d.fieldByName("tipoemissao").asString();
@@ -84,9 +89,15 @@ QString statusvenda(int numero)
     return d.isEmpty() ? QString() : d.fieldByName("status").asString().trimmed().toUpper();
 }
 
-// The emission form of the till's edition for the sale, in the mode given, shown modally:
-// whether it cancelled the sale's note.
-bool emissao(int numero, void (*modo)(FormularioEmissao &))
+// What the emission form left in its cancelling mode (FormularioEmissao).
+struct Cancelamento
+{
+    bool cancelou = false;          // the note cancelled and recorded so
+    bool semnotaautorizada = false; // the authority holds no authorised note of the sale
+};
+
+// The emission form of the till's edition for the sale, in the mode given, shown modally.
+Cancelamento emissao(int numero, void (*modo)(FormularioEmissao &))
 {
     if (!modosat()) {
         delete fgeranfce;
@@ -95,11 +106,11 @@ bool emissao(int numero, void (*modo)(FormularioEmissao &))
             nfce.numven = numero;
             modo(nfce);
             mostramodal(nfce);
-            return nfce.cancelou;
+            return {nfce.cancelou, nfce.semnotaautorizada};
         } catch (const std::exception &) {
             erro(QStringLiteral("Erro ao exibir o formulário de emissão de NFC-e"));
         }
-        return false;
+        return {};
     }
     delete fpdvsat;
     try {
@@ -107,11 +118,11 @@ bool emissao(int numero, void (*modo)(FormularioEmissao &))
         sat.numven = numero;
         modo(sat);
         mostramodal(sat);
-        return sat.cancelou;
+        return {sat.cancelou, sat.semnotaautorizada};
     } catch (const std::exception &) {
         erro(QStringLiteral("Erro ao exibir o formulário de emissão de CF-e SAT"));
     }
-    return false;
+    return {};
 }
 
 } // namespace
@@ -147,8 +158,10 @@ void Tfbalcora1::opcoesvenda(int numero)
         return;
     }
     NotaVenda nota;
+    QString status;
     try {
         nota = lenota(numero);
+        status = statusvenda(numero);
     } catch (const std::exception &e) {
         erro("Erro ao carregar tela de opções: " + nomeclasse(e) + " Erro: " + textoerro(e));
         movimentacao.clear();
@@ -156,6 +169,9 @@ void Tfbalcora1::opcoesvenda(int numero)
         return;
     }
     movimentacao.clear();
+    // Cancelled at the till, or its note cancelled (a cancellation stopped before the mark):
+    // its goods came back, and no paper of it goes out as a sale's.
+    const bool cancelada = nota.cancelada || status == QLatin1String("EC");
     int escolha = 4;
     try {
         Tfopcao opcao;
@@ -171,7 +187,7 @@ void Tfbalcora1::opcoesvenda(int numero)
         opcao.b1->setEnabled(false);
         opcao.b2->setEnabled(false);
         opcao.b5->setEnabled(false);
-        if (ligadoparam2(QStringLiteral("param167"))) opcao.b5->setEnabled(true);
+        if (ligadoparam2(QStringLiteral("param167")) && !cancelada) opcao.b5->setEnabled(true);
         opcao.bcancela->setEnabled(true);
         if (!nota.aceita && nota.emissao == QLatin1String("CONTIGENCIA"))
             opcao.bcancela->setEnabled(false);
@@ -186,7 +202,7 @@ void Tfbalcora1::opcoesvenda(int numero)
             opcao.b2->setEnabled(true);
             // a note cancelled whose sale is not marked: a cancellation stopped between the
             // two, which the operator finishes here
-            opcao.bcancela->setEnabled(statusvenda(numero) != QLatin1String("EC"));
+            opcao.bcancela->setEnabled(status != QLatin1String("EC"));
         }
         mostramodal(opcao);
         escolha = opcao.topcao;
@@ -200,7 +216,7 @@ void Tfbalcora1::opcoesvenda(int numero)
         mensagemteclado(mensagem->text(), {});
         return;
     }
-    QString status;
+    // read again: the options may have waited long
     try {
         status = statusvenda(numero);
     } catch (const std::exception &e) {
@@ -208,11 +224,13 @@ void Tfbalcora1::opcoesvenda(int numero)
         erro("Erro ao carregar tela de opções: " + nomeclasse(e) + " Erro: " + textoerro(e));
         return;
     }
-    if (escolha == 4) {
-        mensagemteclado(mensagem->text(), {});
+    retornoconsulta.clear();
+    if ((escolha == 3 || escolha == 6) && (cancelada || status == QLatin1String("EC"))) {
+        erro("A venda " + QString::number(numero) + " foi cancelada: " +
+             (escolha == 3 ? QStringLiteral("o comprovante da venda não é impresso")
+                           : QStringLiteral("o cupom de troca não é impresso")));
         return;
     }
-    retornoconsulta.clear();
     switch (escolha) {
     case 1:
         if (status == QLatin1String("EC")) {
@@ -225,8 +243,8 @@ void Tfbalcora1::opcoesvenda(int numero)
         emissao(numero, [](FormularioEmissao &f) { f.somenteimpressao = true; });
         break;
     case 5:
-        if (!cancelavendaanterior(numero, nota.aceita, nota.cancelada, nota.total, nota.data,
-                                  status))
+        if (!cancelavendaanterior(numero, nota.aceita, nota.incerta, nota.cancelada, nota.total,
+                                  nota.data, status))
             return;
         break;
     case 3:
@@ -251,8 +269,13 @@ void Tfbalcora1::opcoesvenda(int numero)
     tcodigo->setFocus();
 }
 
-bool Tfbalcora1::cancelavendaanterior(
-    int numero, bool aceita, bool cancelada, Money total, const QDate &data, const QString &status)
+bool Tfbalcora1::cancelavendaanterior(int numero,
+                                      bool aceita,
+                                      bool incerta,
+                                      bool cancelada,
+                                      Money total,
+                                      const QDate &data,
+                                      const QString &status)
 {
     if (status == QLatin1String("EC")) {
         erro(emprocesso);
@@ -274,15 +297,25 @@ bool Tfbalcora1::cancelavendaanterior(
         focavenda();
         return false;
     }
+    // What the cancellation cannot undo is told before anything is cancelled, the note at the
+    // authority included.
+    if (!confirmarestoscancelamento(numero)) {
+        focavenda();
+        return false;
+    }
     // Cleared first: an earlier cancellation accepted on this screen must not stand for this
     // one.
     cancelouNFCe = false;
-    if (aceita) {
-        cancelouNFCe = emissao(numero, [](FormularioEmissao &f) {
+    // A note the authority may hold (accepted, or sent with its answer lost) is cancelled there
+    // first; one it answers it does not hold authorised has nothing to cancel there.
+    if (aceita || incerta) {
+        const Cancelamento c = emissao(numero, [](FormularioEmissao &f) {
             f.fazercancelamento = true;
             f.bgerar->setText(QStringLiteral("1 - Cancela"));
         });
-        if (!cancelouNFCe) return false;
+        cancelouNFCe = c.cancelou;
+        if (!cancelouNFCe && !c.semnotaautorizada) return false;
+        aceita = cancelouNFCe;
     }
     const QString n = QString::number(numero);
     // A note the emission form cancelled had the back office's command queued with its record,

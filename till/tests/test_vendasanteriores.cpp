@@ -64,6 +64,13 @@ std::string trafego(const QString &sql)
     return d.isEmpty() ? std::string() : d.field(0).asString().toStdString();
 }
 
+// The last text the operator was shown, empty when none was.
+QString ultimo(const apoio::Caixa &caixa)
+{
+    const QStringList t = caixa.textos();
+    return t.isEmpty() ? QString() : t.last();
+}
+
 TEST(VendasAnteriores, WhatEachStateOfTheNoteOffers)
 {
     Loja loja(vendas + ";\nupdate param2 set param167='TRUE'");
@@ -72,14 +79,15 @@ TEST(VendasAnteriores, WhatEachStateOfTheNoteOffers)
     {
         int venda;
         bool b1, b2, cancela;
+        bool b5 = true; // param167: but for a cancelled sale
     };
     const Caso casos[] = {
-        {500, true, false, true},  // rejected: issue again or cancel
-        {501, false, true, true},  // accepted: print or cancel
-        {502, true, false, false}, // in contingency, not accepted: no cancelling
-        {503, false, true, true},  // cancelled, the sale not marked: its cancellation finished
-        {506, false, true, false}, // cancelled and marked: print only
-        {505, true, false, true},  // no note
+        {500, true, false, true},         // rejected: issue again or cancel
+        {501, false, true, true},         // accepted: print or cancel
+        {502, true, false, false},        // in contingency, not accepted: no cancelling
+        {503, false, true, true, false},  // cancelled, the sale not marked: to be finished
+        {506, false, true, false, false}, // cancelled and marked: print only
+        {505, true, false, true},         // no note
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.venda);
@@ -90,7 +98,7 @@ TEST(VendasAnteriores, WhatEachStateOfTheNoteOffers)
         EXPECT_EQ(vistas.b1, c.b1);
         EXPECT_EQ(vistas.b2, c.b2);
         EXPECT_EQ(vistas.cancela, c.cancela);
-        EXPECT_TRUE(vistas.b5); // param167
+        EXPECT_EQ(vistas.b5, c.b5);
         EXPECT_TRUE(tela->movimentacao.isEmpty());
         EXPECT_EQ(s(vistas.textob1), "1) Gerar NFC-e");
     }
@@ -343,6 +351,125 @@ TEST(VendasAnteriores, IssuePrintAndTheExchangeVoucherOpenTheirForms)
     EXPECT_EQ(tela->tnumero, 0);
 }
 
+// Ctrl P's list shows each note's environment: homologation and production number their notes
+// apart, so one number may be two notes.
+TEST(VendasAnteriores, TheListShowsEachNotesEnvironment)
+{
+    Loja loja(vendas + ";\nupdate fec_nota set nronotafe=7;\n"
+                       "update fec_nota set tipoambiente=2 where numero=500;\n"
+                       "update fec_nota set tipoambiente=1 where numero=501");
+    auto tela = abretela();
+    tecla(tela->tcodigo, Qt::Key_P, Qt::ControlModifier);
+    Tfconsulta &c = aberta(fconsulta, *tela);
+    QStringList vistas;
+    Dataset &d = c.client_consulta;
+    for (d.first(); !d.eof(); d.next())
+        if (d.fieldByName("numero").asInteger() <= 502)
+            vistas << d.fieldByName("numero").asString() + " " +
+                          d.fieldByName("nronotafe").asString() + " " +
+                          d.fieldByName("ambiente").asString();
+    c.close();
+    volta(*tela);
+    EXPECT_EQ(vistas, (QStringList{"502 7 ", "501 7 PRODUÇÃO", "500 7 HOMOLOGAÇÃO"}));
+}
+
+// A sale cancelled at the till (506, marked), or whose note was cancelled before its mark
+// (503), is no sale to print as one: neither its receipt (3) nor its exchange voucher (6, offered
+// no more, however reached) goes out, and the operator reads why. Its cancelled note (2) still
+// prints, as its cancellation.
+TEST(VendasAnteriores, ACancelledSaleIsPrintedNeitherAsASaleNorWithAnExchangeVoucher)
+{
+    Loja loja(vendas + ";\nupdate param2 set param167='TRUE'");
+    loja.caixa.inst.escreve("portas.ini", "[PDF]\r\nCupom=c:\\duvela\\troca.pdf\r\n");
+    selecionaimpressora(QStringLiteral("Cupom"));
+    int relatorios = 0;
+    loja.caixa.respostas["Tfexpcampos"] = [&relatorios](QDialog &) {
+        ++relatorios;
+        return 1;
+    };
+    auto tela = abretela();
+    for (const int venda : {503, 506}) {
+        SCOPED_TRACE(venda);
+        const std::string n = std::to_string(venda);
+        escolhe(loja.caixa, Qt::Key_3);
+        escolhevenda(*tela, venda);
+        EXPECT_EQ(s(ultimo(loja.caixa)),
+                  "A venda " + n + " foi cancelada: o comprovante da venda não é impresso");
+        loja.caixa.respostas["Tfopcao"] = [](QDialog &d) {
+            static_cast<Tfopcao &>(d).topcao = 6;
+            return 1;
+        };
+        escolhevenda(*tela, venda);
+        EXPECT_EQ(s(ultimo(loja.caixa)),
+                  "A venda " + n + " foi cancelada: o cupom de troca não é impresso");
+    }
+    EXPECT_EQ(loja.caixa.textos().size(), 4) << s(loja.caixa.textos().join('|'));
+    EXPECT_EQ(relatorios, 0);
+    EXPECT_FALSE(QFileInfo::exists(loja.caixa.inst.arquivo(QStringLiteral("troca.pdf"))));
+}
+
+// Sale 500 on instalments of a customer who spent 5,00 of his credit on it, with its change
+// of 3,60 kept as credit. Cancelled at Ctrl P on a till standing alone, its open instalments
+// are no more due and its credit rows go, with no question; an instalment received already
+// cannot be undone, and the operator reads so before anything is cancelled and decides: "no"
+// cancels nothing. On a till with a back office the sale is only marked: its command undoes
+// the rest there, once.
+TEST(VendasAnteriores, ACancellationAtATillStandingAloneUndoesItsInstalmentsAndCreditOrSaysWhatStays)
+{
+    const QString contas = QStringLiteral(
+        "insert into clientes(codigo,nome) values(15,'MARIA');\n"
+        "update fec_saidas set cliente=15 where numero=500;\n"
+        "insert into receber(codigo,nro_venda,cliente,valor_a_receber,vr_parcela,situacao) "
+        "values(51,500,15,40.40,40.40,'EM ABERTO');\n"
+        "insert into receber(codigo,nro_venda,cliente,valor_a_receber,vr_parcela,situacao) "
+        "values(52,500,15,40.40,40.40,'EM ABERTO');\n"
+        "insert into saldocli(codigo,cliente,valor,numerovenda) values(71,15,20,400);\n"
+        "insert into saldocli(codigo,cliente,valor,numerovenda) values(72,15,-5,500);\n"
+        "insert into saldocli(codigo,cliente,valor,numerovenda) values(73,15,3.60,500)");
+    const auto estado = [] {
+        return valor("select list(codigo||':'||situacao, ' ') from (select * from receber order "
+                     "by codigo)") +
+               " | " +
+               valor("select list(codigo, ' ') from (select * from saldocli order by codigo)") +
+               " | " + valor("select coalesce(status,'') from fec_saidas where numero=500");
+    };
+    const QString fila =
+        QStringLiteral("select count(*) from envrec where comandos like 'cancelamentodevenda%'");
+    for (const bool comservidor : {false, true}) {
+        SCOPED_TRACE(comservidor ? "with a back office" : "standing alone");
+        Loja loja(vendas + ";\n" + contas);
+        InicioTeste inicio;
+        geral->semtrafego = !comservidor;
+        loja.caixa.vendedor(1);
+        auto tela = abretela();
+        escolhe(loja.caixa, Qt::Key_5);
+        escolhevenda(*tela, 500);
+        EXPECT_TRUE(loja.caixa.textos().isEmpty()) << s(loja.caixa.textos().join('|'));
+        EXPECT_EQ(estado(), comservidor ? "51:EM ABERTO 52:EM ABERTO | 71 72 73 | EC"
+                                        : "51:CANCELADA 52:CANCELADA | 71 | EC");
+        EXPECT_EQ(trafego(fila), "1");
+    }
+
+    // one instalment received: told first, and "no" cancels nothing
+    Loja loja(vendas + ";\n" + contas +
+              ";\nupdate receber set situacao='PAGO',vr_pago=40.40 where codigo=51");
+    InicioTeste inicio;
+    geral->semtrafego = true;
+    loja.caixa.vendedor(1);
+    auto tela = abretela();
+    for (const bool sim : {false, true}) {
+        loja.caixa.roteiro.responde(sim);
+        escolhe(loja.caixa, Qt::Key_5);
+        escolhevenda(*tela, 500);
+        EXPECT_EQ(s(ultimo(loja.caixa)),
+                  "O cancelamento da venda 500 não desfaz 40,40 já recebidos das suas "
+                  "parcelas.\rDeseja cancelar a venda assim mesmo? ");
+        EXPECT_EQ(estado(), sim ? "51:PAGO 52:CANCELADA | 71 | EC"
+                                : "51:PAGO 52:EM ABERTO | 71 72 73 | ");
+        EXPECT_EQ(trafego(fila), sim ? "1" : "0");
+    }
+}
+
 TEST(VendasAnteriores, APickWhileASaleIsOpenIsRefusedOnceAndForgotten)
 {
     Loja loja(vendas);
@@ -548,6 +675,82 @@ TEST(VendasAnteriores, ASaleCancelledAtTheTillLeavesTheClosingAndItsGoodsComeBac
             tela.reset();
             delete fconfsat;
         }
+}
+
+// A sale whose note went to the authority and whose answer was lost ("NFe Gerada") is cancelled
+// at Ctrl P only once the authority, asked by the note's key, says what it holds. Its query's
+// connection dropped, nothing is cancelled and the operator reads why; authorised, the note is
+// cancelled there through the NFC-e form, which queues the back office's command; one the
+// authority never received has no note to cancel there, and the sale is cancelled as one never
+// accepted, its command queued by the screen. Each sale is marked once, with one command.
+TEST(VendasAnteriores, ASaleWhoseNoteWasSentWithItsAnswerLostIsCancelledOnlyOnceTheAuthoritySays)
+{
+    for (const bool chegou : {true, false}) {
+        SCOPED_TRACE(chegou ? "authorised, its answer lost" : "never received");
+        apoio::Caixa caixa;
+        caixa.local(QStringLiteral("update vendedor set permitecancelamento='SIM' where "
+                                   "codigo=1"));
+        SefazTeste sefaz;
+        ServidorHttp internet;
+        internet.responde(QStringLiteral("GET"), QStringLiteral("/"), 200, "ok", "text/plain");
+        InicioTeste inicio;
+        login();
+        geral->semtrafego = true;
+        ASSERT_NO_FATAL_FAILURE(preparaemissao(caixa.inst, sefaz, internet));
+        caixa.vendedor(1);
+        respondeemissao(caixa, Via::NFCe);
+        sefaz.proxima(QStringLiteral("autorizacao"),
+                      {chegou ? SefazTeste::Tipo::AutorizaPerde : SefazTeste::Tipo::Derruba});
+        const int venda = vende({"1"}, QStringLiteral("20"));
+        const QString n = QString::number(venda);
+        ASSERT_EQ(valor("select situacaonfe from fec_nota where numero=" + n), "NFe Gerada");
+        const QString fila = "select count(*) from envrec where comandos like "
+                             "'cancelamentodevenda(tnvendaanterior=" +
+                             n + ",%'";
+        auto tela = abretela();
+
+        // the query's connection drops
+        int formularios = 0;
+        caixa.respostas["Tfgeranfce"] = [&formularios](QDialog &d) {
+            ++formularios;
+            auto &f = static_cast<Tfgeranfce &>(d);
+            f.show();
+            f.bgerarClick();
+            f.bsairClick();
+            return 1;
+        };
+        sefaz.proxima(QStringLiteral("consulta"), {SefazTeste::Tipo::Derruba});
+        escolhe(caixa, Qt::Key_5);
+        escolhevenda(*tela, venda);
+        EXPECT_EQ(formularios, 1);
+        EXPECT_TRUE(ultimo(caixa).startsWith(
+            QStringLiteral("Não foi possível saber se a SEFAZ autorizou esta NFC-e")))
+            << s(caixa.textos().join('|'));
+        EXPECT_EQ(valor("select coalesce(status,'') from fec_saidas where numero=" + n), "");
+        EXPECT_EQ(trafego(fila), "0");
+        EXPECT_TRUE(sefaz.eventosrecebidos().empty());
+
+        // the authority answers: the justification and the question only for a note to cancel
+        if (chegou) respondeemissao(caixa, Via::NFCe);
+        escolhe(caixa, Qt::Key_5);
+        escolhevenda(*tela, venda);
+        EXPECT_EQ(valor("select status from fec_saidas where numero=" + n), "EC");
+        EXPECT_EQ(trafego(fila), "1");
+        EXPECT_EQ(sefaz.eventosrecebidos().size(), chegou ? 1u : 0u);
+        EXPECT_EQ(valor("select situacaonfe from fec_nota where numero=" + n),
+                  chegou ? "NFe Cancelada" : "NFe Gerada");
+        if (chegou) {
+            EXPECT_EQ(sefaz.notas()[0].cStat, 101);
+        } else {
+            EXPECT_TRUE(ultimo(caixa).startsWith(
+                QStringLiteral("A SEFAZ não tem esta NFC-e autorizada (217 - ")))
+                << s(caixa.textos().join('|'));
+        }
+        EXPECT_EQ(linhas("select * from auditoria where historico like '%CANCELOU%" + n + " %'"),
+                  chegou ? 2 : 1);
+        EXPECT_EQ(caixa.roteiro.respostasPendentes(), 0);
+        tela.reset();
+    }
 }
 
 // ---- a till killed while it cancels a recorded sale ----

@@ -1,8 +1,16 @@
 // What a stored report computes without its screen: the list entries and the numbers read
 // back from them, the refused words as words of SQL, the statements made ready to run, the
-// inputs statement 1 needs and the save statements.
+// inputs statement 1 needs and the save statements; and the guide's month of sales, run as a
+// report runs it.
 #include "tillfunctions/relatoriosusuario.h"
 
+#include "core/dataset.h"
+#include "core/gravacao.h"
+#include "core/ugeral.h"
+#include "testsupport/caminhosteste.h"
+#include "testsupport/instalacao.h"
+
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace relatoriosusuario;
@@ -187,4 +195,71 @@ TEST(RelatoriosUsuario, LayoutFiles)
     EXPECT_EQ(desenhoaolado("c:\\duvela\\comprovante_pag_pix.fr3"),
               "c:\\duvela\\comprovante_pag_pix.rel");
     EXPECT_EQ(desenhoaolado("/tmp/a.b/c"), "/tmp/a.b/c.rel");
+}
+
+namespace {
+
+// The first statement of an "```sql" block of a document of the repository that holds `trecho`.
+QString consultadodocumento(const QString &documento, const QString &trecho)
+{
+    QFile f(caminhosteste::fonte(documento));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QString texto = QString::fromUtf8(f.readAll());
+    for (qsizetype i = texto.indexOf(QLatin1String("```sql\n")); i >= 0;
+         i = texto.indexOf(QLatin1String("```sql\n"), i + 1)) {
+        const qsizetype inicio = i + 7;
+        const QString bloco = texto.mid(inicio, texto.indexOf(QLatin1String("```"), inicio) - inicio);
+        if (bloco.contains(trecho)) return bloco.trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
+// docs/till.md's month of sales, as function 15 runs it (in lower case), over a day of every
+// kind of sale: it gives the day's two sales that stand, 96,93 with its production note and
+// 100,00 with no note, and leaves out the homologation sale, the one cancelled at the till,
+// the one whose note was cancelled, the one undone and kept, the exchange's document, what a
+// cut recording left, and a sale of the next month.
+TEST(RelatoriosUsuario, TheMonthsSalesOfTheGuideCountTheSalesThatStand)
+{
+    const QString consulta =
+        consultadodocumento(QStringLiteral("docs/till.md"), QStringLiteral("from fec_saidas"));
+    ASSERT_FALSE(consulta.isEmpty());
+    EXPECT_EQ(palavraproibida({consulta}), QString());
+    EXPECT_EQ(geradorproibido({consulta}, {}), QString());
+    InstalacaoTeste inst;
+    for (const char *sql : {
+             "insert into fec_saidas(numero,data,totalpagar,processouestoque) "
+             "values(101,'2026-05-04',96.93,'SIM')",
+             "insert into fec_nota(numero,data,totalpagar,nronotafe,tipoambiente,situacaonfe) "
+             "values(101,'2026-05-04',96.93,1,1,'NFe Aceita')",
+             "insert into fec_saidas(numero,data,totalpagar,sinctrafego) "
+             "values(102,'2026-05-04',100,'SIM')",
+             "insert into fec_saidas(numero,data,totalpagar,processouestoque) "
+             "values(103,'2026-05-04',50,'SIM')",
+             "insert into fec_nota(numero,data,totalpagar,nronotafe,tipoambiente,situacaonfe) "
+             "values(103,'2026-05-04',50,1,2,'NFe Aceita')",
+             "insert into fec_saidas(numero,data,totalpagar,processouestoque,status) "
+             "values(104,'2026-05-04',30,'SIM','EC')",
+             "insert into fec_saidas(numero,data,totalpagar,processouestoque) "
+             "values(105,'2026-05-04',-20,'SIM')",
+             "insert into fec_saidas(numero,data,totalpagar) values(106,'2026-05-04',40)",
+             "insert into fec_saidas(numero,data,totalpagar,processouestoque,flagvenda) "
+             "values(107,'2026-05-04',10,'SIM',1)",
+             "insert into fec_saidas(numero,data,totalpagar,processouestoque) "
+             "values(108,'2026-05-04',5,'SIM')",
+             "insert into fec_nota(numero,data,totalpagar,nronotafe,situacao,situacaonfe) "
+             "values(108,'2026-05-04',5,2,'CANCELADA','NFe Cancelada')",
+             "insert into fec_saidas(numero,data,totalpagar,processouestoque) "
+             "values(109,'2026-06-01',7,'SIM')",
+         })
+        ASSERT_TRUE(gravabanco(QString::fromLatin1(sql))) << sql;
+    Dataset d(&geral->conexao);
+    ASSERT_NO_THROW(d.open(normaliza(consulta)));
+    QStringList dias;
+    for (d.first(); !d.eof(); d.next())
+        dias << d.field(0).asDate().toString(Qt::ISODate) + " " + d.field(1).asString() + " " +
+                    d.field(2).asMoney().format(2, true);
+    EXPECT_EQ(dias, QStringList{"2026-05-04 2 196,93"});
 }
