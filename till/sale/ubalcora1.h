@@ -462,6 +462,9 @@ public:
     // (maquininhasamarcar, pixamarcar); false, told, while any stays: the sale then neither
     // takes a payment nor closes.
     bool tirapagamentosalheios();
+    // The charges the sale holds for their mark's retry (maquininhasamarcar, pixamarcar) marked
+    // for the next start; false, told ("a venda não pode ser " + `acao`), while any stays.
+    bool marcacobrancasretidas(const QString &acao);
     // Whether any of those but the last sale's lines is left.
     bool restampendencias() const
     {
