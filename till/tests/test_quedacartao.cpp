@@ -308,6 +308,15 @@ TEST(QuedaCartao, ATerminalChargeIsUndoneOrLeftToTheOperatorOnceWhereverTheTillD
         {{"charge on the terminal", "", 0, {}, false}, false, Desfecho::Cancela},
         {{"paid, before its line", "insert into formaspdv", 1, {}, false}, true, Desfecho::Estorna},
         {{"sale finished", "delete from pdv", 1, {}, true}, true, Desfecho::Nada},
+        // recorded, the till dead before its emission was over: the sale is finished by the
+        // next start, its charge its payment
+        {{"recorded, before its emission's mark",
+          "update fec_saidas set sinctrafego='SIM' where numero",
+          1,
+          {},
+          true},
+         true,
+         Desfecho::Nada},
         // reversed by the till: the next start finds it so and asks no reversal again
         {{"line refused, reversed, before its row goes",
           "delete from tef where tipodotef='POS CONTROLE' and texto",
