@@ -383,6 +383,7 @@ bool Tfbalcora::verificatefdedicadomarcado(bool *lida)
             }
         } catch (const std::exception &e) {
             erro(textoerro(e));
+            if (lida) *lida = false;
             return false;
         }
         for (int tentativa = 1;; ++tentativa) {
