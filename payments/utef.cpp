@@ -129,6 +129,13 @@ TFtef::~TFtef()
     if (ftef == this) ftef = nullptr;
 }
 
+TFtef *tefoculto(bool impnaofiscal, QWidget *parent)
+{
+    if (!ftef) new TFtef(impnaofiscal, parent);
+    ftef->impnaofiscal = impnaofiscal;
+    return ftef;
+}
+
 void TFtef::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);

@@ -74,3 +74,9 @@ private:
 };
 
 extern TFtef *ftef;
+
+// The hidden form of the sale screen and the start-up (ftef), made at its first use, its
+// receipts sent where this caller prints them: the receipt printer for the sale screen, the
+// fiscal printer for the start-up's checks. The one form serves both, so the destination is
+// the caller's at each use, never whichever made it first.
+TFtef *tefoculto(bool impnaofiscal, QWidget *parent = nullptr);

@@ -430,7 +430,7 @@ void Tfbalcora1::cancelatransacoesdiscado()
             sonumeros(datadmy(sqldiversos.fieldByName(QStringLiteral("data")).asDate()));
         const QString hora = sonumeros(parametro(sqldiversos, QStringLiteral("hora")).trimmed());
         for (;;) {
-            if (!ftef) new TFtef(true);
+            tefoculto(true);
             retomafoco();
             gerenciadordotef = parametro(sqldiversos, QStringLiteral("gerenciadortef")).trimmed();
             if (const int indice = indicegerenciadortef(gerenciadordotef); indice >= 0)

@@ -204,7 +204,7 @@ void Tfbalcora::gerenciadorestef()
 {
     auto espera =
         std::make_unique<JanelaAguarde>(QStringLiteral("Ativando Gerenciador padrão do TEF"));
-    if (!ftef) new TFtef(false, this);
+    tefoculto(false, this);
     trazparafrente(this);
     janelamomentanea();
     const auto ativa = [&](int gerenciador, const QString &legenda, bool cancela) {
@@ -234,7 +234,7 @@ void Tfbalcora::gerenciadorestef()
     // The settings screen stores this one as "True", and only that form selects it.
     if (parametro(geral->clientparam, QStringLiteral("PARAM67")).trimmed() ==
         QLatin1String("True")) {
-        if (!ftef) new TFtef(false, this);
+        tefoculto(false, this);
         pastagerenciador();
         ativa(2, QStringLiteral("Verificando TEF Hipercard"), false);
     }
@@ -294,7 +294,7 @@ void Tfbalcora::verificatefdiscado()
             return;
         }
         for (int tentativa = 1; tentativa <= 2; ++tentativa) {
-            if (!ftef) new TFtef(false, this);
+            tefoculto(false, this);
             trazparafrente(this);
             janelamomentanea();
             avisodialogo("Vou cancelar a transação " + rede + "\r" + "no valor de: " + valor +

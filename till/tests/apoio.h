@@ -11,6 +11,7 @@
 #include "core/ugeral.h"
 #include "core/widgets/speedbutton.h"
 #include "payments/dpos.h"
+#include "payments/utef.h"
 #include "testsupport/caminhosteste.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/perifericostef.h"
@@ -120,6 +121,8 @@ public:
     {
         // while the driver's folder is still this installation's
         soltadriverdedicado();
+        // the hidden card form a sale screen made without a parent goes with its installation
+        delete ftef;
         definerespostamodal({});
         definedesligamento({});
         if (!m_bancoservidor.isEmpty()) {

@@ -888,8 +888,11 @@ TEST(Vendas, ACancelledDialUpCardWhoseRowStaysIsNotCancelledAgain)
     defineaceleracao(10);
     auto f = abre();
     entra(*f);
-    // the cancellation's receipt on the fiscal printer
-    geral->ecf.reset(new ecf::ImpressoraFiscalFalsa);
+    // the cancellation's receipt on the fiscal printer, though a sale screen made the hidden
+    // card form earlier for its receipt printer
+    auto *impressora = new ecf::ImpressoraFiscalFalsa;
+    geral->ecf.reset(impressora);
+    tefoculto(true);
     for (const char *sql :
          {"create exception e_tefuma 'tef fica'", "create generator g_tefuma",
           "create trigger t_tefuma for tef before delete as begin if (gen_id(g_tefuma,1)<=2) "
@@ -911,6 +914,7 @@ TEST(Vendas, ACancelledDialUpCardWhoseRowStaysIsNotCancelledAgain)
                              "apagado: "));
     EXPECT_TRUE(disse) << caixa.textos().join('|').toStdString();
     EXPECT_EQ(linhas("select * from tef where nsu='000123'"), 1);
+    EXPECT_EQ(impressora->relatorios.size(), 1u);
 
     // the till started again: what it knew of the card in memory is gone
     f.reset();
