@@ -22,9 +22,11 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <signal.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -657,7 +659,8 @@ TEST(RegistroEnviadas, KeepsOnlyWhatACopyStillKeptMayBringBack)
 
 // A long register takes seconds to read: the first giving back of a run, on the screen's thread,
 // reads it beside the screen, which keeps painting meanwhile (a register that is a pipe whose
-// writer comes a second and a half later stands for a slow disk).
+// writer comes only once the screen has painted ten frames stands for a slow disk; a screen that
+// stopped painting would see it come only after the writer gave up waiting).
 TEST(RegistroEnviadas, TheScreensThreadKeepsPaintingWhileTheRegisterIsRead)
 {
     InstalacaoTeste inst;
@@ -667,14 +670,24 @@ TEST(RegistroEnviadas, TheScreensThreadKeepsPaintingWhileTheRegisterIsRead)
         "insert into pendplat(id,idpessoa,codplataforma,nvenda,operacao,debcred,vrcompra,"
         "vrabatimento,envia,idunico) values(1,5,3,0,'cashback','DEBITO',100,10,'DEV',"
         "'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa1')")));
-    std::thread escritor([arquivo] {
-        QThread::msleep(1500);
+    std::atomic<int> quadros = 0;
+    std::atomic<bool> pintou = false;
+    std::thread escritor([arquivo, &quadros, &pintou] {
+        // a reader already gone makes the write fail, not the test program end
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        QElapsedTimer espera;
+        espera.start();
+        while (quadros.load() < 10 && espera.elapsed() < comfolga(2000))
+            QThread::msleep(5);
+        pintou = quadros.load() >= 10;
         QFile f(arquivo);
         if (!f.open(QIODevice::WriteOnly)) return;
         f.write("{\"d\":\"" + QDate::currentDate().toString(Qt::ISODate).toUtf8() +
                 "\",\"u\":\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa1\"}\n");
     });
-    int quadros = 0;
     QTimer tela;
     QObject::connect(&tela, &QTimer::timeout, [&quadros] { ++quadros; });
     tela.start(20);
@@ -682,7 +695,7 @@ TEST(RegistroEnviadas, TheScreensThreadKeepsPaintingWhileTheRegisterIsRead)
     tela.stop();
     escritor.join();
     EXPECT_TRUE(conferida);
-    EXPECT_GT(quadros, 10);
+    EXPECT_TRUE(pintou.load());
     // what the register names left the queue, unasked
     EXPECT_EQ(valor(QStringLiteral("select count(*) from pendplat")), QStringLiteral("0"));
 }
