@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -70,7 +71,34 @@ public:
             qApp->installNativeEventFilter(this);
             connect(qApp, &QGuiApplication::focusWindowChanged, this,
                     [this] { QTimer::singleShot(0, this, &Vigia::libera); });
+            escutaraiz();
         }
+    }
+
+    // Between two windows (one gone, the next not mapped yet) no window of the till has the
+    // focus, and the X server gives the keys to the window under the pointer: with the mouse
+    // resting where no window of the till is, to the root window, where nobody listens, and
+    // the server throws them away (a scanner's code then arrives with holes). Listening on the
+    // root as well, the watch gets them, holds them, and sends them on to the next window that
+    // takes the focus.
+    static void escutaraiz()
+    {
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+        if (!c) return;
+        for (auto tela = xcb_setup_roots_iterator(xcb_get_setup(c)); tela.rem;
+             xcb_screen_next(&tela)) {
+            const xcb_window_t raiz = tela.data->root;
+            // The mask is the program's own on that window: what the toolkit asked for stays.
+            xcb_get_window_attributes_reply_t *atributos =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, raiz), nullptr);
+            if (!atributos) continue;
+            const uint32_t mascara =
+                atributos->your_event_mask | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+            free(atributos);
+            xcb_change_window_attributes(c, raiz, XCB_CW_EVENT_MASK, &mascara);
+        }
+        xcb_flush(c);
     }
 
     bool retida(const QWidget *janela) const
@@ -101,8 +129,12 @@ public:
     bool eventFilter(QObject *o, QEvent *e) override
     {
         const QEvent::Type tipo = e->type();
-        if ((tipo == QEvent::KeyPress || tipo == QEvent::KeyRelease) && e->spontaneous())
-            entregue();
+        if (tipo == QEvent::KeyPress || tipo == QEvent::KeyRelease) {
+            if (e->spontaneous())
+                entregue();
+            else
+                adiantada = false;
+        }
         QWidget *janela = janelade(o);
         if ((tipo == QEvent::KeyPress || tipo == QEvent::KeyRelease) && janela) {
             const auto *k = static_cast<QKeyEvent *>(e);
@@ -151,13 +183,20 @@ public:
     }
 
     // Where the keys go now: the window with the focus or, while none has it (no window
-    // manager gave it), the window the key was typed in, as the X server chose it.
+    // manager gave it), the window the key was typed in, as the X server chose it; a key it
+    // gave the root (the pointer on no window of the till) goes to the till's window on show.
     static QWindow *alvo(xcb_window_t origem)
     {
         if (QWindow *w = QGuiApplication::focusWindow()) return w;
         if (QWidget *m = QApplication::activeModalWidget()) return m->windowHandle();
         for (QWindow *w : QGuiApplication::allWindows())
             if (xcb_window_t(w->winId()) == origem) return w;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            const Qt::WindowType tipo = w->windowType();
+            if (w->isVisible() && (tipo == Qt::Window || tipo == Qt::Dialog) &&
+                !w->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
+                return w->windowHandle();
+        }
         return nullptr;
     }
 
@@ -173,17 +212,22 @@ public:
         const bool nosso = (ev->response_type & 0x80) && m_emvoo > 0;
         if (nosso) m_emvoo = 0;
         QWindow *destino = alvo(reinterpret_cast<xcb_key_press_event_t *>(ev)->event);
-        if ((nosso || m_fila.empty()) && m_emvoo == 0 && !m_passou && entregavel(destino) &&
-            qtentrega(destino, reinterpret_cast<xcb_key_press_event_t *>(ev)->event)) {
+        const bool pronta =
+            entregavel(destino) &&
+            qtentrega(destino, reinterpret_cast<xcb_key_press_event_t *>(ev)->event);
+        if ((nosso || m_fila.empty()) && m_emvoo == 0 && !m_passou && pronta) {
             m_passou = true;
+            m_passouadiantada = nosso && m_emvooadiantada;
             m_passouem.start();
             if (!m_fila.empty()) agenda();
             return false;
         }
+        // A key typed while its window could not take it was typed ahead; one that only waits
+        // its turn behind others was typed at the window.
         if (nosso)
-            m_fila.push_front(copia);
+            m_fila.push_front({copia, m_emvooadiantada});
         else
-            m_fila.push_back(copia);
+            m_fila.push_back({copia, !pronta});
         agenda();
         return true;
     }
@@ -194,6 +238,7 @@ public:
     {
         if (!m_passou) return;
         m_passou = false;
+        adiantada = m_passouadiantada;
         if (!m_fila.empty()) QTimer::singleShot(0, this, &Vigia::libera);
     }
 
@@ -219,7 +264,7 @@ public:
         // With no window focused (no window manager, or the focus went back to the root when
         // a window closed), the X server gives the keys to the window under the pointer: the
         // key that waits goes there too, or it would wait for a focus that may never come.
-        EventoX ev = m_fila.front();
+        EventoX ev = m_fila.front().evento;
         auto *k = reinterpret_cast<xcb_key_press_event_t *>(ev.data());
         QWindow *w = alvo(k->event);
         if (!entregavel(w)) return;
@@ -230,6 +275,7 @@ public:
         }
         xcb_connection_t *c = x11->connection();
         const auto janela = xcb_window_t(w->winId());
+        m_emvooadiantada = m_fila.front().adiantada;
         m_fila.pop_front();
         k->response_type &= 0x7f;
         k->event = janela;
@@ -240,10 +286,20 @@ public:
         m_enviadas.start();
     }
 
+    // The key being handled was typed ahead (see teclaadiantada).
+    bool adiantada = false;
+
 private:
-    std::deque<EventoX> m_fila;
+    struct Retida
+    {
+        EventoX evento;
+        bool adiantada;
+    };
+    std::deque<Retida> m_fila;
     int m_emvoo = 0;
+    bool m_emvooadiantada = false;
     bool m_passou = false;
+    bool m_passouadiantada = false;
     QElapsedTimer m_passouem;
     QElapsedTimer m_enviadas;
     QTimer m_tenta;
@@ -288,6 +344,12 @@ void soltasnoformulario(QWidget &form)
 {
     vigia();
     form.setProperty(soltas, true);
+}
+
+bool teclaadiantada()
+{
+    Vigia *v = vigia();
+    return v && v->adiantada;
 }
 
 bool janelasbloqueadas()

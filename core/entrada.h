@@ -13,8 +13,10 @@
 // operator no longer sees: while the window with the keyboard focus is blocked (by
 // bloqueiaentrada, by a window that keeps its keys for the next one, or by a modal window that
 // has not taken the focus yet), the keys wait, in order, and go to the next window that takes
-// the focus. And a key goes up where it went down: a key that closed one window (or opened
-// it) never acts, on its release, on the window that comes next.
+// the focus (also the keys the X server gives the root window while no window of the program
+// has the focus and the pointer rests on none of them). And a key goes up where it went down:
+// a key that closed one window (or opened it) never acts, on its release, on the window that
+// comes next.
 
 // Starts the watch; the program calls it once at start, the routines below call it as well.
 void vigiaentrada();
@@ -23,6 +25,10 @@ void vigiaentrada();
 // wait for the next window, their clicks go nowhere. Windows shown later are not blocked.
 void bloqueiajanelas(bool bloqueia);
 bool janelasbloqueadas();
+
+// Whether the key the program is handling now was typed before the window it reaches could
+// take it (held for that window by the watch) rather than typed at that window.
+bool teclaadiantada();
 
 // Qt's line edits keep every key release to themselves, so a form that acts when a key comes
 // up (Esc leaves it) never sees one typed in a field. On the form named here a key coming up

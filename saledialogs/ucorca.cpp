@@ -121,6 +121,13 @@ void Tfcorca::btconfirmaClick()
         bool &f;
         ~Fim() { f = false; }
     } fim{m_carregando};
+    // Digits the number had no room for make no number anybody typed: a code scanned into it.
+    if (tnumero->transbordou()) {
+        recusa(QStringLiteral("Número não aceito: chegaram mais dígitos do que o campo comporta "
+                              "(um código de barras lido nele?). Digite o número novamente"),
+               false);
+        return;
+    }
     const qint64 numero = tnumero->value().raw() / 10000;
     if (numero <= 0) {
         tnumero->setFocus();

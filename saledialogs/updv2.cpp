@@ -2,6 +2,7 @@
 
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
+#include "core/entrada.h"
 #include "core/layout.h"
 #include "core/mensagens.h"
 #include "core/parametros.h"
@@ -23,6 +24,11 @@ namespace {
 
 // The next sale screen takes its first code from here.
 const QString arquivocodigo = QStringLiteral("\\duvela\\pdv2.tmp");
+
+// The longest pause between two keys of one code from a scanner, in milliseconds.
+constexpr quint32 pausaleitor = 300;
+// Keys that reach the screen this soon after it takes the keys were typed as it came up.
+constexpr qint64 chegadams = 500;
 
 } // namespace
 
@@ -96,13 +102,28 @@ bool Tfpdv2::event(QEvent *e)
     // The screen keeps the keys but stays out of sight, so that the operator and the
     // customer still see the total paid and the change on the sale screen. (A hidden
     // window would end the modal wait, so it turns transparent instead.)
-    if (e->type() == QEvent::WindowActivate) setWindowOpacity(0.0);
+    if (e->type() == QEvent::WindowActivate) {
+        setWindowOpacity(0.0);
+        ativada.start();
+    }
     return QDialog::event(e);
 }
 
 void Tfpdv2::desce(const QKeyEvent &e)
 {
-    if (!e.isAutoRepeat()) descidas.insert(e.key());
+    if (e.isAutoRepeat()) return;
+    descidas.insert(e.key());
+    // A scanner's keys come a few milliseconds apart; a pause ends what it sent. Keys typed
+    // ahead that no Enter followed before the pause were meant for the form the sale left.
+    const auto tempo = quint32(e.timestamp());
+    if (adiantado && tempo - ultimatecla > pausaleitor) {
+        tcodigo->clear();
+        adiantado = false;
+    }
+    ultimatecla = tempo;
+    const bool texto = !e.text().isEmpty() && e.text()[0].isPrint();
+    if (texto && (teclaadiantada() || !ativada.isValid() || ativada.elapsed() < chegadams))
+        adiantado = true;
 }
 
 bool Tfpdv2::sobe(const QKeyEvent &e)

@@ -3,6 +3,7 @@
 #include "core/money.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <functional>
 #include <set>
 
@@ -26,7 +27,10 @@ class TSpeedButton;
 // closes; Esc, F9, F10 as above. Only a key that went down on this screen acts: the one that
 // finished the sale (the payment's Enter, the emission form's "4" or Esc) comes up here when
 // the operator's finger leaves it, and is dropped; so a code typed or scanned here always
-// starts the next sale.
+// starts the next sale. What reaches the code field typed ahead, or as the screen comes up, is
+// a code only when its Enter follows at once, as a scanner's does: a key of the note's form
+// pressed twice ("4") is dropped at the next key that comes after a pause, and the next sale
+// starts only with what is typed or scanned for it.
 class Tfpdv2 : public QDialog
 {
     Q_OBJECT
@@ -74,6 +78,10 @@ private:
 
     // The keys that went down on this screen and have not come up yet.
     std::set<int> descidas;
+    // The code field holds keys typed ahead; when the last key went down (the keys' clock).
+    bool adiantado = false;
+    quint32 ultimatecla = 0;
+    QElapsedTimer ativada;
 };
 
 // The idle screen while one is open, else null.

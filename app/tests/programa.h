@@ -76,6 +76,9 @@ public:
     // No window keeps the focus; the pointer rests on the window named, at its centre or at
     // the point `onde` of it.
     void semfoco(const QString &janela, QPoint onde = {});
+    // The mouse rests at that point of the screen (where the cashier left it); the keyboard's
+    // focus stays where it is.
+    void aponta(QPoint onde) { m_x.aponta(onde.x(), onde.y()); }
     // The screen written to a PNG file.
     bool captura(const QString &png) { return m_x.captura(png); }
 

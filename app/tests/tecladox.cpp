@@ -54,6 +54,14 @@ void TecladoX::clica(int x, int y)
     XFlush(d);
 }
 
+void TecladoX::aponta(int x, int y)
+{
+    auto *d = static_cast<Display *>(m_display);
+    if (!d) return;
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    XSync(d, False);
+}
+
 void TecladoX::semfoco(int x, int y)
 {
     auto *d = static_cast<Display *>(m_display);

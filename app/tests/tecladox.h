@@ -20,6 +20,8 @@ public:
     // focused window has gone: the X server gives the keys to the window under the pointer,
     // which moves to x, y of the screen.
     void semfoco(int x, int y);
+    // The pointer moved to x, y of the screen, the keyboard's focus left as it is.
+    void aponta(int x, int y);
     // The left button clicked at x, y of the screen.
     void clica(int x, int y);
     // The whole screen as the display shows it, written to a PNG file.

@@ -163,3 +163,34 @@ TEST(Programa, AnEmissionKilledAfterTheAuthorityAcceptedIsFinishedWithThatNoteAt
     // each sale's two items once
     EXPECT_EQ(banco.valor("select count(*) from saidas"), "4");
 }
+
+// The authority takes the note for later processing and answers it a few seconds on: the
+// operator's "4", typed while the form is sending it, is kept and leaves the form once the
+// note is authorised; the idle screen comes without another key.
+TEST(Programa, AFourTypedWhileTheNoteIsSentLeavesTheFormOnceItIsAuthorised)
+{
+    if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
+    Emissao e;
+    ASSERT_NO_FATAL_FAILURE(e.prepara());
+    SefazTeste::Comportamento lote;
+    lote.tipo = SefazTeste::Tipo::Assincrono;
+    lote.processamentos = 2;
+    e.sefaz.proxima(QStringLiteral("autorizacao"), lote);
+    {
+        Programa p(e.inst.pasta(), e.x.display());
+        ASSERT_TRUE(p.iniciou());
+        ASSERT_NO_FATAL_FAILURE(entra(p));
+        ASSERT_NO_FATAL_FAILURE(abrevenda(p));
+        ASSERT_NO_FATAL_FAILURE(vendeduasitens(p));
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("Transmitindo"); },
+                             "the note being sent"));
+        p.digita("4");
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.modal() == "fpdv2"; },
+                             "the idle screen, once the note is authorised"));
+        p.processo().terminate();
+        ASSERT_TRUE(p.processo().waitForFinished(15000));
+    }
+    BancoPrincipal banco(e.inst);
+    EXPECT_EQ(banco.valor("select situacaonfe||' '||nronotafe from fec_nota"), "NFe Aceita 1");
+    EXPECT_EQ(banco.valor("select fechoupdv||' '||numerovenda from flags"), "SIM 0");
+}

@@ -176,6 +176,42 @@ TEST(TEvNumEdit, AnAmountAsLongAsItsFieldKeepsEveryDigitWhenItsDotsAreAdded)
     EXPECT_TRUE(roteiro.textos().empty());
 }
 
+// A scanner's code read into a weight ("0," and three decimals) fills the decimals and the rest
+// of its digits have no room: the field keeps what fits and remembers that more came, until
+// its text changes. A start the program gives it is typed on, not over, when it takes the
+// focus.
+TEST(TEvNumEdit, DigitsWithNoRoomAreRememberedUntilTheTextChanges)
+{
+    MensageiroRoteiro roteiro;
+    Janela<TEvNumEdit> j;
+    j.campo->setDecimais(3);
+    j.campo->continuade(QStringLiteral("0,"));
+    j.entra();
+    digita(j.campo, "5");
+    EXPECT_EQ(j.campo->text(), "0,5");
+    EXPECT_FALSE(j.campo->transbordou());
+    digita(j.campo, "00");
+    EXPECT_FALSE(j.campo->transbordou());
+    digita(j.campo, "7890000010047");
+    EXPECT_EQ(j.campo->text(), "0,500");
+    EXPECT_TRUE(j.campo->transbordou());
+    QTest::keyClick(j.campo, Qt::Key_Backspace);
+    EXPECT_FALSE(j.campo->transbordou());
+    // past the digits before the comma, told as it is typed
+    j.campo->setDecimais(0);
+    j.campo->setValue(Money());
+    j.entra();
+    digita(j.campo, "123456789012");
+    EXPECT_TRUE(j.campo->transbordou());
+    // put in shape as the focus leaves for the message, it still holds a cut figure
+    j.sai();
+    EXPECT_TRUE(j.campo->transbordou());
+    j.campo->setValue(Money(1));
+    EXPECT_FALSE(j.campo->transbordou());
+    ASSERT_EQ(roteiro.textos().size(), 1u);
+    EXPECT_TRUE(roteiro.textos()[0].startsWith("Valor muito grande"));
+}
+
 TEST(TEvDateEdit, DatesAndTheNoDateText)
 {
     Janela<TEvDateEdit> j;

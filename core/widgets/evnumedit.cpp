@@ -80,6 +80,8 @@ TEvNumEdit::TEvNumEdit(QWidget *parent)
     setValidator(validador);
     setText(Money().format(m_decimais));
     connect(this, &QLineEdit::textChanged, this, [this] {
+        m_transbordou = false;
+        m_continua = false;
         // Once the long value is gone, the field bounds what is typed as it was made to.
         if (m_tamanho >= 0 && text().size() <= m_tamanho) {
             setMaxLength(m_tamanho);
@@ -152,7 +154,10 @@ QString TEvNumEdit::valorSql() const
 void TEvNumEdit::formata()
 {
     if (text().isEmpty()) return;
+    // Put in shape, the text is still what was typed, digits left out included.
+    const bool transbordou = m_transbordou;
     setValue(value());
+    m_transbordou = transbordou;
 }
 
 void TEvNumEdit::keyPressEvent(QKeyEvent *e)
@@ -214,7 +219,15 @@ void TEvNumEdit::keyPressEvent(QKeyEvent *e)
         QString semponto = junto;
         semponto.remove('.');
         if (digito && digitosinteiros(semponto) > maximointeiros) {
+            m_transbordou = true;
             recusagrande();
+            return;
+        }
+        // A digit past the decimals or the length is left out, and remembered: a burst of
+        // them is a code read into the field, which the form refuses as a value.
+        if (digito && (validator()->validate(junto, pos) == QValidator::Invalid ||
+                       junto.size() > maxLength())) {
+            m_transbordou = true;
             return;
         }
     }
@@ -231,11 +244,24 @@ void TEvNumEdit::recusa(const QString &texto)
 void TEvNumEdit::focusInEvent(QFocusEvent *e)
 {
     QLineEdit::focusInEvent(e);
+    if (m_continua) {
+        deselect();
+        end(false);
+        return;
+    }
     // A click would drop the selection made now; select once the click is through.
     QTimer::singleShot(0, this, [this] {
-        if (hasFocus()) selectAll();
+        if (hasFocus() && !m_continua) selectAll();
     });
     selectAll();
+}
+
+void TEvNumEdit::continuade(const QString &texto)
+{
+    setText(texto);
+    deselect();
+    end(false);
+    m_continua = true;
 }
 
 void TEvNumEdit::focusOutEvent(QFocusEvent *e)

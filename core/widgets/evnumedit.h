@@ -45,6 +45,16 @@ public:
     // routines clear it.
     void limpa();
 
+    // The field shows `texto` with the caret after it, and what the operator types goes on
+    // from there ("0," for the grams of a weight), also when it takes the focus afterwards:
+    // until the text changes, it is not selected whole.
+    void continuade(const QString &texto);
+
+    // A digit was typed that the field had no room for (past its decimals, its digits before
+    // the comma or its length) since its text last changed: what it shows is not what was
+    // typed, as when a scanner reads a code into it. The form that takes the value asks.
+    bool transbordou() const { return m_transbordou; }
+
     // The value as it goes into SQL text: "0" for zero, else the number with a point
     // ("12.5"), without quotes.
     QString valorSql() const;
@@ -68,6 +78,8 @@ private:
     bool m_milhares = true;
     // The field's own length while a longer value the program put in is shown; -1 otherwise.
     int m_tamanho = -1;
+    bool m_transbordou = false;
+    bool m_continua = false;
 };
 
 // The numeric edit of a form's detail list (bound to a dataset of its own): the registration

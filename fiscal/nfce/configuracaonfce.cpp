@@ -96,6 +96,8 @@ RetornoSefaz perguntasefaz(const ClienteSefaz &cliente,
     espera.texto = texto;
     espera.limitems = limite + 5000;
     espera.janela = janela ? janela : QApplication::activeWindow();
+    // the operator's "4" typed while the note goes acts once the form is free again
+    espera.guardateclas = true;
     if (esperapar(espera, [copia, retorno, chamada](const std::atomic<bool> &) {
             *retorno = chamada(*copia);
         }) != FimEspera::Pronta)

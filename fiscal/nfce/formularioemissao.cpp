@@ -81,7 +81,10 @@ void FormularioEmissao::mostracabecalho(const Dataset *nota)
 void FormularioEmissao::keyPressEvent(QKeyEvent *e)
 {
     // The keys the POS keyboard display offers: a button that is off takes no key.
-    if (ocupado()) return;
+    if (ocupado()) {
+        if (e->key() == Qt::Key_4 || e->key() == Qt::Key_Escape) m_sairdepois = true;
+        return;
+    }
     const auto ligado = [](const TSpeedButton *b) { return b && b->isEnabled(); };
     switch (e->key()) {
     case Qt::Key_1:

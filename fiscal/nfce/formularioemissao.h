@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <utility>
 
 class Dataset;
 class QHBoxLayout;
@@ -52,8 +53,11 @@ protected:
     // there (`nota` may be null: it could not be read), its customer, document, date, total
     // and note number.
     void mostracabecalho(const Dataset *nota);
-    // True while a step runs: a key then starts nothing.
+    // True while a step runs: a key then starts nothing, but 4 or Esc leaves once it ends
+    // (saidapendente).
     virtual bool ocupado() const { return false; }
+    // Called as a step ends: true, once, when the operator asked to leave meanwhile.
+    bool saidapendente() { return std::exchange(m_sairdepois, false); }
     void showEvent(QShowEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     // A form named nome, its title bar saying titulo.
@@ -69,6 +73,7 @@ private:
     bool m_encerrado = false;
     bool m_natela = false;
     bool m_fechado = false;   // closed by its own keys or work (done)
+    bool m_sairdepois = false; // 4 or Esc typed while a step ran
     int m_vendamostrada = -1; // the sale on screen when the form showed
 };
 

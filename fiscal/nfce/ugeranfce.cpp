@@ -282,6 +282,7 @@ void Tfgeranfce::bgerarClick()
         UpdateStatus(textoerro(x), false, false);
     }
     m_ocupado = false;
+    if (saidapendente() && isVisible()) bsairClick();
 }
 
 void Tfgeranfce::bsairClick()

@@ -24,8 +24,9 @@ struct Impostos
 QString juncaoprodutos()
 {
     // Compared as text on both engines: MySQL compares a number with a text column as
-    // numbers, and takes the product "7A" for the item of product 7.
-    if (geral->tipodoservidor == QLatin1String("mysql") || geral->tipobancodedados == 2)
+    // numbers, and takes the product "7A" for the item of product 7. The engine is the main
+    // database's, where the join runs, whatever the back office's server is.
+    if (geral->conexao.ehMySql() || geral->tipobancodedados == 2)
         return QStringLiteral(
             "left join produtos on produtos.codigo=concat(prodnota.codigoprincipal,'') ");
     return QStringLiteral(

@@ -39,11 +39,15 @@ TEST(Textoibpt, EachItemAtItsOwnRatesAndTheStoresSource)
         {7, ""},
         {99, ""},
     };
-    for (const auto &c : casos) {
-        EXPECT_EQ(textoibpt(c.venda), QString::fromUtf8(c.texto)) << c.venda;
-        QString texto = QStringLiteral("anterior");
-        textoibpt(c.venda, texto);
-        EXPECT_EQ(texto, QString::fromUtf8(c.texto)) << c.venda;
+    // the back office's server on MySQL leaves the main database's join as it is
+    for (const char *servidor : {"", "mysql"}) {
+        geral->tipodoservidor = QString::fromLatin1(servidor);
+        for (const auto &c : casos) {
+            EXPECT_EQ(textoibpt(c.venda), QString::fromUtf8(c.texto)) << c.venda << servidor;
+            QString texto = QStringLiteral("anterior");
+            textoibpt(c.venda, texto);
+            EXPECT_EQ(texto, QString::fromUtf8(c.texto)) << c.venda << servidor;
+        }
     }
     EXPECT_TRUE(roteiro.textos().empty());
 }

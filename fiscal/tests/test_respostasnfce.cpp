@@ -571,7 +571,7 @@ public:
 
 } // namespace
 
-TEST(RespostasNFCe, KeysAndTimersWhileTheEmissionRunsStartNothing)
+TEST(RespostasNFCe, KeysAndTimersStartNothingUnderTheEmissionAndAFourLeavesOnceItEnds)
 {
     Emissora loja;
     // no connection: the emission stops at the question of contingency
@@ -588,14 +588,15 @@ TEST(RespostasNFCe, KeysAndTimersWhileTheEmissionRunsStartNothing)
         f.Timer1Timer();
         f.tempocontigenciaTimer();
         QTest::keyClick(&f, Qt::Key_4);
+        EXPECT_TRUE(f.isVisible()); // "4" did not close it under the call
     };
     dedos.responde(false); // no contingency
     f.bgerarClick();
     EXPECT_EQ(dedos.respostasPendentes(), 0);
     EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
     EXPECT_EQ(loja.sefaz.nfesrecebidas().size(), 1u);
-    EXPECT_TRUE(f.isVisible()); // "4" did not close it under the call
-    f.bsairClick();
+    // the "4" typed meanwhile was kept: the form left once the emission ended
+    EXPECT_FALSE(f.isVisible());
 }
 
 // However the emission form switches contingency on, the start-up form's line shows it while

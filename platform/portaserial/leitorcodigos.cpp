@@ -58,11 +58,16 @@ QByteArray LeitorCodigos::terminador() const
 
 void LeitorCodigos::chegou()
 {
-    m_recebido += m_porta->readAll();
-    if (intervalo <= 0)
+    // The port tells nothing more while this runs: what arrives while the owner handles a code
+    // (waiting on something of its own) is read once the handling returns.
+    do {
+        m_recebido += m_porta->readAll();
+        if (intervalo > 0) {
+            if (!m_intervalo.isActive()) m_intervalo.start(intervalo);
+            return;
+        }
         examina();
-    else if (!m_intervalo.isActive())
-        m_intervalo.start(intervalo);
+    } while (m_porta && m_porta->bytesAvailable() > 0);
 }
 
 void LeitorCodigos::examina()

@@ -99,6 +99,27 @@ TEST_F(Corca, APreSaleWithItemsOfThisStoreIsLeftOpenAndTheOthersAreRefused)
     EXPECT_EQ(geral->sqlorcamentopdv.recordCount(), 1);
 }
 
+// A code scanned into the number leaves its last digits out (the field says so as they come):
+// what is left names no pre-sale anybody asked for. It is refused, and the number typed next
+// loads as usual.
+TEST_F(Corca, ACodeScannedIntoTheNumberIsRefusedAndTheNumberAskedAgain)
+{
+    Tfcorca f;
+    ativa(f);
+    carrega(f, QStringLiteral("7890000010047"));
+    EXPECT_TRUE(f.isVisible());
+    ASSERT_FALSE(roteiro.textos().empty());
+    EXPECT_EQ(roteiro.textos().back(),
+              "Número não aceito: chegaram mais dígitos do que o campo comporta (um código de "
+              "barras lido nele?). Digite o número novamente");
+    EXPECT_TRUE(f.tnumero->hasFocus());
+    EXPECT_TRUE(f.tnumero->value().isZero());
+    EXPECT_FALSE(geral->sqlorcamentopdv.active());
+    carrega(f, QStringLiteral("77"));
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(geral->sqlorcamentopdv.fieldByName("numero").asString(), "77");
+}
+
 TEST_F(Corca, ZeroWaitsAndEscLeavesWithTheQueryClosed)
 {
     Tfcorca f;

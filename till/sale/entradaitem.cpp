@@ -111,14 +111,45 @@ void Tfbalcora1::tcodigoChange()
 
 void Tfbalcora1::leitorserialLeCodigo()
 {
-    tcodigo->setText(leitorserial->ultimoCodigo());
-    TCODIGOExit();
+    // The signal comes in whatever wait the screen is in: an item's own server check too,
+    // where entering this code would start an item inside that one.
+    m_lidos << leitorserial->ultimoCodigo();
+    if (m_entrandoitem == 0) proximolido();
+}
+
+QString Tfbalcora1::semcodigo() const
+{
+    if (fechando || !tcodigopagamento->isHidden())
+        return QStringLiteral("a venda está no pagamento");
+    if (!tprecovenda->isHidden())
+        return "o ítem anterior aguarda " + lvolume->text().trimmed().toLower();
+    if (paratudo) return QStringLiteral("o caixa está travado (F8 libera)");
+    if (pausatudo) return QStringLiteral("o caixa está em pausa");
+    if (geral->carregaorcamentopdv) return QStringLiteral("um orçamento está sendo carregado");
+    if (const QWidget *janela = QApplication::activeModalWidget(); janela && janela != this)
+        return QStringLiteral("há outra janela aberta sobre a venda");
+    return {};
+}
+
+void Tfbalcora1::proximolido()
+{
+    while (!m_lidos.isEmpty() && m_entrandoitem == 0) {
+        const QString codigo = m_lidos.takeFirst();
+        if (const QString motivo = semcodigo(); !motivo.isEmpty()) {
+            erro("Código " + codigo + " lido pelo leitor e não registrado: " + motivo +
+                 ". Leia-o de novo quando o caixa puder recebê-lo");
+            continue;
+        }
+        tcodigo->setText(codigo);
+        TCODIGOExit();
+    }
 }
 
 void Tfbalcora1::TCODIGOExit()
 {
     // The code field's exit is an event of the screen: whatever fails is told, the field is
     // left empty for the next code and the sale goes on.
+    ++m_entrandoitem;
     try {
         lecodigo();
     } catch (const std::exception &e) {
@@ -126,6 +157,10 @@ void Tfbalcora1::TCODIGOExit()
         tcodigo->clear();
         tcodigo->setFocus();
     }
+    --m_entrandoitem;
+    // the reader's codes that came meanwhile, each an item of its own, in turn
+    if (m_entrandoitem == 0 && !m_lidos.isEmpty())
+        QMetaObject::invokeMethod(this, &Tfbalcora1::proximolido, Qt::QueuedConnection);
 }
 
 void Tfbalcora1::lecodigo()
@@ -657,20 +692,17 @@ bool Tfbalcora1::pesagem()
         tentativas = 3;
         abrepreco(QStringLiteral("Digite o Peso"), QStringLiteral("Peso"), 3);
         tprecovenda->setValue(Money());
-        // A weight in kilograms starts as "0," so that the operator types the grams.
-        if (texto(clientprodutos, "unidade").trimmed() == QLatin1String("KG"))
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (tprecovenda->isHidden()) return;
-                    tprecovenda->setText(QStringLiteral("0,"));
-                    tprecovenda->deselect();
-                    tprecovenda->end(false);
-                },
-                Qt::QueuedConnection);
+        zeropeso();
         return false;
     }
     return true;
+}
+
+void Tfbalcora1::zeropeso()
+{
+    // A weight in kilograms starts as "0," so that the operator types the grams.
+    if (texto(clientprodutos, "unidade").trimmed() == QLatin1String("KG"))
+        tprecovenda->continuade(QStringLiteral("0,"));
 }
 
 bool Tfbalcora1::limitedevalor()
@@ -721,6 +753,21 @@ void Tfbalcora1::pulaExit()
 void Tfbalcora1::tprecovendaExit()
 {
     const Money digitado = tprecovenda->value();
+    // Digits the box had no room for are no weight, price or quantity anybody typed: a code
+    // scanned into it, most often. Nothing is taken; the box asks again, empty.
+    if (tprecovenda->transbordou()) {
+        alinhacampo();
+        const QString pedido = lvolume->text().trimmed().toLower();
+        erro("Valor não aceito: chegaram mais dígitos do que o campo comporta (um código de "
+             "barras lido nele?). Digite " +
+             QLatin1String(pedido == QLatin1String("quantidade") ? "a " : "o ") + pedido +
+             " novamente");
+        mensagemteclado(QStringLiteral("Digite novamente"), {});
+        tprecovenda->setFocus();
+        tprecovenda->setValue(Money());
+        if (tentativas == 3) zeropeso();
+        return;
+    }
     if (digitado.isZero()) {
         alinhacampo();
         erro(QStringLiteral("Valor inválido"));

@@ -686,6 +686,15 @@ void Tfbalcora1::tcodigopagamentoExit()
             recontapagamentos();
             return;
         }
+        // Digits the field had no room for: a code scanned into it, no amount nor method.
+        if (tcodigopagamento->transbordou()) {
+            erro(QStringLiteral("Valor não aceito: chegaram mais dígitos do que o campo comporta "
+                                "(um código de barras lido nele?). Digite novamente"));
+            tcodigopagamento->setValue(Money());
+            mostraforma();
+            tcodigopagamento->setFocus();
+            return;
+        }
         if (valor.isZero()) {
             erro(QStringLiteral("Valor inválido"));
             mostraforma();

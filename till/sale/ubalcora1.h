@@ -303,6 +303,10 @@ public:
     // asked in the volume box; or the screen locks on a code that names nothing.
     void TCODIGOExit();
     void tcodigoChange();
+    // A code the serial reader read: one item at its own price. Read while an item is being
+    // entered (its server stock check, its dialogs), it waits for that item to end; read where
+    // the code field takes no code (the payment, a window over the screen, the weight or price
+    // still asked, the lock, a pre-sale being loaded), it is refused and the operator told.
     void leitorserialLeCodigo();
     // The volume box's exit: the quantity of the next item, or the price or weight the kept
     // code waited for, after which the code entry runs again.
@@ -722,6 +726,13 @@ private:
 
     // Item entry steps.
     void lecodigo();
+    // An item's entry is running (TCODIGOExit, also when a wait of it runs the events).
+    int m_entrandoitem = 0;
+    // The reader's codes that wait for the item being entered, in the order read.
+    QStringList m_lidos;
+    // Why the code field takes no code now; empty when it does.
+    QString semcodigo() const;
+    void proximolido();
     enum class Resolucao { Achou, NaoAchou, Encerrada };
     bool identificavendedor(const QString &codigo);
     Resolucao resolvecodigo(QString &codigo);
@@ -739,6 +750,8 @@ private:
     void travatela(const QString &aviso);
     // Opens the volume box for a price or weight: the message, the box's caption, decimals.
     void abrepreco(const QString &aviso, const QString &legenda, int decimais);
+    // The weight box of a product sold by the kilo starts as "0,", for the grams.
+    void zeropeso();
     bool promocaoativa() const;
     // The code field's Enter, queued: it reaches the field after the handler that asked for it
     // returned, as a key the operator pressed would.
