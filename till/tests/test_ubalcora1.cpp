@@ -209,6 +209,9 @@ TEST(TelaVenda, AProductWithoutPriceAsksItAndAPriceAboveTheLimitNeedsAManager)
     loja.caixa.vendedor(1);
     passa(*tela, "4");
     digita(*tela, "10000,01");
+    // the sale screen active again once the prompt is gone, as the modal loop leaves it
+    QApplication::setActiveWindow(tela.get());
+    QCoreApplication::processEvents();
     // Refused: the price is asked again, from nothing, in the volume box.
     EXPECT_EQ(s(tela->acompanha), "DIGITAPRECO");
     EXPECT_EQ(linhas("select * from pdv where codigoproduto='4'"), 0);
