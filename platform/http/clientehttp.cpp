@@ -340,10 +340,11 @@ QString origem(const QUrl &url)
 // the till is and accepts.
 bool levacredencial(const RequisicaoHttp &r)
 {
-    static const QList<QByteArray> comuns = {"user-agent", "accept", "accept-language",
-                                             "accept-encoding", "cache-control"};
+    static const QList<QByteArray> comuns = {"user-agent",      "accept",        "accept-language",
+                                             "accept-encoding", "accept-charset", "cache-control",
+                                             "content-type"};
     if (!r.usuario.isEmpty() || !r.senha.isEmpty() || !r.assinaturaAws.isEmpty() ||
-        !r.certificadoCliente.isEmpty())
+        !r.certificadoCliente.isEmpty() || !QUrl(r.url.trimmed()).userInfo().isEmpty())
         return true;
     for (const auto &c : r.cabecalhos)
         if (!comuns.contains(c.first.trimmed().toLower())) return true;
@@ -392,9 +393,10 @@ RespostaHttp executa(const RequisicaoHttp &pedido)
                           ? pedido.tempoTotalMs
                           : qMax(1, pedido.tempoConexaoMs) + qMax(0, pedido.tempoLeituraMs);
     const auto prazo = Relogio::now() + std::chrono::milliseconds(total);
-    // Credentials never cross a network in clear: a service that takes them is reached by https.
+    // Credentials never cross a network in clear: a service that takes them is reached by https
+    // (an address without its scheme goes as http).
     if (const QUrl alvo(pedido.url.trimmed());
-        alvo.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 &&
+        alvo.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 &&
         !enderecolocal(alvo) && levacredencial(pedido)) {
         resposta.erro = QStringLiteral("Requisição recusada: o endereço %1 não usa https e a "
                                        "requisição leva credenciais")
