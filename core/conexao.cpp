@@ -503,36 +503,8 @@ void TConexao::abre()
     // a server that opens is no longer one that failed
     if (remota()) anotatentativa(chaveservidor(m_params), {});
     if (m_mysql) {
-        if (!umainstrucaoporchamada(db)) {
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_qtNome);
-            throw ErroBanco(QStringLiteral("O servidor MySQL não aceitou rodar uma instrução por "
-                                           "chamada: a conexão não foi aberta"));
-        }
-        // The session the till's statements are written for, whatever the server's own
-        // defaults; a server the till cannot work on is refused here, saying what to set.
-        QString falha;
-        {
-            QSqlQuery q(db);
-            QStringList sessao = {QStringLiteral("SET NAMES utf8mb4"),
-                                  QStringLiteral("SET SESSION sql_mode=''")};
-            if (prazobloqueio > 0)
-                sessao << QStringLiteral("SET SESSION innodb_lock_wait_timeout=%1")
-                              .arg(int(prazobloqueio));
-            for (const QString &sql : sessao)
-                if (!q.exec(sql)) {
-                    falha = erroTexto(q.lastError()) + QStringLiteral("  texto: ") + sql;
-                    break;
-                }
-            if (falha.isEmpty()) {
-                if (!q.exec(QStringLiteral("select @@lower_case_table_names")) || !q.next())
-                    falha = erroTexto(q.lastError());
-                else if (q.value(0).toInt() == 0)
-                    falha = textonomesdetabelas;
-            }
-        }
-        if (!falha.isEmpty()) {
+        // a server the till cannot work on is refused here, saying what to set
+        if (const QString falha = preparasessao(db); !falha.isEmpty()) {
             db.close();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_qtNome);
@@ -985,6 +957,29 @@ bool umainstrucaoporchamada(const QSqlDatabase &db)
     // MYSQL_OPTION_MULTI_STATEMENTS_OFF of enum_mysql_set_option
     constexpr int umaporchamada = 1;
     return mysql && opcao && opcao(mysql, umaporchamada) == 0;
+}
+
+QString preparasessao(const QSqlDatabase &db)
+{
+    if (db.driverName() != QLatin1String("QMYSQL")) return {};
+    if (!umainstrucaoporchamada(db))
+        return QStringLiteral("O servidor MySQL não aceitou rodar uma instrução por chamada: a "
+                              "conexão não foi aberta");
+    // STRICT_ALL_TABLES: a value a column cannot hold (a text longer than the column, a number
+    // out of its range) fails its statement instead of being cut with a warning nobody reads.
+    // No NO_BACKSLASH_ESCAPES: the writers double every backslash for this connection
+    // (paraaconexao), which that mode would keep doubled.
+    QStringList sessao = {QStringLiteral("SET NAMES utf8mb4"),
+                          QStringLiteral("SET SESSION sql_mode='STRICT_ALL_TABLES'")};
+    if (prazobloqueio > 0)
+        sessao << QStringLiteral("SET SESSION innodb_lock_wait_timeout=%1").arg(int(prazobloqueio));
+    QSqlQuery q(db);
+    for (const QString &sql : sessao)
+        if (!q.exec(sql)) return erroTexto(q.lastError()) + QStringLiteral("  texto: ") + sql;
+    if (!q.exec(QStringLiteral("select @@lower_case_table_names")) || !q.next())
+        return erroTexto(q.lastError());
+    if (q.value(0).toInt() == 0) return textonomesdetabelas;
+    return {};
 }
 
 struct TConexao::Fio

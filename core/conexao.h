@@ -323,3 +323,12 @@ QString experimentaconexao(const TConexao &conexao);
 // False when the client library or the server would not switch it (the connection must not
 // be used then); true for any other driver, whose calls run one statement anyway.
 bool umainstrucaoporchamada(const QSqlDatabase &db);
+
+// Makes an open connection's session the one the till's statements are written for, whatever
+// the server's own defaults: on MySQL one statement per call (above), the client's character
+// set utf8mb4, a strict sql_mode in which a value a column cannot hold is refused and never cut,
+// backslashes read as escapes (the writers double them), and a change's wait for a held row at
+// the lock limit; a server that tells table names apart is refused (servidorrecusado). Empty
+// when done, else why not: the connection must not be used then. Every MySQL connection the
+// program opens goes through it.
+QString preparasessao(const QSqlDatabase &db);

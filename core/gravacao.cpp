@@ -215,6 +215,7 @@ QString palavrasmysql(QString saida)
         {"descending", "desc"},
         {"ascending", "asc"},
         {"trunc(", "truncate("},
+        {"create or alter view", "create or replace view"},
     };
     for (const auto &[de, para] : trocas)
         saida.replace(QLatin1String(de), QLatin1String(para));

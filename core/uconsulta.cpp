@@ -995,9 +995,9 @@ void mostracontagem(Dataset &dados, QLabel &rotulo, const QString &contagem)
         qint64 total = -1;
         {
             QSqlDatabase banco = QSqlDatabase::cloneDatabase(origem, nome);
-            // the list's text counted as it was read: one statement, as on the list's own
-            // connection
-            if (banco.open() && umainstrucaoporchamada(banco)) {
+            // the list's text counted as it was read: in a session set as the list's own
+            // connection's (one statement per call, its texts and backslashes read alike)
+            if (banco.open() && preparasessao(banco).isEmpty()) {
                 QSqlQuery q(banco);
                 q.setForwardOnly(true);
                 if (q.exec(conta) && q.next()) total = q.value(0).toLongLong();

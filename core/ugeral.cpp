@@ -56,8 +56,12 @@ Tgeral::Tgeral()
         conexaosincronizadorBeforeConnect(c);
     };
     conectamobile.beforeConnect = [this](TConexao &c) { conectamobileBeforeConnect(c); };
-    // The server's statements run beside the screen, each call within its deadline.
+    // The statements of the servers across the network (the back office's, the customer
+    // synchronisation's, the mobile sales') run beside the screen, each call within its
+    // deadline.
     pdv.defineaolado(true);
+    conexaosincronizador.defineaolado(true);
+    conectamobile.defineaolado(true);
     // The receipt printers are waited for beside the screen from here on, in the till and in
     // every test that makes the data module.
     defineesperadispositivo(esperaimpressora);

@@ -222,8 +222,8 @@ void Presenca::le()
         const QString base = QStringLiteral(" where table_schema=database()");
         cada("select table_name from information_schema.tables" + base,
              [&] { m_tabelas.insert(s(0)); });
-        cada("select table_name,column_name from information_schema.columns" + base,
-             [&] { m_colunas.insert(s(0) + '.' + s(1), QString()); });
+        cada("select table_name,column_name,column_type from information_schema.columns" + base,
+             [&] { m_colunas.insert(s(0) + '.' + s(1), tipoescrito(s(2))); });
         cada("select table_name,index_name from information_schema.statistics" + base,
              [&] { m_indices.insert(s(0) + '.' + s(1), true); });
         cada("select trigger_name from information_schema.triggers where "
@@ -375,6 +375,8 @@ bool Presenca::decide(const QString &sql)
         R"(^\s*ALTER\s+INDEX\s+(\S+)\s+(ACTIVE|INACTIVE)\s*;?\s*$)", ci);
     static const QRegularExpression mudatipo(
         R"(^\s*ALTER\s+TABLE\s+(\S+)\s+ALTER\s+(?:COLUMN\s+)?(\S+)\s+TYPE\s+(.+?)\s*;?\s*$)", ci);
+    static const QRegularExpression modifica(
+        R"(^\s*ALTER\s+TABLE\s+(\S+)\s+MODIFY\s+(?:COLUMN\s+)?(\S+)\s+(.+?)\s*;?\s*$)", ci);
     static const QRegularExpression nulo(
         R"(^\s*ALTER\s+TABLE\s+(\S+)\s+ALTER\s+(?:COLUMN\s+)?(\S+)\s+(SET|DROP)\s+NOT\s+NULL\s*;?\s*$)",
         ci);
@@ -484,6 +486,15 @@ bool Presenca::decide(const QString &sql)
             return true;
         const int a = comprimento(atual), n = comprimento(novo);
         return a >= 0 && n >= 0 && n < a; // narrowing: refused
+    }
+    if (m_mysql && casa(modifica)) {
+        // MySQL's retype: passed over as Firebird's is, so that it never narrows a column
+        if (!temtabela(c(1)) || !temcoluna(c(1), c(2))) return true;
+        const QString atual = m_colunas.value(c(1) + '.' + c(2));
+        const QString novo = tipoescrito(m.captured(3));
+        if (atual.isEmpty() || novo.isEmpty()) return false;
+        const int a = comprimento(atual), n = comprimento(novo);
+        return atual == novo || (a >= 0 && n >= 0 && n < a);
     }
     if (casa(criaoualtera)) {
         if (m_mysql) return false;
@@ -614,7 +625,11 @@ void Presenca::aplica(const QString &sql)
         QString &v = m_sistema[c(1) + '.' + c(2)];
         v = (c(3) == "SET" ? QStringLiteral("1 ") : QStringLiteral("0 ")) + v.section(' ', 1, 1);
     } else if (m_mysql && casa(mysqlcoluna)) {
-        // MySQL: a retype (types are not followed there) or several columns added at once
+        // MySQL: a retype, or several columns added at once
+        static const QRegularExpression modifica(
+            R"(^\s*MODIFY\s+(?:COLUMN\s+)?(\S+)\s+(.+?)\s*;?\s*$)", ci);
+        if (const auto t = modifica.match(m.captured(2)); t.hasMatch())
+            m_colunas.insert(c(1) + '.' + up(t.captured(1)), tipoescrito(t.captured(2)));
         static const QRegularExpression add(R"((?:^|,)\s*ADD\s+(?:COLUMN\s+)?(\S+)\s)", ci);
         auto it = add.globalMatch(m.captured(2));
         while (it.hasNext()) {

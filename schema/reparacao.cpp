@@ -158,15 +158,38 @@ TConexao *Reparacao::servidor()
     return m_servidor.get();
 }
 
+int Reparacao::dialetode(Classe classe)
+{
+    if (classe != Classe::Servidor) return dialetoatual();
+    if (m_dialetoservidor == 0) {
+        // a server of this machine's files (the main database itself) is Firebird
+        const TConexao *c = servidor();
+        const QString driver =
+            !c ? QString()
+               : (c->param("DriverID").isEmpty() ? c->param("DriverName") : c->param("DriverID"));
+        m_dialetoservidor = driver.compare(QLatin1String("MySQL"), Qt::CaseInsensitive) == 0 ? 2
+                            : c                                                              ? 1
+                                : dialetoatual();
+    }
+    return m_dialetoservidor;
+}
+
 Presenca *Reparacao::presenca(Classe classe)
 {
-    // Firebird only: on MySQL every statement is sent, as the lists were written for it (its
-    // catalogue is read through information_schema, which waits on the DDL of other sessions)
-    if (!m_passagem || (geral->tipobancodedados == 2 && classe != Classe::Trafego)) return nullptr;
+    if (!m_passagem) return nullptr;
     auto pega = [](std::shared_ptr<Presenca> &p, TConexao &c) {
         if (!p) p = std::make_shared<Presenca>(c);
         return p.get();
     };
+    // The server's few statements are checked on either engine: the run must never narrow a
+    // column there that the back office widened (MySQL's MODIFY would).
+    if (classe == Classe::Servidor) {
+        TConexao *c = servidor();
+        return pega(m_noservidor, c ? *c : geral->pdv);
+    }
+    // Firebird only: on MySQL every statement is sent, as the lists were written for it (its
+    // catalogue is read through information_schema, which waits on the DDL of other sessions)
+    if (geral->tipobancodedados == 2 && classe != Classe::Trafego) return nullptr;
     switch (classe) {
     case Classe::Local:
     case Classe::DifundeSucesso:
@@ -201,7 +224,7 @@ void Reparacao::esquececatalogo()
 {
     // the next statement reads the catalogue again, through the connection geral holds then
     // (a connection opened anew, or geral itself made again, leaves none of the old one)
-    for (auto *p : {&m_principal, &m_notas, &m_trafego})
+    for (auto *p : {&m_principal, &m_notas, &m_trafego, &m_noservidor})
         p->reset();
 }
 
@@ -369,7 +392,10 @@ Resultado Reparacao::executa(const std::vector<Lista> &listas, Passo passo)
                 if (!c.isEmpty()) colunasnoreparo.insert(c);
             }
     auto vai = [&](const Instrucao &i) {
-        if (!entra(i, passo, dialeto)) return false;
+        if (!entra(i, passo,
+                   i.classe == Classe::Servidor && passo == Passo::Reparo ? dialetode(i.classe)
+                                                                          : dialeto))
+            return false;
         if (i.modelo) return true;
         if (criadasnoreparo.contains(tabelaalvo(i.texto))) return false;
         const QString c = colunaalvo(i.texto);

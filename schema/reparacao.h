@@ -13,7 +13,8 @@ class TConexao;
 // Replays statement lists through the SQL writers, each statement on its own and each with
 // the treatment of its class. A failure never stops the replay: it is recorded with its error
 // text and the next statement runs, which is how a database that already has part of the
-// schema is brought up to date. The dialect is the one of geral->tipobancodedados.
+// schema is brought up to date. The dialect is the one of geral->tipobancodedados, save for the
+// server's statements, which take the dialect of the server's own engine.
 namespace schema {
 
 struct Falha
@@ -99,11 +100,16 @@ private:
     bool m_passagem = true;
     QSet<QString> m_apagados;
     bool m_apagadosfixos = false; // given by the caller for the whole run
-    std::shared_ptr<class Presenca> m_principal, m_notas, m_trafego;
+    std::shared_ptr<class Presenca> m_principal, m_notas, m_trafego, m_noservidor;
     // The run's own connection to a server across the network (see servidor()).
     std::unique_ptr<TConexao> m_servidor;
     bool m_servidorolhado = false;
     TConexao *servidor();
+    // The dialect of the database a statement of that class goes to: the server's engine for
+    // the server's statements (a Firebird till may have its back office on MySQL), the main
+    // database's for any other.
+    int dialetode(Classe classe);
+    int m_dialetoservidor = 0; // 0 while not known
 };
 
 } // namespace schema

@@ -182,10 +182,12 @@ void Tfplanoc1::pesquisa()
 void Tfplanoc1::pesq()
 {
     const QString texto = tpesquisa->text().trimmed();
-    // the search text is a value: its quotes cannot end the condition
-    const QString condicao = texto.isEmpty() ? QString()
-                                             : " where " + listadecampos->currentText() + " like " +
-                                                   quoted("%" + texto + "%");
+    // the search text is a value: its quotes cannot end the condition, a backslash stands for
+    // itself on either engine, and the operator's "%" and "_" stay wildcards
+    const QString condicao =
+        texto.isEmpty() ? QString()
+                        : " where " + listadecampos->currentText() + " like " +
+                              padraolike(QStringLiteral("%"), texto, QStringLiteral("%"), true);
     try {
         lista.open(stringpesquisa + condicao + " order by sequencia");
     } catch (const std::exception &e) {

@@ -289,9 +289,10 @@ TEST(Conexoes, MySqlMainConnectionGetsTranslatedText)
 
 // The till works on a MySQL server whose table names take either case, whatever the server's
 // own sql_mode: its sessions set theirs (and check each setting), so that a server installed
-// with the strict default runs the till's statements as the tests' server does. A server that
-// tells table names apart (Linux's default) is refused at the connect, by the trial and at
-// the login, with a text that says what to set.
+// with its own default runs the till's statements as the tests' server does. Their mode is
+// strict, with backslashes as escapes: a text longer than its column is refused with the
+// server's words, never cut. A server that tells table names apart (Linux's default) is
+// refused at the connect, by the trial and at the login, with a text that says what to set.
 TEST(Conexoes, TheTillWorksOnAMySqlServerWhoseTableNamesTakeEitherCase)
 {
     if (!ServidorMysql::existe()) GTEST_SKIP() << "no MariaDB server for this run";
@@ -325,9 +326,17 @@ TEST(Conexoes, TheTillWorksOnAMySqlServerWhoseTableNamesTakeEitherCase)
            "@@session.innodb_lock_wait_timeout as espera, @@session.character_set_client as "
            "conjunto from Fcaixa");
     EXPECT_EQ(d["n"].asInteger(), 1);
-    EXPECT_EQ(d["modo"].asString(), "");
+    EXPECT_EQ(d["modo"].asString(), "STRICT_ALL_TABLES");
     EXPECT_EQ(d["espera"].asInteger(), prazosconexao().bloqueio);
     EXPECT_EQ(d["conjunto"].asString(), "utf8mb4");
+
+    // a customer's CEP as the forms write it, into a server column one character short
+    ASSERT_TRUE(gravaservidor("create table clientes (codigo integer, cepr varchar(9))"));
+    EXPECT_FALSE(gravaservidor("insert into clientes values (1, '69.000-123')"));
+    EXPECT_TRUE(ultimafalhagravacao().contains("Data too long for column 'cepr'"))
+        << ultimafalhagravacao().toStdString();
+    d.open("select count(*) as n from clientes");
+    EXPECT_EQ(d["n"].asInteger(), 0);
 }
 
 // ---- bounded waits ----
@@ -688,6 +697,38 @@ TEST(Conexoes, AServerCallOnAHeldTableWaitsBesideTheScreenWithinItsDeadline)
     esperalinhaslivres();
     // the next call opens the connection again, and finds only what was written
     EXPECT_EQ(valoresdet(), QStringList({"1"}));
+    defineprazosconexao({});
+}
+
+// The customer synchronisation's server and the mobile sales' are waited as the back office's
+// is: a read of a held table waits beside the screen, which keeps painting, and fails at its
+// deadline.
+TEST(Conexoes, TheSynchronisationAndMobileServersAreWaitedBesideTheScreenToo)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
+    const ServidorMysql s = ServidorMysql::doAmbiente();
+    const BancoMysqlTeste banco("outrosservidores");
+    InstalacaoTeste inst;
+    servidorcomtabela(s, banco.nome);
+    defineprazosconexao({.conexao = 30, .bloqueio = 5, .leitura = 2});
+    MensageiroRoteiro roteiro;
+    for (TConexao *c : {&geral->conexaosincronizador, &geral->conectamobile}) {
+        SCOPED_TRACE(c->nome().toStdString());
+        s.usa(*c, banco.nome);
+        {
+            TabelaPresa presa(s, banco.nome, "t");
+            Tela tela;
+            const qint64 inicio = relogiotill();
+            Dataset d(c);
+            EXPECT_THROW(d.open("select x from t"), ErroBanco);
+            EXPECT_LT(relogiotill() - inicio, comfolga(2000));
+            tela.para();
+            EXPECT_GT(tela.pintou, 0);
+        }
+        c->desconecta();
+    }
+    geral->pdv.desconecta();
+    esperalinhaslivres();
     defineprazosconexao({});
 }
 

@@ -1,6 +1,8 @@
+#include "dataset.h"
 #include "fixturasfilas.h"
 #include "gravacao.h"
 #include "modal.h"
+#include "sqltext.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/roteiro.h"
 #include "uconsulta.h"
@@ -387,4 +389,36 @@ TEST(Tfconsulta, ADateRangeFromTheOperatorList)
     });
     mostraconsulta();
     EXPECT_TRUE(c.roteiro.mensagens().empty());
+}
+
+// The count of a list still being read runs on a connection of its own, in a session set as
+// the list's: on a MySQL server its mode, texts and lock wait are the ones the till set on the
+// list's connection, whatever the server's own (a backslash of the list's text, doubled for the
+// list's session, counts the same there).
+TEST(Tfconsulta, TheCountOfAListOnMySqlRunsInASessionSetAsTheListsOwn)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
+    InstalacaoTeste inst;
+    const BancoMysqlTeste banco(QStringLiteral("contagem"));
+    ServidorMysql::doAmbiente().aponta(geral->pdv, banco.nome);
+    ASSERT_TRUE(gravaservidor(QStringLiteral("create table t (codigo integer)")));
+    ASSERT_TRUE(gravaservidor(QStringLiteral("insert into t values (1),(2),(3)")));
+    Dataset sessao(&geral->pdv);
+    sessao.open(QStringLiteral("select @@session.sql_mode as modo, "
+                               "@@session.innodb_lock_wait_timeout as espera, "
+                               "@@session.character_set_client as conjunto"));
+    Dataset lista(&geral->pdv);
+    lista.setRowsetSize(1);
+    lista.open(QStringLiteral("select codigo from t order by codigo"));
+    ASSERT_FALSE(lista.sourceEof());
+    QLabel rotulo;
+    // how many of the list's session settings the count's session shares
+    mostracontagem(
+        lista, rotulo,
+        "select (@@session.sql_mode=" + quoted(sessao["modo"].asString()) +
+            ")+(@@session.innodb_lock_wait_timeout=" + sessao["espera"].asString() +
+            ")+(@@session.character_set_client=" + quoted(sessao["conjunto"].asString()) + ")");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rotulo.text() == "Nº de registros: 3"; }))
+        << rotulo.text().toStdString();
+    lista.close();
 }

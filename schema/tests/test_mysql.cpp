@@ -8,6 +8,7 @@
 
 #include <QSet>
 #include <gtest/gtest.h>
+#include <optional>
 #include <stdexcept>
 
 using namespace schema;
@@ -218,7 +219,8 @@ void estoquenomysql()
 }
 
 // Ten items of 0,05 with 0,49 off: the nine cents the cuts lose go over the items, none past
-// its total; a database whose trigger dropped them gets the new one from a replay.
+// its total; a database whose trigger dropped them gets the new one from a replay. A return
+// note is spread as it is written, as any other.
 void descontonomysql()
 {
     grava("DROP TRIGGER IF EXISTS cprodnota");
@@ -235,6 +237,14 @@ void descontonomysql()
     EXPECT_EQ(texto("select cast(sum(desconto)*100 as signed) from prodnota where numero=900"),
               "49");
     EXPECT_EQ(inteiro("select count(*) from prodnota where numero=900 and desconto>totalitem"), 0);
+    // a return note's items take their share as any note's (on Firebird they keep their own)
+    for (int i = 0; i < 2; ++i)
+        grava("insert into prodnota(numero,nitem,totalitem,desconto) values(901,1,5,1)");
+    grava("insert into fec_nota(numero,subtotal,desconto,notadedevolucao,codloja) "
+          "values(901,10,3,'SIM',1)");
+    EXPECT_EQ(texto("select group_concat(cast(desconto*100 as signed)) from prodnota where "
+                    "numero=901"),
+              "150,150");
 }
 
 // A sale with rental items reserves them under one number, in place of the ones it had; an
@@ -379,4 +389,74 @@ TEST(ListasMySql, TheRepairRunsServerStatementsWaitPastTheTillsReadLimit)
     EXPECT_TRUE(r.executa("do sleep(2)", Classe::Servidor, feito, "teste:1"))
         << (feito.falhas.empty() ? std::string() : feito.falhas.front().erro.toStdString());
     defineprazosconexao({});
+}
+
+// A composed item sold (two of it, each using 3 of every component) moves, on either engine,
+// only the components whose own product says "SIM": one without the mark, one marked "NAO"
+// and one without a product row keep their stock, which is all a cancellation gives back. A
+// sale whose CFOP moves no stock moves no component either. Each movement row says what it did.
+TEST(ListasMySql, ASalesComponentsMoveByTheSameRuleOnBothEngines)
+{
+    for (const bool mysql : {false, true}) {
+        SCOPED_TRACE(mysql ? "MySQL" : "Firebird");
+        if (mysql && !ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
+        InstalacaoTeste inst;
+        std::optional<BancoMysqlTeste> banco;
+        if (mysql) {
+            banco.emplace(QStringLiteral("componentes"));
+            ServidorMysql::doAmbiente().apontaprincipal(banco->nome);
+            Reparacao r;
+            r.definedifusao({});
+            const Resultado gatilhos =
+                r.executa(lista("consertatriggermysql"), Reparacao::Passo::Reparo);
+            ASSERT_TRUE(gatilhos.falhas.empty()) << qPrintable(gatilhos.falhas.front().erro);
+        }
+        grava("insert into produtos(codigo,descricao,baixaestoque,baixacomposicaonavenda) "
+              "values('990031','CESTA','SIM','SIM')");
+        for (const char *c : {"990032", "990033", "990034", "990035"}) {
+            if (QLatin1String(c) != QLatin1String("990035"))
+                grava(QStringLiteral("insert into produtos(codigo,descricao,baixaestoque) "
+                                     "values('%1','ITEM',%2)")
+                          .arg(QLatin1String(c),
+                               QLatin1String(c) == QLatin1String("990032")   ? "'SIM'"
+                               : QLatin1String(c) == QLatin1String("990034") ? "'NAO'"
+                                                                             : "null"));
+            grava(QStringLiteral("delete from estoque where codigo=%1").arg(QLatin1String(c)));
+            grava(QStringLiteral("insert into estoque(codigo,codloja,estoque) values(%1,1,20)")
+                      .arg(QLatin1String(c)));
+            grava(QStringLiteral("insert into prodprod(produtoorigem,produtoproducao,qtdeusada) "
+                                 "values(990031,%1,3)")
+                      .arg(QLatin1String(c)));
+        }
+        grava("delete from cfop where cfop='5.949'");
+        grava("insert into cfop(cfop,tipo) values('5.949','NAO ATUALIZA')");
+        for (const char *venda : {"301", "302"}) {
+            const QString cfop =
+                QLatin1String(venda) == QLatin1String("302") ? "'5.949'" : QStringLiteral("null");
+            grava(QStringLiteral("insert into saidas(numero,nitem,codigo_produto,codigoprincipal,"
+                                 "quantidade,baixacomposicaonavenda,codloja) values(%1,1,'990031',"
+                                 "990031,2,'SIM',1)")
+                      .arg(QLatin1String(venda)));
+            grava(QStringLiteral("insert into fec_saidas(numero,data,codloja,processouestoque,"
+                                 "cfop) values(%1,'2025-03-01',1,'',%2)")
+                      .arg(QLatin1String(venda), cfop));
+            grava(QStringLiteral("update fec_saidas set processouestoque='NAO' where numero=%1")
+                      .arg(QLatin1String(venda)));
+        }
+        EXPECT_EQ(linhasdaconsulta(traduzsql("select codigo,cast(estoque as integer) from estoque "
+                                             "where codigo between 990032 and 990035 order by "
+                                             "codigo"),
+                                   "=")
+                      .join(' ')
+                      .toStdString(),
+                  "990032=14 990033=20 990034=20 990035=20");
+        EXPECT_EQ(linhasdaconsulta("select numerovenda,codigo_produto,atualizouestoque from "
+                                   "extprod where numerovenda in (301,302) and codigo_produto<>"
+                                   "'990031' order by numerovenda,codigo_produto",
+                                   " ")
+                      .join(", ")
+                      .toStdString(),
+                  "301 990032 SIM, 301 990033 NAO, 301 990034 NAO, 301 990035 NAO, "
+                  "302 990032 NAO, 302 990033 NAO, 302 990034 NAO, 302 990035 NAO");
+    }
 }

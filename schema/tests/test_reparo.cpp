@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace schema;
 
@@ -1022,4 +1023,66 @@ TEST(ReparoMySql, TheRunEndsWithTheElapsedTimeAndCountersForEveryStore)
                       "'gen_lojas_nfe3','gen_lojas_nfce1','gen_lojas_nfce3')"),
               4);
     EXPECT_FALSE(QFile::exists(inst.arquivo("multilo.tmp")));
+}
+
+// The server's customers take the name and CEP the till's hold (80 and 10 characters), on a
+// Firebird server and on a MySQL one, each in its own dialect; a column the back office made
+// wider stays so, and neither engine's statements reach the other.
+TEST(ReparoServidor, TheServersCustomerColumnsTakeWhatTheTillsHoldAndNoneNarrows)
+{
+    for (const bool mysql : {false, true}) {
+        SCOPED_TRACE(mysql ? "MySQL server" : "Firebird server");
+        if (mysql && !ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
+        InstalacaoTeste inst;
+        std::optional<BancoMysqlTeste> banco;
+        if (mysql) {
+            banco.emplace(QStringLiteral("reparoservidor"));
+            ServidorMysql::doAmbiente().aponta(geral->pdv, banco->nome);
+        } else {
+            criabancofirebird(QStringLiteral("c:\\duvela\\servidor.fdb"));
+            const auto principal = geral->conexao.beforeConnect;
+            geral->pdv.desconecta();
+            geral->pdv.beforeConnect = [principal](TConexao &c) {
+                principal(c);
+                c.setParam(QStringLiteral("Database"), QStringLiteral("c:\\duvela\\servidor.fdb"));
+            };
+        }
+        ASSERT_TRUE(gravaservidor(QStringLiteral(
+            "create table clientes (codigo integer, nome varchar(100), cepr varchar(9))")))
+            << ultimafalhagravacao().toStdString();
+        Enviadas enviadas;
+        Reparacao r;
+        r.definedifusao({});
+        const Resultado res =
+            r.executa(lista(QStringLiteral("cadastros")), Reparacao::Passo::Reparo);
+        QStringList noservidor;
+        for (const Falha &f : res.falhas)
+            if (f.texto.contains(QLatin1String("cepr")) ||
+                f.texto.contains(QLatin1String(" nome ")))
+                noservidor << f.texto + " -> " + f.erro;
+        EXPECT_TRUE(noservidor.isEmpty()) << noservidor.join('\n').toStdString();
+        Dataset d(&geral->pdv);
+        d.open(mysql
+                   ? QStringLiteral("select lower(column_name),character_maximum_length from "
+                                    "information_schema.columns where table_schema=database() "
+                                    "and table_name='clientes' and column_name<>'codigo' order "
+                                    "by 1")
+                   : QStringLiteral("select lower(trim(rf.rdb$field_name)),f.rdb$character_length "
+                                    "from rdb$relation_fields rf join rdb$fields f on "
+                                    "f.rdb$field_name=rf.rdb$field_source where "
+                                    "rf.rdb$relation_name='CLIENTES' and rf.rdb$field_name<>"
+                                    "'CODIGO' order by 1"));
+        QStringList larguras;
+        for (d.first(); !d.eof(); d.next())
+            larguras << d.field(0).asString() + " " + d.field(1).asString();
+        EXPECT_EQ(larguras.join(", ").toStdString(), "cepr 10, nome 100");
+        // what the run sent the server: the widening it needed, in the server's words
+        EXPECT_EQ(enviadas.comecando(QStringLiteral("ALTER TABLE clientes ALTER cepr")).size(),
+                  mysql ? 0 : 1);
+        EXPECT_EQ(enviadas.comecando(QStringLiteral("ALTER TABLE clientes MODIFY cepr")).size(),
+                  mysql ? 1 : 0);
+        EXPECT_TRUE(
+            enviadas.comecando(QStringLiteral("ALTER TABLE clientes MODIFY nome")).isEmpty());
+        geral->pdv.desconecta();
+    }
 }

@@ -1163,8 +1163,10 @@ TEST(Troca, ACustomerNotWrittenIsNotHandedToTheExchange)
 }
 
 // A back office on a MySQL server apart from the till's database: a new customer the server
-// refuses is written nowhere, as on any server, and told; kept only at the till under the
-// server's code, the exchange's credit would go to a customer the back office never has.
+// refuses (its check, or a CEP as the form writes it, "69.000-123", one character longer than
+// the server's column) is written nowhere, as on any server, and told; kept only at the till
+// under the server's code, the exchange's credit would go to a customer the back office never
+// has, and a CEP cut short would be reported saved.
 TEST(Troca, OnAMySqlServerACustomerTheServerRefusesIsWrittenNowhere)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
@@ -1175,35 +1177,46 @@ TEST(Troca, OnAMySqlServerACustomerTheServerRefusesIsWrittenNowhere)
     ServidorMysql::doAmbiente().aponta(geral->pdv, banco.nome);
     geral->tipoconexaopdv = 2;
     QStringList colunas;
-    for (const char *c :
-         {"dtcadastro", "rg", "cpf", "dtnascimento", "email1", "inscricao", "cnpj", "fonecontato",
-          "foneresidencial", "fonemovel", "enderecor", "cidader", "bairror", "numeror", "ufr",
-          "complementor", "cepr", "codcidader"})
+    for (const char *c : {"dtcadastro", "rg", "cpf", "dtnascimento", "email1", "inscricao", "cnpj",
+                          "fonecontato", "foneresidencial", "fonemovel", "enderecor", "cidader",
+                          "bairror", "numeror", "ufr", "complementor", "codcidader"})
         colunas << QLatin1String(c) + QStringLiteral(" varchar(60)");
     ASSERT_TRUE(gravaservidor(
         "create table clientes (codigo integer auto_increment primary key, codlojacadastro "
         "integer, tipocontribuinte integer, cliente_distribuidor integer, nome varchar(60) "
-        "check (nome <> 'RECUSADO'), " +
+        "check (nome <> 'RECUSADO'), cepr varchar(9), " +
         colunas.join(',') + ")"))
         << ultimafalhagravacao().toStdString();
     // the server's numbering of customers
-    ASSERT_TRUE(gravaservidor(
-        QStringLiteral("create table gen_clientes_id (codigo integer auto_increment primary key)")));
-    MensageiroRoteiro msg;
-    Tftroca f;
-    f.somentecliente = true;
-    f.FormShow();
-    f.binsere1Click();
-    f.TNOME->setText(QStringLiteral("RECUSADO"));
-    msg.responde(true);
-    f.bsalvaClick();
-    const std::vector<std::string> t = textos(msg);
-    ASSERT_EQ(t.size(), 2u) << ::testing::PrintToString(t);
-    EXPECT_EQ(t[1].rfind("3) Erro ao gravar registro: ", 0), 0u) << t[1];
-    EXPECT_TRUE(f.tcodigo->text().isEmpty());
-    EXPECT_EQ(conta(geral->conexao, "select count(*) from clientes where nome='RECUSADO'"), 0);
-    f.bsaiClick();
-    EXPECT_EQ(f.clientecredito, 0);
+    ASSERT_TRUE(gravaservidor(QStringLiteral(
+        "create table gen_clientes_id (codigo integer auto_increment primary key)")));
+    const struct
+    {
+        const char *nome, *cep, *motivo;
+    } casos[] = {{"RECUSADO", "", "CONSTRAINT"},
+                 {"CEP LONGO", "69000123", "Data too long for column 'cepr'"}};
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        MensageiroRoteiro msg;
+        Tftroca f;
+        f.somentecliente = true;
+        f.FormShow();
+        f.binsere1Click();
+        f.TNOME->setText(QLatin1String(caso.nome));
+        f.tcepr->setText(QLatin1String(caso.cep));
+        msg.responde(true);
+        f.bsalvaClick();
+        const std::vector<std::string> t = textos(msg);
+        ASSERT_EQ(t.size(), 2u) << ::testing::PrintToString(t);
+        EXPECT_EQ(t[1].rfind("3) Erro ao gravar registro: ", 0), 0u) << t[1];
+        EXPECT_NE(t[1].find(caso.motivo), std::string::npos) << t[1];
+        EXPECT_TRUE(f.tcodigo->text().isEmpty());
+        const QString onde = " from clientes where nome=" + quoted(QLatin1String(caso.nome));
+        EXPECT_EQ(conta(geral->conexao, "select count(*)" + onde), 0);
+        EXPECT_EQ(conta(geral->pdv, "select count(*)" + onde), 0);
+        f.bsaiClick();
+        EXPECT_EQ(f.clientecredito, 0);
+    }
 }
 
 // The distributor is a customer the till knows: an unknown code is emptied on leaving its field

@@ -366,8 +366,11 @@ void Tfbalcora1::consultavendas()
     movimentacao = QStringLiteral("CONSULTA VENDAS");
     retornoconsulta.clear();
     corfoco(QColor(0xFF, 0xFF, 0x80));
-    // Homologation and production notes may share numbers: each shows its environment.
-    instrucaobase = "select first 300 numero,data,hora,nome,nronotafe,situacaonfe,tipoemissao,"
+    // The last 300 sales (MySQL has no such cap in front of the columns, and the list reads in
+    // row sets there all the same). Homologation and production notes may share numbers: each
+    // shows its environment.
+    instrucaobase = QString(geral->conexao.ehMySql() ? "select " : "select first 300 ") +
+                    "numero,data,hora,nome,nronotafe,situacaonfe,tipoemissao,"
                     "totalpagar,case when situacaonfe=" +
                     quoted(QStringLiteral("NFe com Erro")) + " then retornosefaz else " + aspas +
                     aspas + " end as retornosefaz," + textoambiente(QStringLiteral("tipoambiente")) +

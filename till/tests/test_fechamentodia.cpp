@@ -20,7 +20,9 @@
 #include "saledialogs/udespdv.h"
 #include "saledialogs/upaf4.h"
 #include "saledialogs/updv3.h"
+#include "schema/lista.h"
 #include "schema/modelos.h"
+#include "schema/reparacao.h"
 #include "stock/troca.h"
 #include "testsupport/consultas.h"
 #include "testsupport/servidorhttp.h"
@@ -393,11 +395,16 @@ namespace {
 // a credit card on the POS terminal (7), the buyer's store credit (8), a debit card whose slips
 // are counted (9), the exchange's method (11); the sellers may cancel a sale; the item discount
 // typed ahead (Ctrl F), the surcharge key (A) and the instalment plan allowed, rice with a maximum
-// discount of 10 %.
+// discount of 10 %. The beans are sold with their components: one of milk, which loses stock,
+// and two of bananas, whose product does not say so.
 const char *lojadodia =
     "update param2 set param93='TRUE', param204='True', param120='TRUE', acesso118='True';\n"
     "update param set param5='TRUE', portaorcamento='LPT1', caminhoredeorcamento=null;\n"
     "update produtos set descontomaximo=10 where codigo='2';\n"
+    "update produtos set baixacomposicaonavenda='SIM' where codigo='3';\n"
+    "update produtos set baixaestoque=null where codigo='5';\n"
+    "insert into prodprod(produtoorigem,produtoproducao,qtdeusada) values(3,4,1);\n"
+    "insert into prodprod(produtoorigem,produtoproducao,qtdeusada) values(3,5,2);\n"
     "update vendedor set permitecancelamento='SIM';\n"
     "insert into formas(codigo,tipo,formanfe,psppix,clientid) values(6,'PIX SICOOB',"
     "'17-PAGTO (PIX)','Sicoob','cli-1');\n"
@@ -456,6 +463,17 @@ void pagamento(Tfbalcora1 &tela, const char *forma, const char *valor)
 {
     paga(tela, QString::fromLatin1(forma));
     paga(tela, QString::fromLatin1(valor));
+}
+
+// The store's stock, "code=quantity" by code, on either engine.
+std::string estoque()
+{
+    Dataset d(&geral->conexao);
+    d.open(QStringLiteral("select codigo,estoque from estoque where codloja=1 order by codigo"));
+    QStringList l;
+    for (d.first(); !d.eof(); d.next())
+        l << d.field(0).asString() + "=" + d.field(1).asMoney().format(0, false);
+    return l.join(u' ').toStdString();
 }
 
 // The day's movements, each through the screen or the window the operator uses (what they leave
@@ -570,6 +588,8 @@ void constroidia(Dia &dia)
             EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
             cancelada = tela->tnum;
         }
+        // the milk went with the beans, the bananas stayed
+        EXPECT_EQ(estoque(), "1=97 2=97 3=99 4=99 5=100 6=99");
         auto tela = abretela();
         escolhe(caixa, Qt::Key_5);
         escolhevenda(*tela, cancelada);
@@ -703,100 +723,67 @@ void conferedia(Dia &dia, const QString &falta)
         EXPECT_FALSE(p.contains(nada)) << nada.toStdString();
 }
 
-// The rows the closing reads, as the day left them in the till's database, in a MariaDB
-// database made now: the statements that make it.
-QStringList copiadodia()
+// The day's store on a MySQL main database, as a till whose main connection is MariaDB holds
+// it: the tables made by the till's own schema run, with the stock triggers its repair form's
+// option makes there, the columns the login adds, the demo data with the store of the day
+// (`ajustes`) and each product's stock row as the product registration writes it there, and
+// the user's settings and the store read as the login reads them.
+void nomysql(const QString &banco, const QString &ajustes)
 {
-    const struct
-    {
-        const char *tabela, *colunas;
-    } tabelas[] = {
-        {"formas", "codigo integer, tipo varchar(40), formanfe varchar(30)"},
-        {"fec_saidas",
-         "numero integer, data date, hora varchar(10), datacaixa datetime, troco double, "
-         "contravale double, flagvenda integer, usuario varchar(15), vendedor integer, codoperador "
-         "integer, codloja integer, totalpagar double, status varchar(2)"},
-        {"tipovend",
-         "numero integer, codtipo integer, nometipo varchar(40), valorpago double, flagvenda "
-         "integer, operador varchar(40), vendedor integer, codoperador integer, codloja integer"},
-        {"fcaixa",
-         "codigo integer, data date, hora varchar(10), operador varchar(40), formapagto integer, "
-         "nomeforma varchar(40), historico varchar(80), coleta double, fundodecaixa double, "
-         "contasrecebidas double, pagamentos double, sangria double, vendedor integer, "
-         "codoperador integer, codloja integer"},
-        {"tipovorc",
-         "numero integer, codtipo integer, nometipo varchar(40), valorpago double, data date, "
-         "codloja integer, idpix varchar(50), statuspix varchar(20)"},
+    // in the one-byte set a store's database keeps its texts in, where its widest tables fit
+    ServidorMysql::doAmbiente().apontaprincipal(banco, QStringLiteral("latin1"));
+    schema::Reparacao reparo;
+    reparo.definedifusao({});
+    const schema::Resultado gatilhos = reparo.executa(
+        schema::lista(QStringLiteral("consertatriggermysql")), schema::Reparacao::Passo::Reparo);
+    ASSERT_TRUE(gatilhos.falhas.empty()) << gatilhos.falhas.front().erro.toStdString();
+    for (const char *lista : {"login-inicio", "login-colunas", "login-formaspdv", "login-tabelas"})
+        rodalista(QLatin1String(lista));
+    for (const char *sql : {"delete from lojas", "insert into lojas(codigo,nome) values(1,'LOJA')"})
+        ASSERT_TRUE(gravabanco(QLatin1String(sql))) << ultimafalhagravacao().toStdString();
+    // MySQL numbers by tables of its own, which start past every row the scripts write
+    const auto grava = [](const QString &sql) {
+        return sql.startsWith(QLatin1String("set generator"), Qt::CaseInsensitive) ||
+               gravabanco(sql);
     };
-    QStringList sql;
-    for (const auto &t : tabelas) {
-        QStringList nomes;
-        for (const QString &c : QString::fromLatin1(t.colunas).split(u','))
-            nomes << c.trimmed().section(u' ', 0, 0);
-        const QString tabela = QString::fromLatin1(t.tabela);
-        sql << "create table " + tabela + "(" + QString::fromLatin1(t.colunas) + ")";
-        Dataset d(&geral->conexao);
-        d.open("select " + nomes.join(u',') + " from " + tabela);
-        for (d.first(); !d.eof(); d.next()) {
-            QStringList valores;
-            for (int i = 0; i < nomes.size(); ++i) {
-                const Campo c = d.field(i);
-                const QVariant v = c.valor();
-                if (c.isNull())
-                    valores << QStringLiteral("null");
-                else if (v.typeId() == QMetaType::QDate)
-                    valores << quoted(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
-                else if (v.typeId() == QMetaType::QDateTime)
-                    valores << quoted(
-                        v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-                else if (v.typeId() == QMetaType::QString)
-                    valores << quoted(c.asString());
-                else
-                    valores << valorsql(c.asMoney());
-            }
-            sql << "insert into " + tabela + "(" + nomes.join(u',') + ") values(" +
-                       valores.join(u',') + ")";
-        }
-    }
-    return sql;
+    apoio::roda(apoio::letexto(caminhosteste::demosql()), grava);
+    apoio::roda(apoio::fixture(QStringLiteral("caixa.sql")), grava);
+    apoio::roda(ajustes, grava);
+    ASSERT_TRUE(gravabanco(QStringLiteral("insert into estoque(codigo,codloja,estoque) select "
+                                          "codigo,1,estoque from produtos")))
+        << ultimafalhagravacao().toStdString();
+    for (const auto &[linha, tabela] :
+         {std::pair{&geral->clientparam, "param"}, std::pair{&geral->clientparam2, "param2"},
+          std::pair{&geral->clientparam3, "param3"}})
+        linha->open("select * from " + QLatin1String(tabela) +
+                    " where usuario='G' order by codigo limit 1");
+    geral->clientlojas.open(QStringLiteral("select * from lojas"));
+    geral->codigogeraldaloja = 1;
 }
 
-// The day's closing against the drawer, counted exactly and then 10,00 short in cash, on the
-// till's database or, its rows copied, on a MySQL main database.
+// The day built through the till and its closing against the drawer, counted exactly and then
+// 10,00 short in cash, on the till's Firebird database or on a MySQL main database.
 void fechadia(bool mysql)
 {
-    Dia dia(apoio::fixture(QStringLiteral("pagamento.sql")) + ";\n" +
-            QString::fromLatin1(lojadodia));
+    const QString ajustes =
+        apoio::fixture(QStringLiteral("pagamento.sql")) + ";\n" + QString::fromLatin1(lojadodia);
+    Dia dia(ajustes);
+    std::optional<BancoMysqlTeste> banco;
+    if (mysql) {
+        banco.emplace(QStringLiteral("fechamentodia"));
+        nomysql(banco->nome, ajustes);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
     constroidia(dia);
     // the stock as the day's sales, its cancelled item and sale and its exchange left it
-    EXPECT_EQ(valor("select list(codigo||'='||cast(estoque as integer), ' ') from (select "
-                    "codigo,estoque from estoque where codloja=1 order by codigo)"),
-              "1=97 2=98 3=100 4=100 5=100 6=98");
+    EXPECT_EQ(estoque(), "1=97 2=98 3=100 4=100 5=100 6=98");
     for (const QString &falta : {QString(), QStringLiteral("10,00")}) {
         SCOPED_TRACE(falta.isEmpty() ? "counted exactly" : "10,00 short");
         // the cash counted again, short
         if (!falta.isEmpty())
             ASSERT_TRUE(gravabanco(QStringLiteral("delete from fcaixa where coleta<>0")));
         contadia(dia, falta.isEmpty() ? Money() : Money::fromText(falta));
-        if (!mysql) {
-            conferedia(dia, falta);
-            continue;
-        }
-        const QStringList copia = copiadodia();
-        const auto firebird = geral->conexao.beforeConnect;
-        const ServidorMysql servidor = ServidorMysql::doAmbiente();
-        const QString banco =
-            "fechamentodia_" + QString::number(QCoreApplication::applicationPid());
-        servidor.aponta(geral->conexao, banco);
-        geral->tipobancodedados = 2;
-        for (const QString &sql : copia)
-            ASSERT_TRUE(gravabanco(sql))
-                << sql.toStdString() << ultimafalhagravacao().toStdString();
         conferedia(dia, falta);
-        geral->conexao.desconecta();
-        servidor.apagabanco(banco);
-        geral->conexao.beforeConnect = firebird;
-        geral->tipobancodedados = 1;
     }
     // the PIX the manager kept is told; nothing else but the movements' confirmations
     EXPECT_EQ(avisos(dia),
@@ -822,7 +809,8 @@ TEST(FechamentoDia, AWholeDayCountedExactlyClosesAtZeroAndTenShortShowsMinusTen)
     fechadia(false);
 }
 
-// The same day's rows on a MySQL main database: the same closing, page and blind count.
+// The same day built through the till on a MySQL main database, its schema made by the till's
+// own run: the same stock, closing, page and blind count.
 TEST(FechamentoDia, TheWholeDayClosesTheSameOnAMySqlMainDatabase)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB";

@@ -6,6 +6,7 @@
 // in the recorded sale, the "%"); the sale's observation keeps its own.
 #include "apoiogravacao.h"
 #include "apoiovenda.h"
+#include "core/rotinas.h"
 #include "documentosvenda.h"
 #include "testsupport/roteiro.h"
 
@@ -25,8 +26,9 @@ TEST(MySqlVenda, TheItemRowAndTheSaleBlockKeepTheirTexts)
     const QString descricao = QStringLiteral("BISCOITO D'AGUA \\ 50%");
     const QString marca = QStringLiteral("ŞAHIN D'OR — 2€");
 
-    // The item row the sale screen writes for a product of that description.
-    QString linha;
+    // The item row the sale screen writes for a product of that description, its date then in
+    // the form the screen writes it on MySQL (which refuses any other).
+    QString linha, data;
     {
         apoiovenda::Loja loja;
         ASSERT_TRUE(gravabanco("update produtos set descricao=" + quoted(descricao) +
@@ -37,6 +39,7 @@ TEST(MySqlVenda, TheItemRowAndTheSaleBlockKeepTheirTexts)
         });
         apoiovenda::passa(*tela, "1");
         defineganchogravacao({});
+        data = quoted(datasql(geral->datahoje));
         // without its apostrophe, and with a blank where a variant's name would follow
         ASSERT_EQ(apoiovenda::valor("select descricao from pdv"), "BISCOITO DAGUA \\ 50% ");
     }
@@ -46,6 +49,8 @@ TEST(MySqlVenda, TheItemRowAndTheSaleBlockKeepTheirTexts)
     const BancoMysqlTeste banco(QStringLiteral("mysqlvenda"));
     MensageiroRoteiro roteiro;
     ServidorMysql::doAmbiente().apontaprincipal(banco.nome);
+    ASSERT_TRUE(linha.contains(data));
+    linha.replace(data, quoted(datasql(QDate::currentDate())));
     // and the columns the login adds
     for (const char *lista :
          {"login-inicio", "login-colunas", "login-codigobarra", "login-formaspdv", "login-tabelas"})

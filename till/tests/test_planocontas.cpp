@@ -295,6 +295,19 @@ TEST(PlanoContas, BothTreesOnMySql)
     Dataset d(&geral->conexao);
     d.open(QStringLiteral("select sequencia from planoc where descricao='IMOBILIZADO'"));
     EXPECT_EQ(d.field(0).asString(), "1.4.0.000");
+    // a backslash typed in the search stands for itself; the operator's "%" is a wildcard
+    ASSERT_TRUE(gravabanco(QStringLiteral("insert into planoc(sequencia,descricao,tipo,categoria,"
+                                          "ativo) values('1.1.1.998','RATEIO 50\\50','R','A',"
+                                          "'SIM')")));
+    {
+        Browser b(QStringLiteral("PLANO"), true);
+        for (const char *busca : {"0\\5", "RATEIO%50"}) {
+            b->tpesquisa->setText(QString::fromLatin1(busca));
+            b->pesq();
+            ASSERT_EQ(b->lista.recordCount(), 1) << busca;
+            EXPECT_EQ(b->lista.fieldByName("descricao").asString().trimmed(), "RATEIO 50\\50");
+        }
+    }
     {
         Browser c(QStringLiteral("CCUSTO"));
         c.linha(QStringLiteral("0.0.0.000"));

@@ -127,11 +127,15 @@ TEST(Desligar, TheMachineIsSwitchedOffOnlyAfterTwoYes)
 const QString comando = QStringLiteral("update produtos set foto='c:\\duvela\\fotos\\1.jpg', "
                                        "descricao='D''AGUA' where codigo='1'");
 
+// The back office's stations may carry a serial and a name longer than the queue's columns
+// take: each is copied to the queue cut to its column.
 TEST(Difusao, EveryStationWithASerialGetsTheCommandOnAMySqlServer)
 {
     Caixa caixa;
     if (!caixa.servidormysql("balcoradifusao",
                              fixture("servidor.sql") +
+                                 ";alter table maquinas modify nserie varchar(20), modify "
+                                 "nomecomputador varchar(40)"
                                  ";insert into maquinas(codigo,nserie,nomecomputador) values"
                                  "(1,'ABCDEFGHIJKLMNOPQRST','CAIXA 1'),(2,'  ','SEM SERIE'),"
                                  "(3,'Z1','NOME COM QUARENTA CARACTERES PARA CORTAR')"))
