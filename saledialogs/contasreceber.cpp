@@ -141,6 +141,7 @@ QString baixatitulo(
         int feita = -1;
         try {
             ChamadaServidor chamada;
+            geral->pdv.conecta();
             Dataset entrada(&geral->pdv);
             abretraduzido(entrada, "select count(*) as n from fcaixa where numerodeordempdv=" +
                                        N(cod) + " and nseriehd=" +
