@@ -26,6 +26,7 @@
 #include "testsupport/formularioinicialteste.h"
 #include "testsupport/intermediariomysql.h"
 #include "testsupport/processofilho.h"
+#include "testsupport/senhavalida.h"
 #include "testsupport/servidorhttp.h"
 #include "testsupport/trafegoteste.h"
 #include "tillfunctions/ucaixa.h"
@@ -593,12 +594,7 @@ public:
         , m_respostas(respostas)
         , m_trafego(trafego)
     {
-        respostas["Tfvalida"] = [](QDialog &d) {
-            auto &f = static_cast<Tfvalida &>(d);
-            f.tvendedor = 2;
-            f.tnomevendedor = QStringLiteral("GERENTE DEMONSTRACAO");
-            return 2;
-        };
+        respostas["Tfvalida"] = [](QDialog &d) { return senhavalida::certa(d, 2); };
         respostas["Tfopcao"] = [](QDialog &d) {
             QTest::keyClick(&d, Qt::Key_5, Qt::KeypadModifier);
             return d.result();
