@@ -216,16 +216,14 @@ TEST(RetaguardaCaixa, ASettlementWhoseCommitsAnswerWasLostIsMadeWithTheTillsEntr
     if (!caixa.servidormysql(
             "retaguardabaixaperdida",
             fcaixaservidor +
-                ";
-create table receber (codigo integer primary key, situacao varchar(20), "
+                ";\n"
+                "create table receber (codigo integer primary key, situacao varchar(20), "
                 "valor_a_receber double, dt_pagamento date, dt_baixa date, vr_pago double, "
                 "vr_multa double, vr_juros double, vrpagoparcial double, formadepagamento "
-                "varchar(30), nossonumero varchar(30));
-"
+                "varchar(30), nossonumero varchar(30));\n"
                 "create table recparcial (codigo integer, usuarioquebaixou varchar(20), codloja "
                 "integer, multa double, juros double, valorrecebido double, dtrecebimento date, "
-                "forma varchar(20));
-"
+                "forma varchar(20));\n"
                 "insert into receber(codigo,situacao,valor_a_receber) values(7,'EM ABERTO',30)"))
         GTEST_SKIP() << "no MariaDB";
     const ServidorMysql servidor = ServidorMysql::doAmbiente();
