@@ -535,7 +535,6 @@ bool Tfcaixa::salvar()
                               QString::number(QRandomGenerator::global()->bounded(5445456)));
     }
     QString local, texto;
-    bool fiscal = false; // the fiscal printer registered the movement: no other paper
     try {
         if (novo) {
             tnumerodeordempdv->setValue(registro);
@@ -554,7 +553,7 @@ bool Tfcaixa::salvar()
                 " Forma de pgto: " + QString::number(tformapagto->value().raw() / Money::Scale) +
                 " valor: " + soma.toString() + " historico: " + thistorico->text());
         }
-        if (suprimentosangria && !registranaimpressorafiscal(fiscal)) {
+        if (suprimentosangria && !imprimecomprovante()) {
             erro(QStringLiteral(
                 "Não foi possível imprimir o comprovante\rOs dados não serão gravados"));
             return false;
@@ -571,7 +570,6 @@ bool Tfcaixa::salvar()
         aviso(QStringLiteral("Ocorreu um erro na gravação deste registro fcaixa "));
         return false;
     }
-    if (suprimentosangria && !fiscal) imprimecomprovante(registro);
     const int ordem = tnumerodeordempdv->inteiro();
     if (ordem != 0) {
         try {
@@ -595,46 +593,28 @@ bool Tfcaixa::salvar()
     return true;
 }
 
-bool Tfcaixa::registranaimpressorafiscal(bool &fiscal)
+bool Tfcaixa::imprimecomprovante()
 {
     auto &ecf = *geral->ecf;
-    fiscal = ecf.fiscal() && verificaestadoecf() == QLatin1String("LIVRE");
-    if (!fiscal) return true;
-    try {
-        if (tsangria->value() > Money())
-            ecf.Sangria(tsangria->value().raw());
-        else if (tfundodecaixa->value() > Money())
-            ecf.Suprimento(tfundodecaixa->value().raw());
-    } catch (...) {
-        return false;
+    if (ecf.fiscal() && verificaestadoecf() == QLatin1String("LIVRE")) {
+        try {
+            if (tsangria->value() > Money())
+                ecf.Sangria(tsangria->value().raw());
+            else if (tfundodecaixa->value() > Money())
+                ecf.Suprimento(tfundodecaixa->value().raw());
+        } catch (...) {
+            return false;
+        }
+        return true;
     }
-    return true;
-}
-
-void Tfcaixa::imprimecomprovante(int registro)
-{
-    // the amounts as the row holds them
-    Money sangria, fundodecaixa;
-    try {
-        Dataset d(&geral->conexao);
-        d.open("select coalesce(sangria,0) as sangria,coalesce(fundodecaixa,0) as fundodecaixa "
-               "from FCAIXA where codigo=" +
-               QString::number(registro));
-        if (d.isEmpty()) throw ErroBanco(QStringLiteral("o registro não foi encontrado"));
-        sangria = d.fieldByName("sangria").asMoney();
-        fundodecaixa = d.fieldByName("fundodecaixa").asMoney();
-    } catch (const std::exception &e) {
-        aviso("O registro foi gravado, mas o comprovante não foi impresso: " + textoerro(e));
-        return;
-    }
-    const bool suprimento = sangria <= Money() && fundodecaixa > Money();
+    const bool suprimento = tfundodecaixa->value() > Money();
     QStringList l;
     l << esquerda(dadoloja(QStringLiteral("nome")), 40)
       << "Fone: " + dadoloja(QStringLiteral("fone")) << traco40
       << (suprimento ? QStringLiteral("        SUPRIMENTO DE CAIXA")
                      : QStringLiteral("           S A N G R I A "))
       << traco40
-      << "VALOR: " + (suprimento ? fundodecaixa : sangria).toString();
+      << "VALOR: " + (suprimento ? tfundodecaixa->value() : tsangria->value()).toString();
     if (tformapagto->value() > Money())
         l << esquerda(tformapagto->text().trimmed() + " - " + tnomeforma->text(), 35);
     l << QStringLiteral(" ") << dataextenso(geral->datahoje)
@@ -652,20 +632,17 @@ void Tfcaixa::imprimecomprovante(int registro)
         saida = abresaida(destinoimpressora(portadispositivo(nome)));
     } catch (const std::exception &e) {
         aviso("Impressora desligada ou fora da rede ou você tem que dar permissão " + textoerro(e));
-        return;
+        return true;
     }
-    try {
-        saida->escreve(textoimpressora(l.join(QStringLiteral("\r\n")) + "\r\n"));
-        saida->fecha();
-    } catch (const std::exception &e) {
-        aviso("O registro foi gravado, mas o comprovante não foi impresso: " + textoerro(e));
-        return;
-    }
+    // A write that fails here stops the save, as a failure of the command and voucher stage.
+    saida->escreve(textoimpressora(l.join(QStringLiteral("\r\n")) + "\r\n"));
+    saida->fecha();
     try {
         if (!cortapapel(QStringLiteral("DARUMA"), nome))
             cortapapel(QStringLiteral("BEMATECH"), nome);
     } catch (...) {
     }
+    return true;
 }
 
 void Tfcaixa::bexcluiClick()
