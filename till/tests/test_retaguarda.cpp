@@ -162,7 +162,10 @@ TEST(RetaguardaCaixa, ASettlementsRowChangedAtTheWindowIsOnceAtTheBackOfficeAndN
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.nome);
         apoio::Caixa caixa;
-        if (!caixa.servidormysql("retaguardabaixajanela", fcaixaservidor))
+        if (!caixa.servidormysql("retaguardabaixajanela",
+                                 fcaixaservidor + ";\ncreate table auditoria (codloja integer, "
+                                                  "data date, hora varchar(10), usuario "
+                                                  "varchar(40), historico varchar(300))"))
             GTEST_SKIP() << "no MariaDB";
         caixa.local(QStringLiteral("update param set acesso60_3='True', acesso60_4='True'"));
         Inicio inicio;

@@ -1290,7 +1290,8 @@ TEST(TelaVenda, ADeactivatedSellerTypedByCodeIsRefused)
          QStringLiteral("Vendedor(a) desativado(a)")},
         {"another store's",
          QStringLiteral("-- pode falhar\ncreate table vendedor_lojas (codvendedor integer, "
-                        "codloja integer);\ninsert into vendedor_lojas values (2, 7)"),
+                        "codloja integer);\ninsert into vendedor_lojas (id, codvendedor, codloja) "
+                        "values (1, 2, 7)"),
          QStringLiteral("Vendedor não encontrado, identifique-o corretamente")},
     };
     for (const auto &c : casos) {
