@@ -431,15 +431,23 @@ TEST(ClienteHttp, CredentialsNeverCrossTheNetworkOverPlainHttp)
         EXPECT_EQ(resp.erro, "Requisição recusada: o endereço http://192.0.2.1:8080 não usa https "
                              "e a requisição leva credenciais");
     }
-    // an address without its scheme goes as http
+    // an address without its scheme goes as http, and so is judged
     RequisicaoHttp semesquema = requisicao("POST", QStringLiteral("192.0.2.1:8080/x"));
     semesquema.cabecalhos.push_back({"token", "abc"});
-    EXPECT_TRUE(executahttp(semesquema).erro.startsWith("Requisição recusada: "));
+    EXPECT_EQ(executahttp(semesquema).erro,
+              "Requisição recusada: o endereço http://192.0.2.1:8080 não usa https e a "
+              "requisição leva credenciais");
+    RequisicaoHttp naendereco = requisicao("GET", QStringLiteral("u:s@192.0.2.1:8080/x"));
+    EXPECT_EQ(executahttp(naendereco).erro,
+              "Requisição recusada: o endereço http://192.0.2.1:8080 não usa https e a "
+              "requisição leva credenciais");
 
     ServidorHttp local;
     local.responde("POST", "/x", 200, "ok", "text/plain");
     RequisicaoHttp r = requisicao("POST", local.url("/x"));
     r.cabecalhos.push_back({"token", "abc"});
+    EXPECT_EQ(executahttp(r).corpo, "ok");
+    r.url = QStringLiteral("localhost:%1/x").arg(local.porta());
     EXPECT_EQ(executahttp(r).corpo, "ok");
 }
 
