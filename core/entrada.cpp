@@ -140,6 +140,7 @@ public:
             const auto *k = static_cast<QKeyEvent *>(e);
             if (!k->isAutoRepeat() && k->key() != 0) {
                 if (tipo == QEvent::KeyPress) {
+                    mede(*k, janela);
                     pressionadas.insert_or_assign(
                         k->key(),
                         TeclaPressionada{k->modifiers(), k->nativeScanCode(), k->nativeVirtualKey(),
@@ -289,6 +290,31 @@ public:
     // The key being handled was typed ahead (see teclaadiantada).
     bool adiantada = false;
 
+    // The key going down now continues a burst (tecladerajada), and the window the key before
+    // it went down in.
+    bool rajada = false;
+    QPointer<QWidget> janelaanterior;
+
+    // Judges a key going down against the one before it, once for each key: the same event
+    // comes here again for each parent it is offered to.
+    void mede(const QKeyEvent &k, QWidget *janela)
+    {
+        const auto tempo = quint32(k.timestamp());
+        if (tempo == m_ultimotempo && k.key() == m_ultimatecla &&
+            k.nativeScanCode() == m_ultimoscan)
+            return;
+        if (tempo == 0 || !k.spontaneous()) {
+            rajada = false;
+            return;
+        }
+        rajada = m_ultimotempo != 0 && tempo - m_ultimotempo < intervalorajada;
+        janelaanterior = m_ultimajanela;
+        m_ultimotempo = tempo;
+        m_ultimatecla = k.key();
+        m_ultimoscan = k.nativeScanCode();
+        m_ultimajanela = janela;
+    }
+
 private:
     struct Retida
     {
@@ -303,6 +329,10 @@ private:
     QElapsedTimer m_passouem;
     QElapsedTimer m_enviadas;
     QTimer m_tenta;
+    quint32 m_ultimotempo = 0;
+    int m_ultimatecla = 0;
+    quint32 m_ultimoscan = 0;
+    QPointer<QWidget> m_ultimajanela;
 };
 
 Vigia *vigia()
@@ -350,6 +380,18 @@ bool teclaadiantada()
 {
     Vigia *v = vigia();
     return v && v->adiantada;
+}
+
+bool tecladerajada()
+{
+    Vigia *v = vigia();
+    return v && v->rajada;
+}
+
+bool rajadaalheia(const QWidget &janela)
+{
+    Vigia *v = vigia();
+    return v && v->rajada && v->janelaanterior.data() != &janela;
 }
 
 bool janelasbloqueadas()
