@@ -100,16 +100,20 @@ void FormularioEmissao::keyPressEvent(QKeyEvent *e)
     }
     m_sairpelaultima = false;
     if (m_teclaadiada != 0) {
-        // No burst followed it: the operator's key, acting before the one typed after it.
+        // No burst followed it: the operator's key, acting before the one typed after it,
+        // which goes on to the next window when this one left.
         m_adiada->stop();
         teclaoperador(std::exchange(m_teclaadiada, 0));
-        if (m_fechado || !isVisible()) return;
+        if (m_fechado || !isVisible()) {
+            guardaparaproximajanela(*e);
+            return;
+        }
     }
     const int tecla = e->key();
     if (ocupado()) {
         if (tecla == Qt::Key_4 || tecla == Qt::Key_Escape) {
+            m_sairpelaultima = !m_sairdepois;
             m_sairdepois = true;
-            m_sairpelaultima = true;
         }
         return;
     }

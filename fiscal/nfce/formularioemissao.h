@@ -69,7 +69,8 @@ protected:
     // burst, whose digit waits until no key follows it as closely (keys without a time, a
     // test's, act at once). Enter, Esc and the keys of a step that runs need not wait: no code
     // starts with the first two, and a 4 typed while a step runs is forgotten when a burst
-    // follows it.
+    // follows it. A key typed ahead behind a digit that leaves the form goes on to the next
+    // window.
     void keyPressEvent(QKeyEvent *e) override;
     // A form named nome, its title bar saying titulo.
     FormularioEmissao(const QString &nome, const QString &titulo, QWidget *parent);
@@ -85,7 +86,7 @@ private:
     bool m_natela = false;
     bool m_fechado = false;   // closed by its own keys or work (done)
     bool m_sairdepois = false; // 4 or Esc typed while a step ran
-    bool m_sairpelaultima = false; // and it was the last key that went down
+    bool m_sairpelaultima = false; // and the last key that went down asked it first
     int m_teclaadiada = 0;     // a digit waiting to see whether a burst follows it
     QTimer *m_adiada;
     // Acts on a key of the form typed by the operator.
