@@ -253,7 +253,7 @@ void TConexao::abre()
         QSqlDatabase::removeDatabase(m_qtNome);
         throw ErroBanco(msg);
     }
-    // a server that opens is no longer one that failed
+    // a server that opens is forgotten among those that failed
     if (remota()) anotatentativa(chaveservidor(m_params), {});
     if (m_mysql) {
         // a server the till cannot work on is refused here, saying what to set
