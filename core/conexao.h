@@ -11,9 +11,13 @@
 #include <memory>
 #include <vector>
 
+#include "alcanceservidor.h"
+#include "chamadaservidor.h"
+
 class QSqlError;
 class QSqlQuery;
 class QSqlRecord;
+struct FioConexao;
 
 // The limits of a connection's waits, in seconds. `conexao`: a server that accepts and never
 // answers costs at most this much before the connect fails (the handlers put it in the
@@ -197,7 +201,7 @@ public:
     Colunas colunas(const QString &sql, const QSqlQuery &q);
 
 private:
-    struct Fio;
+    friend struct FioConexao;
     // Opens the Qt connection from the parameters, on this thread.
     void abre();
     // conecta for a connection `aolado`: the handler here, the open on a thread of its own.
@@ -205,6 +209,11 @@ private:
     // Drops the thread of a connection `aolado`; `espera`: waits a moment for it to close its
     // connection (it is not stuck in a call).
     void largafio(bool espera);
+    // desconecta, commit and rollback of a connection `aolado` whose statements run on its
+    // thread.
+    void desconectaaolado();
+    void commitaolado();
+    void rollbackaolado();
     // The statement of a connection `aolado`, run on its thread (in a transaction of its own
     // when none is open, so that one given up is never committed after).
     int executaaolado(const QString &sql, const QVariantList *valores);
@@ -235,7 +244,7 @@ private:
     bool m_aolado = false;
     // it names a server across the network: it runs on its thread (while it has one)
     bool m_remotaaolado = false;
-    std::shared_ptr<Fio> m_fio;
+    std::shared_ptr<FioConexao> m_fio;
     bool m_ocupada = false;
     // the failure that took the transaction of a connection `aolado` with it
     QString m_falhaperdida;
@@ -245,76 +254,10 @@ private:
     bool m_interna = false;
 };
 
-// One call to the server as the operator sees it (a scanned item's stock check, a cash entry's
-// copy, a writer's attempts): while one lives on a thread, everything the connections
-// `aolado` run for that thread shares its deadline, on the till's clock (`limitems`; 0: the
-// read limit of the connection first waited on, its "ReadTimeout" or that of
-// prazosconexao()), and a call made inside another ends no later than it. A statement that
-// answers at once shows nothing; one that takes longer shows "Aguardando o servidor" with the
-// seconds, the screen painting; the keys typed meanwhile wait, in order, for the window that
-// takes the focus after (a scanner types ahead of the sale screen's check), but Esc, which
-// leaves a read at once and asks before it leaves a change. Once the call ended without an answer (the deadline
-// passed, the operator left), whatever it still asks for fails at once with the same reason.
-// Without one, each statement is a call of its own. Away from the screen's thread the wait is
-// the same, with nothing shown and no Esc.
-//
-// A change given up is never made later: the connection's thread refuses every statement and
-// commit of the call from then on, and the transaction goes back as the connection closes.
-// Only a call given up while its commit was already on its way to the server may have been
-// made; its reason says so.
-class ChamadaServidor
-{
-public:
-    explicit ChamadaServidor(int limitems = 0);
-    ~ChamadaServidor();
-    ChamadaServidor(const ChamadaServidor &) = delete;
-    ChamadaServidor &operator=(const ChamadaServidor &) = delete;
-
-    // Why the call ended without an answer; empty while it lives.
-    QString fim() const { return m_fim; }
-
-    // The call of this thread (the innermost), or none.
-    static ChamadaServidor *corrente();
-
-private:
-    friend class TConexao;
-    // The till's milliseconds left (the innermost deadline of the chain), and the wall's: a
-    // clock run fast for a test still leaves a loaded machine the few seconds a statement takes.
-    qint64 restantems() const;
-    qint64 restanteparedems() const;
-    // The call of the chain whose deadline comes first, and its limit in whole seconds.
-    const ChamadaServidor *limitante() const;
-    int limitesegundos() const;
-    // The call ends without its answer, with every call around it.
-    void termina(const QString &motivo);
-
-    ChamadaServidor *m_anterior;
-    int m_limitems;
-    qint64 m_inicio;
-    qint64 m_inicioparede;
-    QString m_fim;
-};
-
 // Whether a connect failed because the till refuses the MySQL server's configuration: its
 // text says what to set there.
 bool servidorrecusado(const QString &falha);
 
-// The threads of connections `aolado` still alive, those left behind by a call given up
-// among them (they end once the server lets their statement go).
-int fiosdeconexaovivos();
-
-// Opens and frees a throw-away connection with the parameters `conexao` has now, and tells
-// why it did not open (the driver's text, or "O servidor ... não respondeu em N s"); empty
-// when it opened. A database across the network is tried on a thread of its own, within the
-// connect's limit: on the screen's thread the screen keeps painting meanwhile, its wait
-// ("Aguardando o servidor", with the seconds) shows only past a moment, so that a quick
-// answer flashes nothing, and the keys typed meanwhile are kept for the window in front. A
-// local file is tried right here.
-// A server that failed its trial is not tried again for a minute of the till's clock, or until
-// a connection to it opens: meanwhile its trial fails at once with the same text. One outage
-// costs the operator one wait, not one at every item that would ask the server.
-constexpr qint64 memoriafalhaservidorms = 60000;
-QString experimentaconexao(const TConexao &conexao);
 
 // Makes an open MySQL connection run one statement per call: the driver always connects with
 // the client's multi-statement mode on, in which a text such as "select ...; delete from

@@ -124,7 +124,12 @@ bool Campo::asBoolean() const
 
 // ---- Dataset ----
 
-Dataset::Dataset(TConexao *conexao, QString nome) : m_nome(std::move(nome)), m_conexao(conexao) {}
+Dataset::Dataset(TConexao *conexao, QString nome, OpcaoLeitura leitura)
+    : m_nome(std::move(nome))
+    , m_conexao(conexao)
+    , m_leitura(std::move(leitura))
+{
+}
 
 void Dataset::open(const QString &sql)
 {
@@ -151,26 +156,6 @@ void Dataset::reabresemperder()
 }
 
 namespace {
-
-// The form and values of the statement abrecomvalores is opening, for le() to read it through
-// the client library.
-struct LeituraComValores
-{
-    const Dataset *dataset;
-    QString texto;
-    const QString &forma;
-    const QStringList &valores;
-};
-thread_local const LeituraComValores *comvalores = nullptr;
-
-// The dataset abresomenteleitura is opening, the rows it may keep and whether more were left.
-struct LeituraSomente
-{
-    const Dataset *dataset;
-    int limite;
-    bool sobrou = false;
-};
-thread_local LeituraSomente *somenteleitura = nullptr;
 
 // Qt's MySQL driver takes the whole result as the statement runs; when the connection goes
 // while the rows come, or the server ends the statement among them, it tells no failure and
@@ -214,15 +199,13 @@ QString textocomvalores(const QString &forma, const QStringList &valores)
 void abrecomvalores(Dataset &d, const QString &forma, const QStringList &valores)
 {
     // the values as literals: the read escapes them for its connection's engine
-    const LeituraComValores leitura{&d, textocomvalores(forma, valores), forma, valores};
-    comvalores = &leitura;
-    try {
-        d.open(leitura.texto);
-    } catch (...) {
-        comvalores = nullptr;
-        throw;
-    }
-    comvalores = nullptr;
+    const OpcaoLeitura antes = d.m_leitura;
+    d.m_leitura.comvalores = true;
+    d.m_leitura.texto = textocomvalores(forma, valores);
+    d.m_leitura.forma = forma;
+    d.m_leitura.valores = valores;
+    const auto solta = qScopeGuard([&d, antes] { d.m_leitura = antes; });
+    d.open(d.m_leitura.texto);
 }
 
 namespace {
@@ -275,19 +258,15 @@ bool abresomenteleitura(Dataset &d, const QString &sql, int limite)
         d.copiaDe(*lido);
         return *sobrou;
     }
-    LeituraSomente leitura{&d, std::max(0, limite)};
-    somenteleitura = &leitura;
-    try {
-        if (conexao->ehMySql())
-            dentrodeleitura(*conexao, [&] { d.open(sql); });
-        else
-            d.open(sql);
-    } catch (...) {
-        somenteleitura = nullptr;
-        throw;
-    }
-    somenteleitura = nullptr;
-    return leitura.sobrou;
+    const OpcaoLeitura antes = d.m_leitura;
+    d.m_leitura.somenteleitura = std::max(0, limite);
+    d.m_sobrou = false;
+    const auto solta = qScopeGuard([&d, antes] { d.m_leitura = antes; });
+    if (conexao->ehMySql())
+        dentrodeleitura(*conexao, [&] { d.open(sql); });
+    else
+        d.open(sql);
+    return d.m_sobrou;
 }
 
 void percorresomenteleitura(
@@ -394,27 +373,15 @@ void Dataset::leaolado(int pular, int limite)
         bool falhounalinha = false;
     };
     auto lidos = std::make_shared<Lidos>();
-    // What the read's routine set for this dataset on this thread, set again there.
-    LeituraSomente *const leitura =
-        somenteleitura && somenteleitura->dataset == this ? somenteleitura : nullptr;
-    const int limiteleitura = leitura ? leitura->limite : -1;
-    const bool valores = comvalores && comvalores->dataset == this && comvalores->texto == m_sql;
-    const QString forma = valores ? comvalores->forma : QString();
-    const QStringList listavalores = valores ? comvalores->valores : QStringList();
+    // The road this dataset reads by, taken by the one read there.
+    OpcaoLeitura leitura;
+    leitura.somenteleitura = m_leitura.somenteleitura;
+    if (m_leitura.comvalores && m_leitura.texto == m_sql) leitura = m_leitura;
     try {
         m_conexao->nofio(
-            [lidos, pular, limite, limiteleitura, valores, forma, listavalores, sql = m_sql,
-             nome = m_nome](TConexao &c) {
-                Dataset t(&c, nome);
+            [lidos, pular, limite, leitura, sql = m_sql, nome = m_nome](TConexao &c) {
+                Dataset t(&c, nome, leitura);
                 t.m_sql = sql;
-                LeituraSomente somente{&t, limiteleitura};
-                const LeituraComValores compostos{&t, sql, forma, listavalores};
-                if (limiteleitura >= 0) somenteleitura = &somente;
-                if (valores) comvalores = &compostos;
-                const auto solta = qScopeGuard([] {
-                    somenteleitura = nullptr;
-                    comvalores = nullptr;
-                });
                 try {
                     t.le(pular, limite);
                 } catch (...) {
@@ -426,7 +393,7 @@ void Dataset::leaolado(int pular, int limite)
                 lidos->tamanhos = std::move(t.m_tamanhos);
                 lidos->linhas = std::move(t.m_linhas);
                 lidos->fimdados = t.m_fimdados;
-                lidos->sobrou = somente.sobrou;
+                lidos->sobrou = t.m_sobrou;
             },
             false);
     } catch (...) {
@@ -441,7 +408,7 @@ void Dataset::leaolado(int pular, int limite)
     for (auto &linha : lidos->linhas)
         m_linhas.push_back(std::move(linha));
     m_fimdados = lidos->fimdados;
-    if (leitura) leitura->sobrou = lidos->sobrou;
+    if (m_leitura.somenteleitura >= 0) m_sobrou = lidos->sobrou;
 }
 
 void Dataset::le(int pular, int limite)
@@ -453,63 +420,79 @@ void Dataset::le(int pular, int limite)
         return;
     }
     QSqlDatabase db = m_conexao->banco();
-    // The rows the client library read.
-    const auto toma = [this](leituradireta::Resultado &r) {
-        if (m_campos.isEmpty()) {
-            m_campos = r.nomes;
-            m_tipos = r.tipos;
-            m_tamanhos = r.tamanhos;
-        }
-        for (auto &linha : r.linhas)
-            m_linhas.push_back(std::move(linha));
-        m_fimdados = true;
-    };
-    LeituraSomente *const leitura =
-        somenteleitura && somenteleitura->dataset == this ? somenteleitura : nullptr;
-    if (leitura && !m_conexao->ehMySql()) {
-        leituradireta::Resultado r;
-        QString erro;
-        if (!leituradireta::lesomenteleitura(db, m_sql, r, erro, leitura->limite, &leitura->sobrou))
-            falhaleitura(QSqlError(QString(), erro, QSqlError::StatementError));
-        toma(r);
+    const bool somenteleitura = m_leitura.somenteleitura >= 0;
+    if (somenteleitura && !m_conexao->ehMySql()) {
+        ledireto(db);
         return;
     }
     // a user's read on MySQL, inside its read-only transaction: up to its limit, and no more
-    if (leitura) {
+    if (somenteleitura) {
         pular = 0;
-        limite = leitura->limite;
+        limite = m_leitura.somenteleitura;
     }
-    if (comvalores && comvalores->dataset == this && comvalores->texto == m_sql &&
-        !m_conexao->ehMySql()) {
-        leituradireta::Resultado r;
-        if (pular == 0 && limite <= 0 && !m_conexao->emTransacao()) {
-            const QString forma =
-                ganchoconsulta ? ganchoconsulta(comvalores->forma, *m_conexao) : comvalores->forma;
-            QString erro;
-            switch (leituradireta::le(db, forma, comvalores->valores, r, erro)) {
-            case leituradireta::Leitura::lida:
-                toma(r);
-                return;
-            case leituradireta::Leitura::falhou:
-                falhaleitura(QSqlError(QString(), erro, QSqlError::StatementError));
-                break;
-            case leituradireta::Leitura::outrocaminho:
-                // Whatever this way cannot read goes the ordinary way, which reports it as
-                // every statement does.
-                break;
-            }
-        } else if (leituradireta::naocabem(db, comvalores->forma, comvalores->valores, r)) {
-            // Inside a transaction the values go in as literals; one its column cannot take
-            // would fail the statement, which finds nothing instead, as it does outside.
-            toma(r);
-            return;
+    if (m_leitura.comvalores && m_leitura.texto == m_sql && !m_conexao->ehMySql() &&
+        lecomvalores(db, pular, limite))
+        return;
+    lecomum(db, pular, limite);
+}
+
+void Dataset::tomalidos(leituradireta::Resultado &r)
+{
+    if (m_campos.isEmpty()) {
+        m_campos = r.nomes;
+        m_tipos = r.tipos;
+        m_tamanhos = r.tamanhos;
+    }
+    for (auto &linha : r.linhas)
+        m_linhas.push_back(std::move(linha));
+    m_fimdados = true;
+}
+
+void Dataset::ledireto(QSqlDatabase &db)
+{
+    leituradireta::Resultado r;
+    QString erro;
+    if (!leituradireta::lesomenteleitura(db, m_sql, r, erro, m_leitura.somenteleitura, &m_sobrou))
+        falhaleitura(QSqlError(QString(), erro, QSqlError::StatementError));
+    tomalidos(r);
+}
+
+bool Dataset::lecomvalores(QSqlDatabase &db, int pular, int limite)
+{
+    leituradireta::Resultado r;
+    if (pular == 0 && limite <= 0 && !m_conexao->emTransacao()) {
+        const QString forma =
+            ganchoconsulta ? ganchoconsulta(m_leitura.forma, *m_conexao) : m_leitura.forma;
+        QString erro;
+        switch (leituradireta::le(db, forma, m_leitura.valores, r, erro)) {
+        case leituradireta::Leitura::lida:
+            tomalidos(r);
+            return true;
+        case leituradireta::Leitura::falhou:
+            falhaleitura(QSqlError(QString(), erro, QSqlError::StatementError));
+            break;
+        case leituradireta::Leitura::outrocaminho:
+            // Whatever this way cannot read goes the ordinary way, which reports it as
+            // every statement does.
+            break;
         }
+    } else if (leituradireta::naocabem(db, m_leitura.forma, m_leitura.valores, r)) {
+        // Inside a transaction the values go in as literals; one its column cannot take
+        // would fail the statement, which finds nothing instead, as it does outside.
+        tomalidos(r);
+        return true;
     }
+    return false;
+}
+
+void Dataset::lecomum(QSqlDatabase &db, int pular, int limite)
+{
     // The query lives only in this block: with it go the statement and, outside an explicit
     // transaction, the reading transaction the driver opened for it.
     // A user's own statement, read only, goes as its user wrote it for the engine.
     const QString lido = ganchoconsulta ? ganchoconsulta(m_sql, *m_conexao) : m_sql;
-    const QString texto = leitura ? lido : textodeleitura(*m_conexao, lido);
+    const bool somenteleitura = m_leitura.somenteleitura >= 0;
+    const QString texto = somenteleitura ? lido : textodeleitura(*m_conexao, lido);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -547,8 +530,8 @@ void Dataset::le(int pular, int limite)
         m_linhas.push_back(std::move(linha));
         ++lidas;
     }
-    if (leitura) {
-        leitura->sobrou = limite > 0 && lidas == limite && seguinte();
+    if (somenteleitura) {
+        m_sobrou = limite > 0 && lidas == limite && seguinte();
         m_fimdados = true;
         return;
     }

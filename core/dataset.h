@@ -12,6 +12,11 @@
 #include <functional>
 #include <vector>
 
+class QSqlDatabase;
+namespace leituradireta {
+struct Resultado;
+}
+
 class QSqlError;
 class TConexao;
 
@@ -56,12 +61,27 @@ private:
 // rows already read and reads the next set. Navigation, recordCount() and eof() then see the
 // rows read so far, and last() reads the rest first. Such a dataset is for reading: rows
 // appended or deleted locally would shift the sets that follow.
+// The road a dataset's reads take, chosen when it is made: the ordinary statement; a user's
+// own statement, read only and up to a number of rows (abresomenteleitura); a statement whose
+// values stand apart from its form, read through the client library on Firebird
+// (abrecomvalores). Those routines give it to the dataset they open for that open alone.
+struct OpcaoLeitura
+{
+    // a user's read, read only: the rows it keeps at most; -1: not one
+    int somenteleitura = -1;
+    // a read with its values apart: the text it opens, its form and its values
+    bool comvalores = false;
+    QString texto;
+    QString forma;
+    QStringList valores;
+};
+
 class Dataset
 {
 public:
     enum class Estado { Fechado, Navegando, Inserindo, Editando };
 
-    explicit Dataset(TConexao *conexao = nullptr, QString nome = {});
+    explicit Dataset(TConexao *conexao = nullptr, QString nome = {}, OpcaoLeitura leitura = {});
 
     QString nome() const { return m_nome; }
     TConexao *conexao() const { return m_conexao; }
@@ -151,11 +171,23 @@ public:
 private:
     int indiceCampo(const QString &campo) const;
     void exigeAtivo() const;
-    // Runs the statement, passes over `pular` rows and keeps up to `limite` (0: all).
+    friend void abrecomvalores(Dataset &d, const QString &forma, const QStringList &valores);
+    friend bool abresomenteleitura(Dataset &d, const QString &sql, int limite);
+    // Runs the statement, passes over `pular` rows and keeps up to `limite` (0: all), by the
+    // road its connection and its OpcaoLeitura choose: one of the four below.
     void le(int pular, int limite);
-    // le on a connection `aolado`: read on its thread into a dataset of its own, the rows
+    // On a connection `aolado`: read on its thread into a dataset of its own, the rows
     // taken here once they came, so that nothing of this one is touched meanwhile.
     void leaolado(int pular, int limite);
+    // A user's read on Firebird, through the client library, up to its limit.
+    void ledireto(QSqlDatabase &db);
+    // A read with its values apart on Firebird, through the client library; false when it
+    // goes the ordinary road after all.
+    bool lecomvalores(QSqlDatabase &db, int pular, int limite);
+    // The ordinary road: the statement through the driver.
+    void lecomum(QSqlDatabase &db, int pular, int limite);
+    // Takes the rows the client library read.
+    void tomalidos(leituradireta::Resultado &r);
     // Ends a read the engine failed: the connection learns whether it was lost, the dataset
     // closes and ErroBanco goes up.
     [[noreturn]] void falhaleitura(const QSqlError &e);
@@ -181,6 +213,9 @@ private:
     bool m_fimdados = true;
     QString m_tabela;
     QStringList m_chaves;
+    OpcaoLeitura m_leitura;
+    // whether a user's read left rows beyond its limit
+    bool m_sobrou = false;
 };
 
 // A column of a join's second table whose name a column of the first has too ("numero" of
