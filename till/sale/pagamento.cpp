@@ -270,15 +270,15 @@ static void recusaconta(Tfbalcora1 &t, const QString &texto)
 }
 
 // The line written to formaspdv, then to the grid: a line the database did not take is not
-// money the sale received. Empty on success, else what failed (logged, not shown: the caller
-// first gives back what a peer took for the line).
-static QString gravalinha(Tfbalcora1 &t,
-                          const Dataset &forma,
-                          int codigo,
-                          Money valor,
-                          int &linha,
-                          const QString &idpix,
-                          int entrega)
+// money the sale received. What failed is logged, not shown: the caller first gives back what
+// a peer took for the line.
+static ResultadoGravacao gravalinha(Tfbalcora1 &t,
+                                    const Dataset &forma,
+                                    int codigo,
+                                    Money valor,
+                                    int &linha,
+                                    const QString &idpix,
+                                    int entrega)
 {
     const QString nome = coluna(forma, "tipo");
     // Only the line paid through the PIX form carries its charge.
@@ -294,21 +294,24 @@ static QString gravalinha(Tfbalcora1 &t,
               quoted(statuspix) + "," + quoted(QStringLiteral("SIM")) + ")";
     } catch (const std::exception &e) {
         gravalog("Erro ao registrar o pagamento: " + textoerro(e));
-        return textoerro(e);
+        return ResultadoGravacao::falhou(textoerro(e));
     }
     // The cashback the platform took for the line is the sale's with the line, not before.
-    if (!(entrega == 0 ? gravabanco(sql)
-                       : gravabancojunto(sql, {entregaszulpa::instrucaomantem(entrega)}))) {
-        const QString falha = ultimafalhagravacao();
-        gravalog("Erro ao registrar o pagamento: " + falha + " - " + sql);
-        return falha.isEmpty() ? QStringLiteral("o banco de dados recusou a linha") : falha;
+    const ResultadoGravacao gravou =
+        entrega == 0 ? gravabanco(sql)
+                     : gravabancojunto(sql, {entregaszulpa::instrucaomantem(entrega)});
+    if (!gravou) {
+        gravalog("Erro ao registrar o pagamento: " + gravou.falha() + " - " + sql);
+        return ResultadoGravacao::falhou(gravou.falha().isEmpty()
+                                             ? QStringLiteral("o banco de dados recusou a linha")
+                                             : gravou.falha());
     }
     if (entrega != 0) t.entregasmantidas[entrega] = {QStringLiteral("cashback"), linha};
     const int l = t.cupom->linha();
     t.cupom->setCelula(2, l, QString::number(codigo) + " " + esquerda(nome, 16));
     t.cupom->setCelula(3, l, valor.format(2, true));
     t.cupom->setLinha(l + 1);
-    return {};
+    return ResultadoGravacao::gravado();
 }
 
 // The card kind the terminal's form is given for the method: "1" credit, "2" debit, "3" PIX.
@@ -468,8 +471,8 @@ static bool devolvepixrecusado(Tfbalcora1 &t, const Dataset &forma, Money valor,
     if (geral->pixconcluido) return true;
     // Unmarked, the charge is seen to only while its sale is open: the sale takes no payment
     // nor closes until the mark is written (tirapagamentosalheios).
-    if (!marcapixpendente(id)) {
-        gravalog("Erro ao marcar o PIX " + id + " para devolução: " + ultimafalhagravacao());
+    if (const ResultadoGravacao marcou = marcapixpendente(id); !marcou) {
+        gravalog("Erro ao marcar o PIX " + id + " para devolução: " + marcou.falha());
         if (!t.pixamarcar.contains(id)) t.pixamarcar << id;
     }
     erro("O PIX " + id +
@@ -509,19 +512,20 @@ static bool estornamaquininharecusada(Tfbalcora1 &t, const Dataset &forma, Money
         // start finds it reversed and lets it go. Neither gone nor marked, its row is one of
         // the charges reversed whose rows could not go: the sale takes no payment nor closes,
         // and F11 reverses nothing, until it is gone (tirapagamentosalheios tries again).
-        if (!gravabanco("delete from tef" + onde) && !marcaestornomaquininha(comanda)) {
-            gravalog("Transação " + comanda +
-                     " da maquininha estornada e não apagada: " + ultimafalhagravacao());
-            t.estornadasnatef << comanda;
-            t.linhasmaquininha = true;
+        if (!gravabanco("delete from tef" + onde)) {
+            if (const ResultadoGravacao marcou = marcaestornomaquininha(comanda); !marcou) {
+                gravalog("Transação " + comanda +
+                         " da maquininha estornada e não apagada: " + marcou.falha());
+                t.estornadasnatef << comanda;
+                t.linhasmaquininha = true;
+            }
         }
         return true;
     }
     // Unmarked, the charge would count as the sale's card and leave with its close: the sale
     // takes no payment nor closes until the mark is written (tirapagamentosalheios).
-    if (!marcaestornomaquininha(comanda)) {
-        gravalog("Erro ao marcar a transação " + comanda +
-                 " para estorno: " + ultimafalhagravacao());
+    if (const ResultadoGravacao marcou = marcaestornomaquininha(comanda); !marcou) {
+        gravalog("Erro ao marcar a transação " + comanda + " para estorno: " + marcou.falha());
         t.maquininhasamarcar << comanda;
     }
     erro("O pagamento de " + valor.format(2, true) +
@@ -621,8 +625,8 @@ static void registravalor(Tfbalcora1 &t, Money valor)
         return;
     }
     int linha = 0;
-    if (const QString falha = gravalinha(t, forma, codigo, valor, linha, idpix, entrega);
-        !falha.isEmpty()) {
+    if (const ResultadoGravacao gravou = gravalinha(t, forma, codigo, valor, linha, idpix, entrega);
+        !gravou) {
         // What the PIX, the terminal or the cashback platform took for the line goes back
         // before the operator reads that it was not taken, so that trying again never charges
         // the customer twice.
@@ -632,7 +636,7 @@ static void registravalor(Tfbalcora1 &t, Money valor)
         if (entrega != 0) desfeito = entregaszulpa::devolvependentes(&t) && desfeito;
         erro((desfeito ? QStringLiteral("Erro ao registrar o pagamento, tente novamente: ")
                        : QStringLiteral("Erro ao registrar o pagamento: ")) +
-             falha);
+             gravou.falha());
         promptcodigo(t);
         return;
     }
@@ -848,9 +852,10 @@ void Tfbalcora1::continuacupom()
     const bool linhas = !parametroligado(geral->clientparam3, QStringLiteral("param212"));
     QStringList solta;
     if (linhas) solta << entregaszulpa::instrucaosolta(QStringLiteral("cashback"));
-    if (!gravabancojunto(QStringLiteral("delete from formaspdv"), solta)) {
-        erro("Erro ao cancelar os pagamentos registrados, tente novamente: " +
-             ultimafalhagravacao());
+    if (const ResultadoGravacao apagou =
+            gravabancojunto(QStringLiteral("delete from formaspdv"), solta);
+        !apagou) {
+        erro("Erro ao cancelar os pagamentos registrados, tente novamente: " + apagou.falha());
         return;
     }
     if (linhas) esqueceentregas(QStringLiteral("cashback"));
@@ -871,19 +876,23 @@ void Tfbalcora1::continuacupom()
 
 bool Tfbalcora1::marcacobrancasretidas(const QString &acao)
 {
-    while (!maquininhasamarcar.isEmpty() && marcaestornomaquininha(maquininhasamarcar.constLast()))
+    while (!maquininhasamarcar.isEmpty()) {
+        const ResultadoGravacao marcou = marcaestornomaquininha(maquininhasamarcar.constLast());
+        if (!marcou) {
+            erro("Erro ao marcar o pagamento da maquininha para estorno, a venda não pode ser " +
+                 acao + ": " + marcou.falha());
+            return false;
+        }
         maquininhasamarcar.removeLast();
-    if (!maquininhasamarcar.isEmpty()) {
-        erro("Erro ao marcar o pagamento da maquininha para estorno, a venda não pode ser " +
-             acao + ": " + ultimafalhagravacao());
-        return false;
     }
-    while (!pixamarcar.isEmpty() && marcapixpendente(pixamarcar.constLast()))
+    while (!pixamarcar.isEmpty()) {
+        const ResultadoGravacao marcou = marcapixpendente(pixamarcar.constLast());
+        if (!marcou) {
+            erro("Erro ao marcar o PIX para devolução, a venda não pode ser " + acao + ": " +
+                 marcou.falha());
+            return false;
+        }
         pixamarcar.removeLast();
-    if (!pixamarcar.isEmpty()) {
-        erro("Erro ao marcar o PIX para devolução, a venda não pode ser " + acao + ": " +
-             ultimafalhagravacao());
-        return false;
     }
     return true;
 }
