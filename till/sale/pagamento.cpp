@@ -1000,9 +1000,9 @@ void Tfbalcora1::tprecovendaChange()
 
 // ---- the step between payment entries, and the end of the payment phase ----
 
-// The sale paid: sum and change on the grid, the drawer, the card work settled, and the
-// screen closed in the mode the close records the sale by.
-static void finalizapagamento(Tfbalcora1 &t)
+// The sum paid on the grid, and what was paid beyond the amount to pay: the store credit, the
+// voucher and the change, each shown as what it is. Gives the change to hand over.
+static Money mostrasomaetroco(Tfbalcora1 &t)
 {
     t.listamostra->hide();
     t.lvolume->setText(QStringLiteral("VOLUME"));
@@ -1053,6 +1053,13 @@ static void finalizapagamento(Tfbalcora1 &t)
         t.ltroco->setText(QStringLiteral("TROCO"));
         t.TROCO->setText(troco.format(2, true));
     }
+    return troco;
+}
+
+// The drawer opened for the sale paid, where the store has it open on payment, and its
+// opening registered once for the back office.
+static void abregavetadavenda(Tfbalcora1 &t, Money troco)
+{
     const TelaGaveta gaveta{t.nrcupom, t.totalapagar, t.totalpago,
                             troco > Money() ? troco : Money()};
     if (parametroligado(geral->clientparam, QStringLiteral("PARAM17")) &&
@@ -1064,6 +1071,12 @@ static void finalizapagamento(Tfbalcora1 &t)
         t.mensagemgaveta(2);
         if (!registrada) registragaveta(gaveta);
     }
+}
+
+// Whether the card's document is typed after the close: a method that asks for it, unless a
+// line of the sale went through a card the TEF charged.
+static void marcadigitatransacao(Tfbalcora1 &t)
+{
     const bool comtef =
         t.passoutef(QStringLiteral("TEFDISCADO")) || t.passoutef(QStringLiteral("DESTAXA"));
     Dataset linhas(&geral->conexao);
@@ -1079,16 +1092,53 @@ static void finalizapagamento(Tfbalcora1 &t)
         if (coluna(forma, "chamatef").trimmed() == QLatin1String("SIM")) linhacartao = true;
     }
     if (linhacartao) t.digitatransacao = false;
-    bloqueiaentrada(QStringLiteral("1"));
-    t.mensagem->setText(QStringLiteral("Fechando Cupom"));
-    mensagemteclado(t.mensagem->text(), {});
-    t.repaint();
-    if (!geral->clientlojas.sql().isEmpty()) geral->clientlojas.reabresemperder();
-    t.gerasenhaatendimento();
-    t.repaint();
-    // The credit voucher prints from the recorded sale, once the close has recorded it.
-    bloqueiaentrada(QStringLiteral("0"));
-    descartateclas();
+}
+
+// The dedicated driver's cards of the sale confirmed one by one, each marked before it is
+// confirmed; the driver's transaction finished once all were. True when one was not
+// confirmed: the sale is then not recorded as paid.
+static bool confirmacartoesdestaxa()
+{
+    bool naoconfirmada = false;
+    Dataset tef(&geral->conexao);
+    tef.open("select * from tef where tipodotef=" + quoted(QStringLiteral("DESTAXA")));
+    for (tef.first(); !tef.eof() && !naoconfirmada; tef.next()) {
+        const QString tipo = direita(coluna(tef, "tipocartao").trimmed(), 7);
+        const QString nsu = coluna(tef, "nsu").trimmed();
+        const QString controle = direita(nsu, 6);
+        std::array<char, 1025> buffer;
+        c_str(buffer, controle);
+        int (*confirma)(std::span<char>) = nullptr;
+        if (tipo == QLatin1String("CREDITO")) confirma = confirmacartaocreditodpos;
+        if (tipo == QLatin1String("DEBITO")) confirma = confirmacartaodebitodpos;
+        if (tipo == QLatin1String("TICKET")) confirma = confirmacartaovoucherdpos;
+        if (!confirma) continue;
+        // Marked before it is confirmed: from here on a stop of the till leaves a
+        // row to be cancelled, never a confirmed card without one.
+        int resultado =
+            gravabanco(marcatef(QStringLiteral("DESTAXA"), nsu)) ? confirma(buffer) : 11;
+        // a confirmation the driver did not end in time is not one
+        if (resultado == 11 || resultado == semrespostadpos) {
+            bloqueiaentrada(QStringLiteral("0"));
+            aviso("Status: " + QString::number(resultado) +
+                  " Transação não pode ser confirmada nº controle: " + controle);
+            naoconfirmada = true;
+        }
+    }
+    if (!naoconfirmada) {
+        bloqueiaentrada(QStringLiteral("0"));
+        if (finalizatransacaodpos() != semrespostadpos &&
+            existe(QStringLiteral("c:\\duvela\\nftefd.tmp")))
+            QFile::remove(caminho(QStringLiteral("c:\\duvela\\nftefd.tmp")));
+    }
+    return naoconfirmada;
+}
+
+// The card work of the sale settled: its receipts printed and its cards confirmed, or, where
+// the receipts did not print, its transactions cancelled (impressaoteferro 1). True when a
+// card was not confirmed.
+static bool fechatef(Tfbalcora1 &t)
+{
     bool naoconfirmada = false;
     t.impressaoteferro = 0;
     if (t.passoutef()) {
@@ -1100,40 +1150,7 @@ static void finalizapagamento(Tfbalcora1 &t)
             t.mensagem->setText(QStringLiteral("Fechando operação TEF"));
             mensagemteclado(t.mensagem->text(), {});
             t.repaint();
-            if (t.passoutef(QStringLiteral("DESTAXA"))) {
-                Dataset tef(&geral->conexao);
-                tef.open("select * from tef where tipodotef=" + quoted(QStringLiteral("DESTAXA")));
-                for (tef.first(); !tef.eof() && !naoconfirmada; tef.next()) {
-                    const QString tipo = direita(coluna(tef, "tipocartao").trimmed(), 7);
-                    const QString nsu = coluna(tef, "nsu").trimmed();
-                    const QString controle = direita(nsu, 6);
-                    std::array<char, 1025> buffer;
-                    c_str(buffer, controle);
-                    int (*confirma)(std::span<char>) = nullptr;
-                    if (tipo == QLatin1String("CREDITO")) confirma = confirmacartaocreditodpos;
-                    if (tipo == QLatin1String("DEBITO")) confirma = confirmacartaodebitodpos;
-                    if (tipo == QLatin1String("TICKET")) confirma = confirmacartaovoucherdpos;
-                    if (!confirma) continue;
-                    // Marked before it is confirmed: from here on a stop of the till leaves a
-                    // row to be cancelled, never a confirmed card without one.
-                    int resultado = gravabanco(marcatef(QStringLiteral("DESTAXA"), nsu))
-                                        ? confirma(buffer)
-                                        : 11;
-                    // a confirmation the driver did not end in time is not one
-                    if (resultado == 11 || resultado == semrespostadpos) {
-                        bloqueiaentrada(QStringLiteral("0"));
-                        aviso("Status: " + QString::number(resultado) +
-                              " Transação não pode ser confirmada nº controle: " + controle);
-                        naoconfirmada = true;
-                    }
-                }
-                if (!naoconfirmada) {
-                    bloqueiaentrada(QStringLiteral("0"));
-                    if (finalizatransacaodpos() != semrespostadpos &&
-                        existe(QStringLiteral("c:\\duvela\\nftefd.tmp")))
-                        QFile::remove(caminho(QStringLiteral("c:\\duvela\\nftefd.tmp")));
-                }
-            }
+            if (t.passoutef(QStringLiteral("DESTAXA"))) naoconfirmada = confirmacartoesdestaxa();
         } else {
             bloqueiaentrada(QStringLiteral("0"));
             if (t.passoutef(QStringLiteral("DESTAXA"))) finalizatransacaodpos();
@@ -1146,6 +1163,27 @@ static void finalizapagamento(Tfbalcora1 &t)
                 QFile::remove(caminho(QStringLiteral("\\duvela\\intpos.tmp")));
         }
     }
+    return naoconfirmada;
+}
+
+// The sale paid: sum and change on the grid, the drawer, the card work settled, and the
+// screen closed in the mode the close records the sale by.
+static void finalizapagamento(Tfbalcora1 &t)
+{
+    const Money troco = mostrasomaetroco(t);
+    abregavetadavenda(t, troco);
+    marcadigitatransacao(t);
+    bloqueiaentrada(QStringLiteral("1"));
+    t.mensagem->setText(QStringLiteral("Fechando Cupom"));
+    mensagemteclado(t.mensagem->text(), {});
+    t.repaint();
+    if (!geral->clientlojas.sql().isEmpty()) geral->clientlojas.reabresemperder();
+    t.gerasenhaatendimento();
+    t.repaint();
+    // The credit voucher prints from the recorded sale, once the close has recorded it.
+    bloqueiaentrada(QStringLiteral("0"));
+    descartateclas();
+    const bool naoconfirmada = fechatef(t);
     bloqueiaentrada(QStringLiteral("0"));
     t.mensagem->setText(QStringLiteral("Cupom impresso"));
     mensagemteclado(t.mensagem->text(), {});
