@@ -618,7 +618,7 @@ TEST(QuedaCartao, AChargeHeldForItsMarkIsCancelledOnceWhereverF11Dies)
     // open again. The tables afterwards.
     const auto reinicia = [&](apoio::Caixa &caixa, bool &reaberta) {
         recusacancelamento = false;
-        caixa.vendedor(2, QStringLiteral("GERENTE DEMONSTRACAO"));
+        caixa.vendedor(2);
         for (const char *f : {"Tfgeranfce", "Tfpdv2"})
             caixa.respostas[f] = [](QDialog &) { return 1; };
         caixa.respostas["Tfprocessatef"] = rodapos;

@@ -401,6 +401,44 @@ TEST(ClienteHttp, ARequestCarryingSecretsIsNeverRedirectedToAnotherHostNorToPlai
 
 // A request that carries nothing of the store's, a file's download, follows a redirect to
 // another host.
+// Credentials go to a service across the network by https only: a plain http address that is
+// not this machine's own is refused before anything is sent, naming it; the loopback's is
+// taken (a local service crosses no network), and so is a request that carries none.
+TEST(ClienteHttp, CredentialsNeverCrossTheNetworkOverPlainHttp)
+{
+    const QString longe = QStringLiteral("http://192.0.2.1:8080/x");
+    struct Caso
+    {
+        const char *nome;
+        std::function<void(RequisicaoHttp &)> leva;
+    };
+    const Caso casos[] = {
+        {"a token header", [](RequisicaoHttp &r) { r.cabecalhos.push_back({"token", "abc"}); }},
+        {"an API key", [](RequisicaoHttp &r) { r.cabecalhos.push_back({"X-API-KEY", "k"}); }},
+        {"basic credentials",
+         [](RequisicaoHttp &r) {
+             r.usuario = "u";
+             r.senha = "s";
+         }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        RequisicaoHttp r = requisicao("POST", longe);
+        c.leva(r);
+        const RespostaHttp resp = executahttp(r);
+        EXPECT_FALSE(resp.ok());
+        EXPECT_TRUE(resp.semconexao);
+        EXPECT_EQ(resp.erro, "Requisição recusada: o endereço http://192.0.2.1:8080 não usa https "
+                             "e a requisição leva credenciais");
+    }
+
+    ServidorHttp local;
+    local.responde("POST", "/x", 200, "ok", "text/plain");
+    RequisicaoHttp r = requisicao("POST", local.url("/x"));
+    r.cabecalhos.push_back({"token", "abc"});
+    EXPECT_EQ(executahttp(r).corpo, "ok");
+}
+
 TEST(ClienteHttp, ADownloadCarryingNothingOfTheStoresFollowsARedirectToAnotherHost)
 {
     ServidorHttp servico, outro;
