@@ -25,10 +25,10 @@ struct LinhasDiferentes : std::runtime_error
 };
 
 // Keeps the first attempt's failure of a writer call and hands back whether it succeeded.
-bool anota(const QString &primeira, bool sucesso)
+ResultadoGravacao anota(const QString &primeira, bool sucesso)
 {
     ultimaFalha = sucesso ? QString() : primeira;
-    return sucesso;
+    return sucesso ? ResultadoGravacao::gravado() : ResultadoGravacao::falhou(primeira);
 }
 
 QString textofalha(const std::exception &e)
@@ -41,13 +41,13 @@ QString textofalha(const std::exception &e)
 TConexao *principal()
 {
     if (!geral) {
-        anota(QStringLiteral("sem módulo de dados"), false);
+        ultimaFalha = QStringLiteral("sem módulo de dados");
         return nullptr;
     }
     try {
         geral->conexao.conecta();
     } catch (const std::exception &e) {
-        anota(textofalha(e), false);
+        ultimaFalha = textofalha(e);
         return nullptr;
     }
     return &geral->conexao;
@@ -196,7 +196,7 @@ QString ultimafalhagravacao()
 
 void anotafalhagravacao(const QString &falha)
 {
-    anota(falha.isEmpty() ? QStringLiteral("erro desconhecido") : falha, false);
+    ultimaFalha = falha.isEmpty() ? QStringLiteral("erro desconhecido") : falha;
 }
 
 namespace {
@@ -262,7 +262,7 @@ QString traduzsql(const QString &sql)
     return saida;
 }
 
-bool gravabanco(const QString &sql)
+ResultadoGravacao gravabanco(const QString &sql)
 {
     if (!geral) return anota(QStringLiteral("sem módulo de dados"), false);
     try {
@@ -289,15 +289,15 @@ bool gravabancovalores(const QString &sql, const QVariantList &valores)
     return anota(falha, falha.isEmpty());
 }
 
-bool gravabancojunto(const QString &sql, const QStringList &seguintes)
+ResultadoGravacao gravabancojunto(const QString &sql, const QStringList &seguintes)
 {
     return gravabancojunto(sql, std::function<QStringList()>([&] { return seguintes; }));
 }
 
-bool gravabancojunto(const QString &sql, const std::function<QStringList()> &seguintes)
+ResultadoGravacao gravabancojunto(const QString &sql, const std::function<QStringList()> &seguintes)
 {
     TConexao *conexao = principal();
-    if (!conexao) return false;
+    if (!conexao) return ResultadoGravacao::falhou(ultimaFalha);
     TConexao &c = *conexao;
     const bool mysql = c.ehMySql();
     const QString falha = natransacao(c, [&] {
@@ -308,7 +308,7 @@ bool gravabancojunto(const QString &sql, const std::function<QStringList()> &seg
     return anota(falha, falha.isEmpty());
 }
 
-bool gravacaodeblocosemaviso(const QString &bloco)
+ResultadoGravacao gravacaodeblocosemaviso(const QString &bloco)
 {
     if (!geral) return anota(QStringLiteral("sem módulo de dados"), false);
     QString texto;
@@ -454,10 +454,10 @@ int noservidor(const QString &existe)
 // A statement on the server, run a second time only where the first surely wrote nothing: a
 // commit whose answer was lost (the connection gone as it committed) may have written it, so
 // the server is asked with `existe` first, and without one nothing runs again.
-bool gravanoservidor(const QString &sql, const QString &existe)
+ResultadoGravacao gravanoservidor(const QString &sql, const QString &existe)
 {
     confirmacaoPerdida = false;
-    if (!geral) return false;
+    if (!geral) return ResultadoGravacao::falhou(ultimaFalha);
     // both attempts are one call: once it ends without an answer the second is not made
     ChamadaServidor chamada;
     QString texto;
@@ -486,7 +486,7 @@ bool gravanoservidor(const QString &sql, const QString &existe)
 
 } // namespace
 
-bool gravaservidor(const QString &sql)
+ResultadoGravacao gravaservidor(const QString &sql)
 {
     return gravanoservidor(sql, {});
 }

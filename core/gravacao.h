@@ -48,8 +48,31 @@ QString traduzparaaconexao(TConexao &c, const QString &sql);
 // Dataset::open does.
 void abretraduzido(Dataset &d, const QString &sql);
 
+// What a writer did: written, or not written with the failure's text (its first attempt's,
+// as ultimafalhagravacao() tells it). It tests as a bool, so a caller that asks only whether
+// the write happened reads it as one; a caller that tells or logs why reads falha() from it.
+class [[nodiscard]] ResultadoGravacao
+{
+public:
+    static ResultadoGravacao gravado() { return ResultadoGravacao(true, {}); }
+    static ResultadoGravacao falhou(const QString &falha)
+    {
+        return ResultadoGravacao(false, falha);
+    }
+    operator bool() const { return m_gravou; }
+    const QString &falha() const { return m_falha; }
+
+private:
+    ResultadoGravacao(bool gravou, const QString &falha)
+        : m_gravou(gravou)
+        , m_falha(falha)
+    {}
+    bool m_gravou;
+    QString m_falha;
+};
+
 // One statement on the main connection. Translated only when that connection is MySQL.
-[[nodiscard]] bool gravabanco(const QString &sql);
+ResultadoGravacao gravabanco(const QString &sql);
 // One statement on the main connection whose "?" marks take the values (a picture for a blob
 // column), as gravabanco runs its own.
 [[nodiscard]] bool gravabancovalores(const QString &sql, const QVariantList &valores);
@@ -58,8 +81,8 @@ void abretraduzido(Dataset &d, const QString &sql);
 // and the failure.
 [[nodiscard]] bool gravacaodebloco(const QString &bloco);
 // The same block, telling nobody: for callers whose own message says what failed (the item
-// of a sale, the removal of an interrupted sale). ultimafalhagravacao() gives the failure.
-[[nodiscard]] bool gravacaodeblocosemaviso(const QString &bloco);
+// of a sale, the removal of an interrupted sale).
+ResultadoGravacao gravacaodeblocosemaviso(const QString &bloco);
 // A block that reads before it writes (a recorded sale): `monta` runs inside the block's own
 // transaction on the main connection and gives the block, which runs there too; `depois`,
 // when given, then runs in the same transaction and gives statements that read what the block
@@ -73,14 +96,13 @@ void abretraduzido(Dataset &d, const QString &sql);
 // Statements on the main connection in one transaction, all or nothing: `sql` as gravabanco
 // sends it, then each of `seguintes` with only the backslashes of its literals doubled on
 // MySQL (they carry another statement's text as a literal, which must arrive as written).
-// ultimafalhagravacao() gives the failure.
-[[nodiscard]] bool gravabancojunto(const QString &sql, const QStringList &seguintes);
+ResultadoGravacao gravabancojunto(const QString &sql, const QStringList &seguintes);
 // The same, the statements that follow made inside that transaction once `sql` ran, from what
 // the transaction reads (the stations a change is queued for, read with the change): no
 // transaction of their own for the reads, and what they read is what the change is made with.
 // What `seguintes` raises fails the whole with its text.
-[[nodiscard]] bool gravabancojunto(const QString &sql,
-                                   const std::function<QStringList()> &seguintes);
+ResultadoGravacao gravabancojunto(const QString &sql,
+                                  const std::function<QStringList()> &seguintes);
 // A unit of work on the main connection that reads and decides as it goes, all in one
 // transaction (undoing a recorded sale: what it writes depends on the rows it reads). The work
 // gets the transaction's writer: exige() needs its statement, whose failure fails the whole;
@@ -114,7 +136,7 @@ private:
 // engines take. A second attempt runs only where the first surely wrote nothing: after a
 // commit whose answer was lost (the connection gone as it committed) the statement may be on
 // the server, and is not run again (false, confirmacaoservidorperdida() true).
-[[nodiscard]] bool gravaservidor(const QString &sql);
+ResultadoGravacao gravaservidor(const QString &sql);
 // The same for a statement that must not run twice (an insert of a row with a unique number):
 // after a commit whose answer was lost the server is asked with `existe` (a select whose first
 // column counts the row by its unique number) and the statement runs again only when the row

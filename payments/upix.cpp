@@ -392,7 +392,7 @@ void Tfpix::marca(const QString id, const QString &status)
     }
 }
 
-bool marcapixpendente(const QString &id)
+ResultadoGravacao marcapixpendente(const QString &id)
 {
     return gravabanco("update tipovorc set statuspix=" + quoted(statuspixpendente) +
                       " where idpix=" + quoted(id) + " and coalesce(statuspix," + quoted({}) +

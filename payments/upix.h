@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/esperapar.h"
+#include "core/gravacao.h"
 #include "core/money.h"
 #include "platform/pix/brcode.h"
 #include "platform/pix/clientepix.h"
@@ -220,7 +221,7 @@ inline const QString statuspixpendente = QStringLiteral("PIX PENDENTE");
 // database refused), pending: the next start revises it away or gives it back, whatever its
 // sale becomes. A charge marked otherwise since (received into a line, given back, cancelled)
 // keeps its mark. False when the database refused it.
-[[nodiscard]] bool marcapixpendente(const QString &id);
+ResultadoGravacao marcapixpendente(const QString &id);
 // A received PIX the manager chose not to give back when its sale was thrown away: money in
 // for no sale, which the cash closing lists on a line of its own.
 inline const QString statuspixmantido = QStringLiteral("PIX MANTIDO");

@@ -753,7 +753,7 @@ bool pedidosemresposta(const Dataset &linha, bool guarda)
 
 } // namespace
 
-bool marcaestornomaquininha(const QString &texto)
+ResultadoGravacao marcaestornomaquininha(const QString &texto)
 {
     return gravabanco("update tef set cancela=" + quoted(sim) + " where tipodotef=" +
                       quoted(poscontrole) + " and texto=" + quoted(texto));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/dataset.h"
+#include "core/gravacao.h"
 #include "core/money.h"
 
 #include <QDialog>
@@ -144,7 +145,7 @@ extern Tfprocessatef *fprocessatef;
 // Marks the terminal's charge `texto` (cancela "SIM") to be reversed by the next start or cash
 // closing: the sale screens leave it, and no sale takes it as its payment. False when the
 // database refused the mark.
-[[nodiscard]] bool marcaestornomaquininha(const QString &texto);
+ResultadoGravacao marcaestornomaquininha(const QString &texto);
 
 // Undoes, one by one, the store's pending POS-terminal charges (tef rows "POS CONTROLE", and
 // the requests "POS CONTROLE PEDIDO" whose answer never came), once each. True when none is

@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -280,6 +282,38 @@ TEST(Gravaservidorcontando, ASecondClaimChangesNothingOnMySql)
     MensageiroRoteiro roteiro;
     ServidorMysql::doAmbiente().aponta(geral->pdv, banco.nome);
     reivindicaduasvezes();
+}
+
+// The writers that hand their failure back: written, the result carries no text; refused, it
+// carries the database's, the same the kept failure tells.
+TEST(Gravacao, AWriterHandsItsFailureBackInItsResult)
+{
+    InstalacaoTeste inst;
+    MensageiroRoteiro roteiro;
+    servidorfirebird(inst);
+    ASSERT_TRUE(gravabanco("create table t (x integer primary key)"));
+    ASSERT_TRUE(gravaservidor("create table t (x integer primary key)"));
+    using Escritor = std::function<ResultadoGravacao(const QString &)>;
+    const std::vector<std::pair<const char *, Escritor>> escritores{
+        {"gravabanco", [](const QString &sql) { return gravabanco(sql); }},
+        {"gravabancojunto", [](const QString &sql) { return gravabancojunto(sql, QStringList{}); }},
+        {"gravacaodeblocosemaviso",
+         [](const QString &sql) { return gravacaodeblocosemaviso(sql + ";"); }},
+        {"gravaservidor", [](const QString &sql) { return gravaservidor(sql); }},
+    };
+    int valor = 0;
+    for (const auto &[nome, grava] : escritores) {
+        SCOPED_TRACE(nome);
+        const QString sql = "insert into t values (" + QString::number(++valor) + ")";
+        const ResultadoGravacao gravou = grava(sql);
+        EXPECT_TRUE(gravou);
+        EXPECT_TRUE(gravou.falha().isEmpty());
+        const ResultadoGravacao repetido = grava(sql); // duplicate key
+        EXPECT_FALSE(repetido);
+        EXPECT_FALSE(repetido.falha().isEmpty());
+        EXPECT_EQ(repetido.falha(), ultimafalhagravacao());
+    }
+    EXPECT_TRUE(roteiro.mensagens().empty());
 }
 
 // A commit the server took while its answer was lost on the way (the connection dropped right

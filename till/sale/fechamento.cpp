@@ -67,6 +67,17 @@ namespace {
 
 const QString sim = QStringLiteral("SIM");
 
+// The sale marked for the traffic database's sync, `condicao` (when given) narrowing the
+// update; a mark not written is logged and the close goes on.
+void marcasinctrafego(int numero, const QString &condicao = {})
+{
+    if (const ResultadoGravacao marcou =
+            gravabanco("update fec_saidas set sinctrafego=" + quoted(sim) +
+                       " where numero=" + QString::number(numero) + condicao);
+        !marcou)
+        gravalog("sinctrafego da venda " + QString::number(numero) + ": " + marcou.falha());
+}
+
 // Keyboard and mouse stay blocked while the sale is finished, and are released whatever
 // happens on the way: an operator locked out of the till is the worse failure.
 class BloqueioEntrada
@@ -234,10 +245,7 @@ void emite(Tfbalcora1 &t, bool automatico = false)
                  " error raised, with message : " + textoerro(e));
         }
     }
-    if (!gravabanco("update fec_saidas set sinctrafego=" + quoted(sim) +
-                    " where numero=" + QString::number(t.tnum) + " and coalesce(sinctrafego," +
-                    quoted({}) + ")<>" + quoted(sim)))
-        gravalog("sinctrafego da venda " + QString::number(t.tnum) + ": " + ultimafalhagravacao());
+    marcasinctrafego(t.tnum, " and coalesce(sinctrafego," + quoted({}) + ")<>" + quoted(sim));
 }
 
 // After the emission, the exchange receipt and the customer-credit receipt.
@@ -343,15 +351,12 @@ void fimdevenda(Tfbalcora1 &t, BloqueioEntrada &bloqueio)
         if (t.caixaaberto) erro("Erro ao fechar o caixa: " + ultimafalhagravacao());
         // The next screen's opening clears the payment lines again, and takes no payment
         // over them; a line left is in the log.
-        if (!gravabanco("delete from formaspdv where statuspix=" +
-                        quoted(QStringLiteral("PIX RECEBIDO"))))
+        if (const ResultadoGravacao apagou = gravabanco("delete from formaspdv where statuspix=" +
+                                                        quoted(QStringLiteral("PIX RECEBIDO")));
+            !apagou)
             gravalog("PIX RECEBIDO da venda " + QString::number(t.tnum) +
-                     " não apagado: " + ultimafalhagravacao());
-        if (!geral->modocontigencianfce && !t.caixaaberto &&
-            !gravabanco("update fec_saidas set sinctrafego=" + quoted(sim) +
-                        " where numero=" + QString::number(t.tnum)))
-            gravalog("sinctrafego da venda " + QString::number(t.tnum) + ": " +
-                     ultimafalhagravacao());
+                     " não apagado: " + apagou.falha());
+        if (!geral->modocontigencianfce && !t.caixaaberto) marcasinctrafego(t.tnum);
         // The close wrote it already (instrucoesfechamento).
         if (!t.caixaaberto)
             (void)gravabanco("update flags set numerovenda=" + quoted(QStringLiteral("0")));
@@ -553,10 +558,7 @@ void Tfbalcora1::terminavendainterrompida(int numero)
             },
             Qt::QueuedConnection);
     }
-    if (!geral->modocontigencianfce && fechou &&
-        !gravabanco("update fec_saidas set sinctrafego=" + quoted(sim) +
-                    " where numero=" + QString::number(numero)))
-        gravalog("sinctrafego da venda " + QString::number(numero) + ": " + ultimafalhagravacao());
+    if (!geral->modocontigencianfce && fechou) marcasinctrafego(numero);
     // Items left belong to no open sale once the till is closed, and go with the next close.
     if (fechou) (void)gravabanco(QStringLiteral("delete from pdv"));
     tnum = 0;
@@ -718,8 +720,11 @@ void Tfbalcora1::desfazcontas()
 {
     // what the earlier lines of this sale wrote goes with the flag that names them
     // Left, they go with the sale the next start removes: the flag still names the sale.
-    if (tnum != 0 && !gravacaodeblocosemaviso(instrucoesapagacontas(tnum).join(u'\n')))
-        gravalog("Contas da venda " + QString::number(tnum) + ": " + ultimafalhagravacao());
+    if (tnum == 0) return;
+    if (const ResultadoGravacao apagou =
+            gravacaodeblocosemaviso(instrucoesapagacontas(tnum).join(u'\n'));
+        !apagou)
+        gravalog("Contas da venda " + QString::number(tnum) + ": " + apagou.falha());
 }
 
 void Tfbalcora1::imprimecupomtroca(int numero)

@@ -965,10 +965,13 @@ void orcamentonoservidor(const TelaVenda &t, int numero)
     if (!enfileirou) erro("Erro ao apagar orçamento/Ficha nº " + orcamento);
     // The card that opened the pre-sale may leave through the turnstile
     if (parametroligado(geral->clientparam2, QStringLiteral("PARAM186")) &&
-        testaconexao(geral->pdv) &&
-        !gravaservidor("update cartoescatraca set libera=" + Q(QStringLiteral("SIM")) +
-                       " where codigobarra=" + orcamento))
-        gravalog("Cartão " + orcamento + " não liberado na catraca: " + ultimafalhagravacao());
+        testaconexao(geral->pdv)) {
+        const ResultadoGravacao liberou =
+            gravaservidor("update cartoescatraca set libera=" + Q(QStringLiteral("SIM")) +
+                          " where codigobarra=" + orcamento);
+        if (!liberou)
+            gravalog("Cartão " + orcamento + " não liberado na catraca: " + liberou.falha());
+    }
 }
 
 // Every pre-sale the sale took is settled, not only the last one loaded.
@@ -1076,10 +1079,13 @@ bool gravasaidas(TelaVenda &tela)
         } catch (const std::exception &e) {
             concluida = textoerro(e);
         }
-        if (!concluida.isEmpty())
+        if (!concluida.isEmpty()) {
             gravalog("Contas da venda " + N(tela.tnum) + " mantidas: " + concluida);
-        else if (!gravacaodeblocosemaviso(instrucoesapagacontas(tela.tnum).join(u'\n')))
-            gravalog("Contas da venda " + N(tela.tnum) + ": " + ultimafalhagravacao());
+        } else if (const ResultadoGravacao apagou =
+                       gravacaodeblocosemaviso(instrucoesapagacontas(tela.tnum).join(u'\n'));
+                   !apagou) {
+            gravalog("Contas da venda " + N(tela.tnum) + ": " + apagou.falha());
+        }
         erro(QStringLiteral("Não consegui gravar o fechamento! Informe o administrador do "
                             "sistema "));
         // The message's two seconds, with the screen painting

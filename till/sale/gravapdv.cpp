@@ -343,7 +343,8 @@ void Tfbalcora1::registraitem(ItemVenda &item)
                 " where coalesce(fechoupdv," + quoted({}) + ")<>" + quoted(QStringLiteral("NAO"));
         // The flags first: a block that begins with them needs no lock on their row. A refused
         // row is told once, by the item's own message below.
-        if (gravacaodeblocosemaviso(flags + ";\n" + linha + ";")) {
+        const ResultadoGravacao gravou = gravacaodeblocosemaviso(flags + ";\n" + linha + ";");
+        if (gravou) {
             m_numeropendente = false;
             if (mudouestado) m_estadogravado = estado;
             escrevelinhas(primeira, segunda);
@@ -358,12 +359,12 @@ void Tfbalcora1::registraitem(ItemVenda &item)
             bloqueiaentrada(QStringLiteral("0"));
             // A row another station or process held past the limit is no fault of the item:
             // the operator is told so, not shown the statement, and registers it again.
-            if (conflitobloqueio(ultimafalhagravacao()))
-                erro("Não conseguiu gravar o item: " + ultimafalhagravacao() +
+            if (conflitobloqueio(gravou.falha()))
+                erro("Não conseguiu gravar o item: " + gravou.falha() +
                      ". Registre o item novamente.");
             else
                 erro("Não conseguiu gravar:  " + linha);
-            gravalog("não consegui gravar pdv: \r" + linha + "\r" + ultimafalhagravacao());
+            gravalog("não consegui gravar pdv: \r" + linha + "\r" + gravou.falha());
         }
         if (nitem == anterior)
             calcula();

@@ -270,15 +270,15 @@ static void recusaconta(Tfbalcora1 &t, const QString &texto)
 }
 
 // The line written to formaspdv, then to the grid: a line the database did not take is not
-// money the sale received. Empty on success, else what failed (logged, not shown: the caller
-// first gives back what a peer took for the line).
-static QString gravalinha(Tfbalcora1 &t,
-                          const Dataset &forma,
-                          int codigo,
-                          Money valor,
-                          int &linha,
-                          const QString &idpix,
-                          int entrega)
+// money the sale received. What failed is logged, not shown: the caller first gives back what
+// a peer took for the line.
+static ResultadoGravacao gravalinha(Tfbalcora1 &t,
+                                    const Dataset &forma,
+                                    int codigo,
+                                    Money valor,
+                                    int &linha,
+                                    const QString &idpix,
+                                    int entrega)
 {
     const QString nome = coluna(forma, "tipo");
     // Only the line paid through the PIX form carries its charge.
@@ -294,21 +294,24 @@ static QString gravalinha(Tfbalcora1 &t,
               quoted(statuspix) + "," + quoted(QStringLiteral("SIM")) + ")";
     } catch (const std::exception &e) {
         gravalog("Erro ao registrar o pagamento: " + textoerro(e));
-        return textoerro(e);
+        return ResultadoGravacao::falhou(textoerro(e));
     }
     // The cashback the platform took for the line is the sale's with the line, not before.
-    if (!(entrega == 0 ? gravabanco(sql)
-                       : gravabancojunto(sql, {entregaszulpa::instrucaomantem(entrega)}))) {
-        const QString falha = ultimafalhagravacao();
-        gravalog("Erro ao registrar o pagamento: " + falha + " - " + sql);
-        return falha.isEmpty() ? QStringLiteral("o banco de dados recusou a linha") : falha;
+    const ResultadoGravacao gravou =
+        entrega == 0 ? gravabanco(sql)
+                     : gravabancojunto(sql, {entregaszulpa::instrucaomantem(entrega)});
+    if (!gravou) {
+        gravalog("Erro ao registrar o pagamento: " + gravou.falha() + " - " + sql);
+        return ResultadoGravacao::falhou(gravou.falha().isEmpty()
+                                             ? QStringLiteral("o banco de dados recusou a linha")
+                                             : gravou.falha());
     }
     if (entrega != 0) t.entregasmantidas[entrega] = {QStringLiteral("cashback"), linha};
     const int l = t.cupom->linha();
     t.cupom->setCelula(2, l, QString::number(codigo) + " " + esquerda(nome, 16));
     t.cupom->setCelula(3, l, valor.format(2, true));
     t.cupom->setLinha(l + 1);
-    return {};
+    return ResultadoGravacao::gravado();
 }
 
 // The card kind the terminal's form is given for the method: "1" credit, "2" debit, "3" PIX.
@@ -468,8 +471,8 @@ static bool devolvepixrecusado(Tfbalcora1 &t, const Dataset &forma, Money valor,
     if (geral->pixconcluido) return true;
     // Unmarked, the charge is seen to only while its sale is open: the sale takes no payment
     // nor closes until the mark is written (tirapagamentosalheios).
-    if (!marcapixpendente(id)) {
-        gravalog("Erro ao marcar o PIX " + id + " para devolução: " + ultimafalhagravacao());
+    if (const ResultadoGravacao marcou = marcapixpendente(id); !marcou) {
+        gravalog("Erro ao marcar o PIX " + id + " para devolução: " + marcou.falha());
         if (!t.pixamarcar.contains(id)) t.pixamarcar << id;
     }
     erro("O PIX " + id +
@@ -509,19 +512,20 @@ static bool estornamaquininharecusada(Tfbalcora1 &t, const Dataset &forma, Money
         // start finds it reversed and lets it go. Neither gone nor marked, its row is one of
         // the charges reversed whose rows could not go: the sale takes no payment nor closes,
         // and F11 reverses nothing, until it is gone (tirapagamentosalheios tries again).
-        if (!gravabanco("delete from tef" + onde) && !marcaestornomaquininha(comanda)) {
-            gravalog("Transação " + comanda +
-                     " da maquininha estornada e não apagada: " + ultimafalhagravacao());
-            t.estornadasnatef << comanda;
-            t.linhasmaquininha = true;
+        if (!gravabanco("delete from tef" + onde)) {
+            if (const ResultadoGravacao marcou = marcaestornomaquininha(comanda); !marcou) {
+                gravalog("Transação " + comanda +
+                         " da maquininha estornada e não apagada: " + marcou.falha());
+                t.estornadasnatef << comanda;
+                t.linhasmaquininha = true;
+            }
         }
         return true;
     }
     // Unmarked, the charge would count as the sale's card and leave with its close: the sale
     // takes no payment nor closes until the mark is written (tirapagamentosalheios).
-    if (!marcaestornomaquininha(comanda)) {
-        gravalog("Erro ao marcar a transação " + comanda +
-                 " para estorno: " + ultimafalhagravacao());
+    if (const ResultadoGravacao marcou = marcaestornomaquininha(comanda); !marcou) {
+        gravalog("Erro ao marcar a transação " + comanda + " para estorno: " + marcou.falha());
         t.maquininhasamarcar << comanda;
     }
     erro("O pagamento de " + valor.format(2, true) +
@@ -621,8 +625,8 @@ static void registravalor(Tfbalcora1 &t, Money valor)
         return;
     }
     int linha = 0;
-    if (const QString falha = gravalinha(t, forma, codigo, valor, linha, idpix, entrega);
-        !falha.isEmpty()) {
+    if (const ResultadoGravacao gravou = gravalinha(t, forma, codigo, valor, linha, idpix, entrega);
+        !gravou) {
         // What the PIX, the terminal or the cashback platform took for the line goes back
         // before the operator reads that it was not taken, so that trying again never charges
         // the customer twice.
@@ -632,7 +636,7 @@ static void registravalor(Tfbalcora1 &t, Money valor)
         if (entrega != 0) desfeito = entregaszulpa::devolvependentes(&t) && desfeito;
         erro((desfeito ? QStringLiteral("Erro ao registrar o pagamento, tente novamente: ")
                        : QStringLiteral("Erro ao registrar o pagamento: ")) +
-             falha);
+             gravou.falha());
         promptcodigo(t);
         return;
     }
@@ -848,9 +852,10 @@ void Tfbalcora1::continuacupom()
     const bool linhas = !parametroligado(geral->clientparam3, QStringLiteral("param212"));
     QStringList solta;
     if (linhas) solta << entregaszulpa::instrucaosolta(QStringLiteral("cashback"));
-    if (!gravabancojunto(QStringLiteral("delete from formaspdv"), solta)) {
-        erro("Erro ao cancelar os pagamentos registrados, tente novamente: " +
-             ultimafalhagravacao());
+    if (const ResultadoGravacao apagou =
+            gravabancojunto(QStringLiteral("delete from formaspdv"), solta);
+        !apagou) {
+        erro("Erro ao cancelar os pagamentos registrados, tente novamente: " + apagou.falha());
         return;
     }
     if (linhas) esqueceentregas(QStringLiteral("cashback"));
@@ -871,19 +876,23 @@ void Tfbalcora1::continuacupom()
 
 bool Tfbalcora1::marcacobrancasretidas(const QString &acao)
 {
-    while (!maquininhasamarcar.isEmpty() && marcaestornomaquininha(maquininhasamarcar.constLast()))
+    while (!maquininhasamarcar.isEmpty()) {
+        const ResultadoGravacao marcou = marcaestornomaquininha(maquininhasamarcar.constLast());
+        if (!marcou) {
+            erro("Erro ao marcar o pagamento da maquininha para estorno, a venda não pode ser " +
+                 acao + ": " + marcou.falha());
+            return false;
+        }
         maquininhasamarcar.removeLast();
-    if (!maquininhasamarcar.isEmpty()) {
-        erro("Erro ao marcar o pagamento da maquininha para estorno, a venda não pode ser " +
-             acao + ": " + ultimafalhagravacao());
-        return false;
     }
-    while (!pixamarcar.isEmpty() && marcapixpendente(pixamarcar.constLast()))
+    while (!pixamarcar.isEmpty()) {
+        const ResultadoGravacao marcou = marcapixpendente(pixamarcar.constLast());
+        if (!marcou) {
+            erro("Erro ao marcar o PIX para devolução, a venda não pode ser " + acao + ": " +
+                 marcou.falha());
+            return false;
+        }
         pixamarcar.removeLast();
-    if (!pixamarcar.isEmpty()) {
-        erro("Erro ao marcar o PIX para devolução, a venda não pode ser " + acao + ": " +
-             ultimafalhagravacao());
-        return false;
     }
     return true;
 }
@@ -991,9 +1000,9 @@ void Tfbalcora1::tprecovendaChange()
 
 // ---- the step between payment entries, and the end of the payment phase ----
 
-// The sale paid: sum and change on the grid, the drawer, the card work settled, and the
-// screen closed in the mode the close records the sale by.
-static void finalizapagamento(Tfbalcora1 &t)
+// The sum paid on the grid, and what was paid beyond the amount to pay: the store credit, the
+// voucher and the change, each shown as what it is. Gives the change to hand over.
+static Money mostrasomaetroco(Tfbalcora1 &t)
 {
     t.listamostra->hide();
     t.lvolume->setText(QStringLiteral("VOLUME"));
@@ -1044,6 +1053,13 @@ static void finalizapagamento(Tfbalcora1 &t)
         t.ltroco->setText(QStringLiteral("TROCO"));
         t.TROCO->setText(troco.format(2, true));
     }
+    return troco;
+}
+
+// The drawer opened for the sale paid, where the store has it open on payment, and its
+// opening registered once for the back office.
+static void abregavetadavenda(Tfbalcora1 &t, Money troco)
+{
     const TelaGaveta gaveta{t.nrcupom, t.totalapagar, t.totalpago,
                             troco > Money() ? troco : Money()};
     if (parametroligado(geral->clientparam, QStringLiteral("PARAM17")) &&
@@ -1055,6 +1071,12 @@ static void finalizapagamento(Tfbalcora1 &t)
         t.mensagemgaveta(2);
         if (!registrada) registragaveta(gaveta);
     }
+}
+
+// Whether the card's document is typed after the close: a method that asks for it, unless a
+// line of the sale went through a card the TEF charged.
+static void marcadigitatransacao(Tfbalcora1 &t)
+{
     const bool comtef =
         t.passoutef(QStringLiteral("TEFDISCADO")) || t.passoutef(QStringLiteral("DESTAXA"));
     Dataset linhas(&geral->conexao);
@@ -1070,16 +1092,53 @@ static void finalizapagamento(Tfbalcora1 &t)
         if (coluna(forma, "chamatef").trimmed() == QLatin1String("SIM")) linhacartao = true;
     }
     if (linhacartao) t.digitatransacao = false;
-    bloqueiaentrada(QStringLiteral("1"));
-    t.mensagem->setText(QStringLiteral("Fechando Cupom"));
-    mensagemteclado(t.mensagem->text(), {});
-    t.repaint();
-    if (!geral->clientlojas.sql().isEmpty()) geral->clientlojas.reabresemperder();
-    t.gerasenhaatendimento();
-    t.repaint();
-    // The credit voucher prints from the recorded sale, once the close has recorded it.
-    bloqueiaentrada(QStringLiteral("0"));
-    descartateclas();
+}
+
+// The dedicated driver's cards of the sale confirmed one by one, each marked before it is
+// confirmed; the driver's transaction finished once all were. True when one was not
+// confirmed: the sale is then not recorded as paid.
+static bool confirmacartoesdestaxa()
+{
+    bool naoconfirmada = false;
+    Dataset tef(&geral->conexao);
+    tef.open("select * from tef where tipodotef=" + quoted(QStringLiteral("DESTAXA")));
+    for (tef.first(); !tef.eof() && !naoconfirmada; tef.next()) {
+        const QString tipo = direita(coluna(tef, "tipocartao").trimmed(), 7);
+        const QString nsu = coluna(tef, "nsu").trimmed();
+        const QString controle = direita(nsu, 6);
+        std::array<char, 1025> buffer;
+        c_str(buffer, controle);
+        int (*confirma)(std::span<char>) = nullptr;
+        if (tipo == QLatin1String("CREDITO")) confirma = confirmacartaocreditodpos;
+        if (tipo == QLatin1String("DEBITO")) confirma = confirmacartaodebitodpos;
+        if (tipo == QLatin1String("TICKET")) confirma = confirmacartaovoucherdpos;
+        if (!confirma) continue;
+        // Marked before it is confirmed: from here on a stop of the till leaves a
+        // row to be cancelled, never a confirmed card without one.
+        int resultado =
+            gravabanco(marcatef(QStringLiteral("DESTAXA"), nsu)) ? confirma(buffer) : 11;
+        // a confirmation the driver did not end in time is not one
+        if (resultado == 11 || resultado == semrespostadpos) {
+            bloqueiaentrada(QStringLiteral("0"));
+            aviso("Status: " + QString::number(resultado) +
+                  " Transação não pode ser confirmada nº controle: " + controle);
+            naoconfirmada = true;
+        }
+    }
+    if (!naoconfirmada) {
+        bloqueiaentrada(QStringLiteral("0"));
+        if (finalizatransacaodpos() != semrespostadpos &&
+            existe(QStringLiteral("c:\\duvela\\nftefd.tmp")))
+            QFile::remove(caminho(QStringLiteral("c:\\duvela\\nftefd.tmp")));
+    }
+    return naoconfirmada;
+}
+
+// The card work of the sale settled: its receipts printed and its cards confirmed, or, where
+// the receipts did not print, its transactions cancelled (impressaoteferro 1). True when a
+// card was not confirmed.
+static bool fechatef(Tfbalcora1 &t)
+{
     bool naoconfirmada = false;
     t.impressaoteferro = 0;
     if (t.passoutef()) {
@@ -1091,40 +1150,7 @@ static void finalizapagamento(Tfbalcora1 &t)
             t.mensagem->setText(QStringLiteral("Fechando operação TEF"));
             mensagemteclado(t.mensagem->text(), {});
             t.repaint();
-            if (t.passoutef(QStringLiteral("DESTAXA"))) {
-                Dataset tef(&geral->conexao);
-                tef.open("select * from tef where tipodotef=" + quoted(QStringLiteral("DESTAXA")));
-                for (tef.first(); !tef.eof() && !naoconfirmada; tef.next()) {
-                    const QString tipo = direita(coluna(tef, "tipocartao").trimmed(), 7);
-                    const QString nsu = coluna(tef, "nsu").trimmed();
-                    const QString controle = direita(nsu, 6);
-                    std::array<char, 1025> buffer;
-                    c_str(buffer, controle);
-                    int (*confirma)(std::span<char>) = nullptr;
-                    if (tipo == QLatin1String("CREDITO")) confirma = confirmacartaocreditodpos;
-                    if (tipo == QLatin1String("DEBITO")) confirma = confirmacartaodebitodpos;
-                    if (tipo == QLatin1String("TICKET")) confirma = confirmacartaovoucherdpos;
-                    if (!confirma) continue;
-                    // Marked before it is confirmed: from here on a stop of the till leaves a
-                    // row to be cancelled, never a confirmed card without one.
-                    int resultado = gravabanco(marcatef(QStringLiteral("DESTAXA"), nsu))
-                                        ? confirma(buffer)
-                                        : 11;
-                    // a confirmation the driver did not end in time is not one
-                    if (resultado == 11 || resultado == semrespostadpos) {
-                        bloqueiaentrada(QStringLiteral("0"));
-                        aviso("Status: " + QString::number(resultado) +
-                              " Transação não pode ser confirmada nº controle: " + controle);
-                        naoconfirmada = true;
-                    }
-                }
-                if (!naoconfirmada) {
-                    bloqueiaentrada(QStringLiteral("0"));
-                    if (finalizatransacaodpos() != semrespostadpos &&
-                        existe(QStringLiteral("c:\\duvela\\nftefd.tmp")))
-                        QFile::remove(caminho(QStringLiteral("c:\\duvela\\nftefd.tmp")));
-                }
-            }
+            if (t.passoutef(QStringLiteral("DESTAXA"))) naoconfirmada = confirmacartoesdestaxa();
         } else {
             bloqueiaentrada(QStringLiteral("0"));
             if (t.passoutef(QStringLiteral("DESTAXA"))) finalizatransacaodpos();
@@ -1137,6 +1163,27 @@ static void finalizapagamento(Tfbalcora1 &t)
                 QFile::remove(caminho(QStringLiteral("\\duvela\\intpos.tmp")));
         }
     }
+    return naoconfirmada;
+}
+
+// The sale paid: sum and change on the grid, the drawer, the card work settled, and the
+// screen closed in the mode the close records the sale by.
+static void finalizapagamento(Tfbalcora1 &t)
+{
+    const Money troco = mostrasomaetroco(t);
+    abregavetadavenda(t, troco);
+    marcadigitatransacao(t);
+    bloqueiaentrada(QStringLiteral("1"));
+    t.mensagem->setText(QStringLiteral("Fechando Cupom"));
+    mensagemteclado(t.mensagem->text(), {});
+    t.repaint();
+    if (!geral->clientlojas.sql().isEmpty()) geral->clientlojas.reabresemperder();
+    t.gerasenhaatendimento();
+    t.repaint();
+    // The credit voucher prints from the recorded sale, once the close has recorded it.
+    bloqueiaentrada(QStringLiteral("0"));
+    descartateclas();
+    const bool naoconfirmada = fechatef(t);
     bloqueiaentrada(QStringLiteral("0"));
     t.mensagem->setText(QStringLiteral("Cupom impresso"));
     mensagemteclado(t.mensagem->text(), {});
