@@ -387,8 +387,8 @@ static void credenciais(Tfpix &pix, const Dataset &forma)
     pix.preencheforma(linha.isEmpty() ? forma : linha);
 }
 
-// The PIX branch of a payment line: true when the charge was received (geral->tidpix holds it).
-static bool pagapix(Tfbalcora1 &t, const Dataset &forma, Money valor)
+// The PIX branch of a payment line: the form's answer, concluded when the charge was received.
+static Tfpix::Resposta pagapix(Tfbalcora1 &t, const Dataset &forma, Money valor)
 {
     const auto volta = [&t] {
         t.tcodigopagamento->setValue(Money());
@@ -402,8 +402,9 @@ static bool pagapix(Tfbalcora1 &t, const Dataset &forma, Money valor)
         t.lvolume->setText(QStringLiteral("Cod.Pagto"));
         mensagemteclado(t.mensagem->text(), {});
         volta();
-        return false;
+        return {};
     }
+    Tfpix::Resposta resposta;
     try {
         Tfpix pix(&t);
         corfoco(QColor(0xFF, 0xFF, 0x80));
@@ -414,8 +415,8 @@ static bool pagapix(Tfbalcora1 &t, const Dataset &forma, Money valor)
         pix.tnomecliente.clear();
         pix.tcpfcnpj.clear();
         pix.ativatempo = true;
-        geral->pixconcluido = false;
         mostramodal(pix);
+        resposta = pix.resposta;
         for (const QString &id : pix.pendentesnaomarcadas())
             if (!t.pixamarcar.contains(id)) t.pixamarcar << id;
     } catch (const std::exception &e) {
@@ -424,24 +425,24 @@ static bool pagapix(Tfbalcora1 &t, const Dataset &forma, Money valor)
         t.tcodigopagamento->setValue(Money());
         t.mostraforma();
         t.tcodigopagamento->setFocus();
-        return false;
+        return {};
     }
     // The screen takes the keys back from the closed form
     t.raise();
     t.activateWindow();
     Tfbalcora1::MouseShowCursor(0);
     t.mudancadecor();
-    if (!geral->pixconcluido) {
+    if (!resposta.concluido) {
         t.mensagem->setText(QStringLiteral("Forma de pagamento"));
         t.lvolume->setText(QStringLiteral("Cod.Pagto"));
         mensagemteclado(t.mensagem->text(), {});
         volta();
-        return false;
+        return resposta;
     }
     t.pixaprovado = true;
     t.mensagem->setText(QStringLiteral("PIX RECEBIDO"));
     mensagemteclado(t.mensagem->text(), {});
-    return true;
+    return resposta;
 }
 
 // A PIX received for a line the sale then did not take goes back to the payer at once. One the
@@ -450,6 +451,7 @@ static bool pagapix(Tfbalcora1 &t, const Dataset &forma, Money valor)
 static bool devolvepixrecusado(Tfbalcora1 &t, const Dataset &forma, Money valor, const QString &id)
 {
     gravalog("PIX " + id + " recebido para uma linha recusada: devolvendo");
+    bool devolvido = false;
     try {
         Tfpix pix(&t);
         credenciais(pix, forma);
@@ -457,15 +459,15 @@ static bool devolvepixrecusado(Tfbalcora1 &t, const Dataset &forma, Money valor,
         pix.tvalor = valor;
         pix.tnumerovorc = t.tnumero;
         pix.ativaestorno = true;
-        geral->pixconcluido = false;
         mostramodal(pix);
+        devolvido = pix.resposta.concluido;
     } catch (const std::exception &e) {
         gravalog("Erro ao devolver PIX: " + nomeclasse(e) + " Erro: " + textoerro(e));
-        geral->pixconcluido = false;
+        devolvido = false;
     }
     t.raise();
     t.activateWindow();
-    if (geral->pixconcluido) return true;
+    if (devolvido) return true;
     // Unmarked, the charge is seen to only while its sale is open: the sale takes no payment
     // nor closes until the mark is written (tirapagamentosalheios).
     if (!marcapixpendente(id)) {
@@ -597,11 +599,12 @@ static void registravalor(Tfbalcora1 &t, Money valor)
     // The PIX and the terminal take the money before the line is written.
     QString idpix;
     if (formapix(forma)) {
-        if (!pagapix(t, forma, valor)) {
+        const Tfpix::Resposta pix = pagapix(t, forma, valor);
+        if (!pix.concluido) {
             devolveentrega();
             return;
         }
-        idpix = geral->tidpix;
+        idpix = pix.idpix;
     }
     const bool terminal = maquininha(forma);
     if (terminal && !pagamaquininha(t, forma, valor)) {

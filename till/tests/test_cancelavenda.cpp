@@ -179,8 +179,8 @@ TEST(CancelaVenda, APixNotGivenBackKeepsTheSaleOpenAndF11TriesAgain)
         loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
             auto &p = static_cast<Tfpix &>(d);
             if (p.ativaestorno) estornos << p.tidpix;
-            geral->tidpix = QStringLiteral("TX9");
-            geral->pixconcluido = !p.ativaestorno || devolve;
+            p.resposta.idpix = QStringLiteral("TX9");
+            p.resposta.concluido = !p.ativaestorno || devolve;
             return 1;
         };
         // the manager's password for F11, then for the PIX, refused the first time
@@ -251,8 +251,8 @@ TEST(CancelaVenda, APixTheManagerKeepsIsRecordedAndTold)
         int devolucoes = 0;
         loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
             devolucoes += static_cast<Tfpix &>(d).ativaestorno;
-            geral->tidpix = QStringLiteral("TX9");
-            geral->pixconcluido = true;
+            static_cast<Tfpix &>(d).resposta.idpix = QStringLiteral("TX9");
+            static_cast<Tfpix &>(d).resposta.concluido = true;
             return 1;
         };
         loja.caixa.vendedor(2);
@@ -373,8 +373,8 @@ TEST(CancelaVenda, EveryPixTheManagerKeepsIsRecordedWithTheSalesRemovalAndOnlyWi
         loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
             auto &p = static_cast<Tfpix &>(d);
             devolucoes += p.ativaestorno;
-            if (!p.ativaestorno) geral->tidpix = recebidos.takeFirst();
-            geral->pixconcluido = true;
+            if (!p.ativaestorno) p.resposta.idpix = recebidos.takeFirst();
+            p.resposta.concluido = true;
             return 1;
         };
         // the manager's password, accepted as the password form accepts it: its name is who
@@ -459,8 +459,8 @@ TEST(CancelaVenda, APixGivenBackWhoseLineCannotGoNeverPaysTheSale)
     loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
         auto &p = static_cast<Tfpix &>(d);
         if (p.ativaestorno) estornos << p.tidpix;
-        geral->tidpix = QStringLiteral("TX9");
-        geral->pixconcluido = true;
+        p.resposta.idpix = QStringLiteral("TX9");
+        p.resposta.concluido = true;
         return 1;
     };
     loja.caixa.vendedor(2);
@@ -531,8 +531,8 @@ TEST(CancelaVenda, APixAlreadyGivenBackIsNeverRecordedAsKept)
                               "update tipovorc set statuspix='PIX DEVOLVIDO' where idpix='TX9'")),
                           marcarecusada);
             }
-            geral->tidpix = QStringLiteral("TX9");
-            geral->pixconcluido = true;
+            static_cast<Tfpix &>(d).resposta.idpix = QStringLiteral("TX9");
+            static_cast<Tfpix &>(d).resposta.concluido = true;
             return 1;
         };
         loja.caixa.vendedor(2);
@@ -585,9 +585,9 @@ TEST(CancelaVenda, APixKeptByAManagerWithoutANameIsRecordedToo)
     LojaPix pix(QStringLiteral("update vendedor set nome=null where codigo=2"));
     Loja &loja = pix.loja;
     Tfbalcora inicio;
-    loja.caixa.respostas["Tfpix"] = [&](QDialog &) {
-        geral->tidpix = QStringLiteral("TX9");
-        geral->pixconcluido = true;
+    loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
+        static_cast<Tfpix &>(d).resposta.idpix = QStringLiteral("TX9");
+        static_cast<Tfpix &>(d).resposta.concluido = true;
         return 1;
     };
     loja.caixa.vendedor(2);
@@ -619,9 +619,9 @@ TEST(CancelaVenda, APixKeptWithNobodyNamedAtF11NamesTheOneLoggedIn)
                                "values(11,'PIX SAFE2PAY','','safe2pay','cli-2')"));
     Loja &loja = pix.loja;
     Tfbalcora inicio;
-    loja.caixa.respostas["Tfpix"] = [&](QDialog &) {
-        geral->tidpix = QStringLiteral("TXN");
-        geral->pixconcluido = true;
+    loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
+        static_cast<Tfpix &>(d).resposta.idpix = QStringLiteral("TXN");
+        static_cast<Tfpix &>(d).resposta.concluido = true;
         return 1;
     };
     // the manager's register has no name
@@ -675,14 +675,14 @@ TEST(CancelaVenda, APixGivenBackWhileTheSaleStaysOpenIsNoLongerCountedAsPaid)
             auto &p = static_cast<Tfpix &>(d);
             if (p.ativaestorno) {
                 estornos << p.tidpix;
-                geral->pixconcluido = p.tidpix == QLatin1String("TXA");
+                p.resposta.concluido = p.tidpix == QLatin1String("TXA");
                 if (ilegivel && p.tidpix == QLatin1String("TXB")) {
                     EXPECT_TRUE(gravabanco(
                         QStringLiteral("alter table formaspdv alter column tef to teflido")));
                 }
             } else {
-                geral->tidpix = recebidos.takeFirst();
-                geral->pixconcluido = true;
+                p.resposta.idpix = recebidos.takeFirst();
+                p.resposta.concluido = true;
             }
             return 1;
         };
@@ -831,8 +831,8 @@ TEST(CancelaVenda, WhatWentBackBeforeARefusedRemovalIsPaidNoMore)
         loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
             auto &p = static_cast<Tfpix &>(d);
             if (p.ativaestorno) estornos << p.tidpix;
-            geral->tidpix = QStringLiteral("TX9");
-            geral->pixconcluido = true;
+            p.resposta.idpix = QStringLiteral("TX9");
+            p.resposta.concluido = true;
             return 1;
         };
         loja.caixa.vendedor(2); // the manager, for F11 and for the PIX

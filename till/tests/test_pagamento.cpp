@@ -365,8 +365,8 @@ TEST(Pagamento, APixMethodRunsThePixFormAndOnlyAReceivedPixWritesItsLine)
         EXPECT_TRUE(p.ativatempo);
         EXPECT_FALSE(p.safe2pay);
         EXPECT_EQ(s(p.tnomerecebedor), valor("select nome from lojas"));
-        geral->pixconcluido = recebe;
-        geral->tidpix = recebe ? QStringLiteral("TX9") : QString();
+        p.resposta.concluido = recebe;
+        p.resposta.idpix = recebe ? QStringLiteral("TX9") : QString();
         return 1;
     };
     auto tela = venda("18.90");
@@ -420,9 +420,9 @@ TEST(Pagamento, APixReceivedForALineTheSaleRefusesIsGivenBackBeforeTheOperatorIs
                     QStringLiteral("insert into tipovorc(numero,codtipo,idpix,statuspix) "
                                    "values(") +
                     QString::number(p.tnumerovorc) + ",6,'TX9','PIX RECEBIDO')"));
-                geral->tidpix = QStringLiteral("TX9");
+                p.resposta.idpix = QStringLiteral("TX9");
             }
-            geral->pixconcluido = !p.ativaestorno || devolve;
+            p.resposta.concluido = !p.ativaestorno || devolve;
             return 1;
         };
         auto tela = venda("18.90");
@@ -471,9 +471,9 @@ TEST(Pagamento, APixNeitherGivenBackNorMarkedKeepsTheSaleFromClosingUntilItIsMar
             EXPECT_TRUE(gravabanco(QStringLiteral("insert into tipovorc(numero,codtipo,idpix,"
                                                   "statuspix) values(") +
                                    QString::number(p.tnumerovorc) + ",6,'TX9','PIX RECEBIDO')"));
-            geral->tidpix = QStringLiteral("TX9");
+            p.resposta.idpix = QStringLiteral("TX9");
         }
-        geral->pixconcluido = !p.ativaestorno;
+        p.resposta.concluido = !p.ativaestorno;
         return 1;
     };
     auto tela = venda("18.90");
