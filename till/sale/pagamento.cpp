@@ -99,7 +99,7 @@ void corfoco(const QColor &cor)
 static void promptcodigo(Tfbalcora1 &t)
 {
     t.lvolume->setText(QStringLiteral("Cod.Pagto"));
-    t.tcodigopagamento->setDecimais(0);
+    t.definemodopagamento(Tfbalcora1::ModoPagamento::Codigo);
     t.tcodigopagamento->show();
     t.tcodigopagamento->setValue(Money());
     t.mostraforma();
@@ -113,13 +113,23 @@ static void promptcodigo(Tfbalcora1 &t)
 static void voltacodigo(Tfbalcora1 &t)
 {
     t.tcodigopagamento->setValue(Money());
-    t.tcodigopagamento->setDecimais(0);
+    t.definemodopagamento(Tfbalcora1::ModoPagamento::Codigo);
     t.tcodigopagamento->setFocus();
+}
+
+Tfbalcora1::ModoPagamento Tfbalcora1::modopagamento() const
+{
+    return tcodigopagamento->decimais() == 0 ? ModoPagamento::Codigo : ModoPagamento::Valor;
+}
+
+void Tfbalcora1::definemodopagamento(ModoPagamento modo)
+{
+    tcodigopagamento->setDecimais(modo == ModoPagamento::Codigo ? 0 : 2);
 }
 
 void Tfbalcora1::mostraforma()
 {
-    switch (::mostraforma(tcodigopagamento->decimais() != 0)) {
+    switch (::mostraforma(modopagamento() == ModoPagamento::Valor)) {
     case MostraForma::Esconde:
         listamostra->hide();
         break;
@@ -136,7 +146,7 @@ void Tfbalcora1::mostraforma()
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (tcodigopagamento->isVisible() && tcodigopagamento->decimais() == 0 &&
+                if (tcodigopagamento->isVisible() && modopagamento() == ModoPagamento::Codigo &&
                     acompanha == QLatin1String("PAGAR"))
                     consultaformas();
             },
@@ -216,7 +226,7 @@ static void aceitacodigo(Tfbalcora1 &t, int codigo)
     t.mensagem->setText(coluna(forma, "TIPO"));
     mensagemteclado(t.mensagem->text() + "  " + t.MENSAGEM2->text(), {});
     t.MENSAGEM2->clear();
-    t.tcodigopagamento->setDecimais(2);
+    t.definemodopagamento(Tfbalcora1::ModoPagamento::Valor);
     if (coluna(forma, "transporta").trimmed() == QLatin1String("SIM")) {
         t.transportavalor = true;
         if (forma.hasField(QStringLiteral("valortransporte")) &&
@@ -366,7 +376,7 @@ static bool pagamaquininha(Tfbalcora1 &t, const Dataset &forma, Money valor)
         t.mensagem->setText(QStringLiteral("Forma de pagamento"));
         t.lvolume->setText(QStringLiteral("Cod.Pagto"));
         mensagemteclado(t.mensagem->text(), {});
-        t.tcodigopagamento->setDecimais(0);
+        t.definemodopagamento(Tfbalcora1::ModoPagamento::Codigo);
         volta();
         return false;
     }
@@ -392,7 +402,7 @@ static Tfpix::Resposta pagapix(Tfbalcora1 &t, const Dataset &forma, Money valor)
 {
     const auto volta = [&t] {
         t.tcodigopagamento->setValue(Money());
-        t.tcodigopagamento->setDecimais(0);
+        t.definemodopagamento(Tfbalcora1::ModoPagamento::Codigo);
         t.mostraforma();
         t.tcodigopagamento->setFocus();
     };
@@ -644,9 +654,9 @@ static void registravalor(Tfbalcora1 &t, Money valor)
     t.totalpago += valor;
     if (t.totalpago >= t.totalapagar) bloqueiaentrada(QStringLiteral("1"));
     if (cartao && !terminal) t.processatef(linha);
-    t.tcodigopagamento->setDecimais(0);
+    t.definemodopagamento(Tfbalcora1::ModoPagamento::Codigo);
     t.pagar();
-    t.tcodigopagamento->setDecimais(0);
+    t.definemodopagamento(Tfbalcora1::ModoPagamento::Codigo);
     if (t.desistiutef) {
         t.desistiutef = false;
         t.fechaf5();
@@ -714,7 +724,7 @@ void Tfbalcora1::tcodigopagamentoExit()
             tcodigopagamento->selectAll();
             return;
         }
-        if (tcodigopagamento->decimais() == 0)
+        if (modopagamento() == ModoPagamento::Codigo)
             aceitacodigo(*this, int(valor.raw() / Money::Scale));
         else
             registravalor(*this, valor);
@@ -738,7 +748,7 @@ static void recusacontinuar(Tfbalcora1 &t, const QString &linha2, const QString 
 {
     mensagemteclado(QStringLiteral("Não posso acrescentar + ítens"), linha2);
     erro(texto);
-    t.tcodigopagamento->setDecimais(0);
+    t.definemodopagamento(Tfbalcora1::ModoPagamento::Codigo);
     t.tcodigopagamento->limpa();
     t.mostraforma();
     t.tcodigopagamento->setFocus();
@@ -794,7 +804,7 @@ bool Tfbalcora1::tcodigopagamentoKeyDown(QKeyEvent *tecla)
         return true;
     }
     if ((tecla->text() == QLatin1String("F") || tecla->text() == QLatin1String("f")) &&
-        tcodigopagamento->decimais() == 0) {
+        modopagamento() == ModoPagamento::Codigo) {
         consultaformas();
         return true;
     }
@@ -964,7 +974,7 @@ void Tfbalcora1::recontapagamentos()
         cupom->setLinha(cupom->linha() + 1);
     }
     mostraformasjaregistradas();
-    tcodigopagamento->setDecimais(0);
+    definemodopagamento(ModoPagamento::Codigo);
     pagar();
 }
 
@@ -1167,7 +1177,7 @@ void Tfbalcora1::pagar()
     try {
         alinhacampo();
         const Money saldo = totalapagar - totalpago;
-        if (tcodigopagamento->decimais() == 0) {
+        if (modopagamento() == ModoPagamento::Codigo) {
             mensagem->setText(QStringLiteral("TOTAL PAGO"));
             mensagem1->setText(totalpago.format(2, true));
             mensagemteclado(mensagem1->text() + " - " + mensagem->text(), {});
@@ -1177,7 +1187,7 @@ void Tfbalcora1::pagar()
         } else {
             lvolume->setText(QStringLiteral("Valor Pago"));
             tcodigopagamento->show();
-            tcodigopagamento->setDecimais(2);
+            definemodopagamento(ModoPagamento::Valor);
             tcodigopagamento->setValue(Money());
             if (permitealterarvalorfrentecaixa == QLatin1String("NAO")) transportavalor = true;
             mensagemteclado("Total: " + totalapagar.format(2, true) +

@@ -493,6 +493,11 @@ public:
     bool recusatrocadecomprador();
     // The payment-method list shown, kept, hidden, or the lookup opened, by the settings.
     void mostraforma();
+    // The payment field asks for a method's code, in whole numbers, or for the chosen method's
+    // amount, in cents: the field's decimals are its mode.
+    enum class ModoPagamento { Codigo, Valor };
+    ModoPagamento modopagamento() const;
+    void definemodopagamento(ModoPagamento modo);
     // The payment-method lookup ("F" in the payment field).
     void consultaformas();
     // The card transaction of the formaspdv line `linha` (cartao.cpp): through the dedicated
