@@ -589,13 +589,10 @@ static void registravalor(Tfbalcora1 &t, Money valor)
         gravalog(QStringLiteral("Não foi possível validar o uso do Zulpa na forma de pagamento"));
     } else if (sim(forma, "zulpa") &&
                !parametroligado(geral->clientparam3, QStringLiteral("param212"))) {
-        t.vrabatercashback = valor;
-        t.entregapagamento = 0;
-        const bool aceito = t.aplicacupomdesconto(QStringLiteral("cashback"));
-        t.vrabatercashback = Money();
-        entrega = t.entregapagamento;
-        t.entregapagamento = 0;
-        if (!aceito) {
+        const Tfbalcora1::Tomadazulpa tomada =
+            t.aplicacupomdesconto(QStringLiteral("cashback"), valor);
+        entrega = tomada.entrega;
+        if (!tomada) {
             t.lvolume->setText(QStringLiteral("Cod.Pagto"));
             voltacodigo(t);
             return;
