@@ -3,6 +3,7 @@
 #include "core/conexao.h"
 #include "core/dataset.h"
 #include "core/erros.h"
+#include "core/esperapar.h"
 #include "core/gravacao.h"
 #include "core/logs.h"
 #include "core/mensagens.h"
@@ -301,11 +302,112 @@ bool anota(const QString &idunico, const QStringList &instrucoes)
     return false;
 }
 
-bool conferecopia(TConexao &conexao, QString *falha, bool *doarquivo)
+namespace {
+
+// What one reading of the register found: its marks with the statements each notes, or why it
+// could not be read.
+struct Leitura
+{
+    bool lido = false;
+    QString falha;
+    std::map<QString, QStringList> registradas;
+};
+
+// The date a line was noted on, and its mark; an empty mark for a line a stop cut short or
+// that is not a mark's.
+struct Linha
+{
+    QDate dia;
+    QString marca;
+    QStringList instrucoes;
+};
+
+Linha lelinha(const QByteArray &texto)
+{
+    Linha l;
+    const Json j = Json::parse(texto.toStdString(), nullptr, false);
+    if (!j.is_object() || !j.contains("u") || !j.at("u").is_string()) return l;
+    l.marca = QString::fromStdString(j.at("u").get<std::string>());
+    l.dia = QDate::fromString(QString::fromStdString(j.value("d", std::string())), Qt::ISODate);
+    if (const auto i = j.find("i"); i != j.end() && i->is_array())
+        for (const Json &sql : *i)
+            if (sql.is_string()) l.instrucoes << QString::fromStdString(sql.get<std::string>());
+    return l;
+}
+
+// The lines older than what a copy may still hold leave the file, and so do those a stop cut
+// short, under the register's lock, so that no mark noted meanwhile is lost with them.
+void poda(const QString &nome, const QDate &limite)
 {
     std::lock_guard trava(travaregistro);
+    QFile f(nome);
+    if (!f.open(QIODevice::ReadOnly)) return;
+    const QByteArray tudo = f.readAll();
+    if (f.error() != QFileDevice::NoError) return;
+    f.close();
+    QByteArray ficam;
+    for (const QByteArray &texto : tudo.split('\n')) {
+        const Linha l = lelinha(texto);
+        if (l.marca.isEmpty()) {
+            if (!texto.trimmed().isEmpty())
+                gravalog("Linha ilegível no registro do que o zulpa aceitou " + nome + ": " +
+                         QString::fromUtf8(texto.trimmed()));
+            continue;
+        }
+        if (l.dia.isValid() && l.dia < limite) continue;
+        ficam += texto + '\n';
+    }
+    QSaveFile novo(nome);
+    if (!(novo.open(QIODevice::WriteOnly) && novo.write(ficam) == ficam.size() && novo.commit()))
+        gravalog("Erro ao gravar o registro do que o zulpa aceitou " + nome + ": " +
+                 novo.errorString());
+}
+
+// The register read whole. It only grows, a line at a time, between readings: a line being
+// written as it is read is the mark of a row its own sender is removing, and is not wanted
+// here. It is written again only once a week, when lines have been past what a copy may hold
+// for that long, so that a start does not rewrite it every day.
+Leitura leregistro(const QString &nome)
+{
+    Leitura r;
+    if (!QFile::exists(nome)) {
+        r.lido = true;
+        return r;
+    }
+    QFile f(nome);
+    if (!f.open(QIODevice::ReadOnly)) {
+        r.falha = f.errorString();
+        return r;
+    }
+    const QByteArray tudo = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        r.falha = f.errorString();
+        return r;
+    }
+    f.close();
+    const QDate hoje = QDate::currentDate();
+    bool podar = false;
+    for (const QByteArray &texto : tudo.split('\n')) {
+        const Linha l = lelinha(texto);
+        if (l.marca.isEmpty()) continue;
+        if (l.dia.isValid() && l.dia < hoje.addDays(-dias - 7)) podar = true;
+        if (l.dia.isValid() && l.dia < hoje.addDays(-dias)) continue;
+        r.registradas[l.marca] = l.instrucoes;
+    }
+    if (podar) poda(nome, hoje.addDays(-dias));
+    r.lido = true;
+    return r;
+}
+
+} // namespace
+
+bool conferecopia(TConexao &conexao, QString *falha, bool *doarquivo)
+{
     const QString nome = arquivo();
-    if (conferidos.count(nome)) return true;
+    {
+        std::lock_guard trava(travaregistro);
+        if (conferidos.count(nome)) return true;
+    }
     const auto falhou = [&](const QString &motivo, bool ilegivel = false) {
         gravalog("Erro ao conferir a fila do zulpa com o registro do que ele aceitou " + nome +
                  ": " + motivo);
@@ -313,52 +415,25 @@ bool conferecopia(TConexao &conexao, QString *falha, bool *doarquivo)
         if (doarquivo) *doarquivo = ilegivel;
         return false;
     };
-    // What the file keeps, by mark; the lines older than a copy that may still be put back go.
-    std::map<QString, QStringList> registradas;
-    if (QFile::exists(nome)) {
-        QFile f(nome);
-        if (!f.open(QIODevice::ReadOnly)) return falhou(f.errorString(), true);
-        const QDate limite = QDate::currentDate().addDays(-dias);
-        QByteArray ficam;
-        bool podou = false;
-        while (!f.atEnd()) {
-            QByteArray linha = f.readLine();
-            const Json j = Json::parse(linha.toStdString(), nullptr, false);
-            const QDate dia =
-                j.is_object()
-                    ? QDate::fromString(QString::fromStdString(j.value("d", std::string())),
-                                        Qt::ISODate)
-                    : QDate();
-            // A line a stop cut short was never a posting's: its row is still there.
-            if (!j.is_object() || !j.contains("u") || !j.at("u").is_string()) {
-                if (!linha.trimmed().isEmpty())
-                    gravalog("Linha ilegível no registro do que o zulpa aceitou " + nome + ": " +
-                             QString::fromUtf8(linha.trimmed()));
-                podou = true;
-                continue;
-            }
-            if (dia.isValid() && dia < limite) {
-                podou = true;
-                continue;
-            }
-            QStringList instrucoes;
-            if (const auto i = j.find("i"); i != j.end() && i->is_array())
-                for (const Json &sql : *i)
-                    if (sql.is_string())
-                        instrucoes << QString::fromStdString(sql.get<std::string>());
-            registradas[QString::fromStdString(j.at("u").get<std::string>())] = instrucoes;
-            if (!linha.endsWith('\n')) linha += '\n';
-            ficam += linha;
-        }
-        f.close();
-        if (podou) {
-            QSaveFile novo(nome);
-            if (!(novo.open(QIODevice::WriteOnly) && novo.write(ficam) == ficam.size() &&
-                  novo.commit()))
-                gravalog("Erro ao gravar o registro do que o zulpa aceitou " + nome + ": " +
-                         novo.errorString());
-        }
+    // What the file keeps, by mark. A long register takes seconds to read: on the screen's
+    // thread it is read beside it, the keys typed meanwhile kept for the screen.
+    auto leitura = std::make_shared<Leitura>();
+    if (natela()) {
+        EsperaPar espera;
+        espera.texto = QStringLiteral("Lendo o registro do zulpa");
+        espera.limitems = 120000;
+        espera.janela = janelaemfrente();
+        espera.discretoms = 300;
+        espera.guardateclas = true;
+        if (esperapar(espera, [leitura, nome](const std::atomic<bool> &) {
+                *leitura = leregistro(nome);
+            }) != FimEspera::Pronta)
+            return falhou(QStringLiteral("o registro não foi lido a tempo"));
+    } else {
+        *leitura = leregistro(nome);
     }
+    if (!leitura->lido) return falhou(leitura->falha, true);
+    const std::map<QString, QStringList> &registradas = leitura->registradas;
     if (!registradas.empty()) {
         std::vector<std::pair<int, QString>> voltaram;
         try {
@@ -380,9 +455,11 @@ bool conferecopia(TConexao &conexao, QString *falha, bool *doarquivo)
         } catch (const std::exception &e) {
             return falhou(textoerro(e));
         }
+        // Two readers at once (the sender and a giving back) remove the same rows: the second
+        // removal finds them gone, and the sale's header takes the same values again.
         for (const auto &[id, marca] : voltaram) {
             QStringList instrucoes{"delete from pendplat where id=" + QString::number(id)};
-            instrucoes << registradas[marca];
+            instrucoes << registradas.at(marca);
             if (const QString falha = gravanaconexao(conexao, instrucoes); !falha.isEmpty())
                 return falhou(falha);
             gravalog("O lançamento " + QString::number(id) + " (" + marca +
@@ -390,6 +467,7 @@ bool conferecopia(TConexao &conexao, QString *falha, bool *doarquivo)
                      "retirado da fila sem ser enviado de novo");
         }
     }
+    std::lock_guard trava(travaregistro);
     conferidos.insert(nome);
     return true;
 }

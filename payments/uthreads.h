@@ -78,11 +78,13 @@ void esquece(const QString &arquivo, int id);
 // again, queued, waiting to go back or held by the sale open then; the first pass of the sender
 // and the first giving back of each run of the till find them here, and they leave the queue as
 // they left it then, without a request (a posting also notes its sale again with what the
-// platform answered). The file only grows, a line at a time, and loses the lines older than
-// `dias` at that first reading. A restore must not put back the file itself
-// (docs/installation.md).
+// platform answered). The file only grows, a line at a time; a mark noted longer ago than the
+// oldest copy kept can come back with no copy, so its line goes, at the first reading of a run
+// once lines have been past it for a week. The installation keeps its copies 30 days
+// (docs/installation.md): a copy older than that is put back as one whose register was lost. A
+// restore must not put back the file itself.
 namespace registroenviadas {
-inline constexpr int dias = 400;
+inline constexpr int dias = 32;
 // Its local path, for this installation folder.
 QString arquivo();
 // Notes the mark, with the statements that note its sale (an accepted posting's header update);
@@ -90,7 +92,8 @@ QString arquivo();
 // a copy that still has the row would then send it again.
 bool anota(const QString &idunico, const QStringList &instrucoes = {});
 // Once per run and installation, before anything is sent or given back: the rows of the queue
-// marked to be sent or to go back whose marks the file holds leave it, on that connection.
+// marked to be sent or to go back whose marks the file holds leave it, on that connection. On
+// the screen's thread the file is read beside the screen (core/esperapar.h), the keys kept.
 // False, after a line in the error log (`falha` takes why), while that could not be done: the
 // file cannot be read (`doarquivo`: the operator is to be told, it will not pass by itself), or
 // the queue cannot be read or written. Nothing is to be sent nor given back then, and the next

@@ -117,6 +117,16 @@ QString condicaovendagravada()
            "fec_saidas.processouestoque," + vazio + ")<>" + vazio + "))";
 }
 
+bool vendaemitida(int numero)
+{
+    if (!geral || numero == 0) return false;
+    if (numerodanota(numero) != 0) return true;
+    Dataset q(&geral->conexao);
+    q.open("select coalesce(sinctrafego," + quoted({}) + ") from fec_saidas where numero=" +
+           QString::number(numero));
+    return !q.isEmpty() && q.field(0).asString().trimmed() != sinctrafegogravada;
+}
+
 QString vendaconcluida(int numero)
 {
     return vendaficagravada(numero) ? textoconcluida(numero) : QString();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QString>
 #include <QStringList>
 
 // The sale records around an interruption, and the system-date guard of the login. The
@@ -32,14 +33,24 @@ QStringList instrucoesvendaanterior(int numero);
 // took none or there is no such sale. Raises ErroBanco when the database cannot be read.
 int numerodanota(int numero);
 
-// Whether recorded sale `numero` stays recorded whatever stops its close: handed on
-// (fec_saidas.sinctrafego not empty: taken by the traffic program, or past the emission step),
-// its note numbered (numerodanota), or the till closed over it (its stock marker,
-// fec_saidas.processouestoque, while flags.numerovenda does not name it). Such a sale is
-// finished, never removed and sold again; what an attempt left unfinished under the number is
-// none of these. False when there is no such sale. Raises ErroBanco when the database cannot
-// be read.
+// fec_saidas.sinctrafego of a sale the recording wrote, until its emission's mark makes it
+// "SIM" (the traffic program takes only those): recorded and paid, so that no stop nor refusal
+// after the recording has it removed and sold again (vendaficagravada).
+inline const QString sinctrafegogravada = QStringLiteral("NAO");
+
+// Whether recorded sale `numero` stays recorded whatever stops its close: marked
+// (fec_saidas.sinctrafego not empty: recorded by this till, sinctrafegogravada, or past the
+// emission step, or taken by the traffic program), its note numbered (numerodanota), or the
+// till closed over it (its stock marker, fec_saidas.processouestoque, while flags.numerovenda
+// does not name it). Such a sale is finished, never removed and sold again; what an attempt
+// left unfinished under the number (a recording of an earlier build that a stop cut before its
+// emission, an instalment plan without its sale) is none of these. False when there is no such
+// sale. Raises ErroBanco when the database cannot be read.
 bool vendaficagravada(int numero);
+// Whether recorded sale `numero` is past its emission step (its note numbered, or its
+// sinctrafego anything but sinctrafegogravada): a sale that is not has its emission offered
+// when its close is finished after a stop. Raises ErroBanco when the database cannot be read.
+bool vendaemitida(int numero);
 
 // The same, as a condition to add to a where clause over fec_saidas joined with fec_nota on
 // any database the sales reach: a header handed on, its note numbered, or its stock marker

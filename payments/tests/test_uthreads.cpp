@@ -21,9 +21,14 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <signal.h>
+#include <sys/stat.h>
+#include <thread>
 
 using Json = nlohmann::ordered_json;
 
@@ -614,6 +619,85 @@ TEST(EnviadorZulpa, AfterARestoreAPostingTheCopyStillQueuedIsNotSentAgain)
     // a second pass of the same run finds nothing more to take out
     envia();
     EXPECT_EQ(p.postagens().size(), 1u);
+}
+
+// The register keeps the marks a copy the installation still keeps may bring back: lines noted
+// longer ago than that leave it, once they have been past it for a week, at the first reading of
+// a run; until then the file is not written again at every start.
+TEST(RegistroEnviadas, KeepsOnlyWhatACopyStillKeptMayBringBack)
+{
+    const auto linha = [](const char *marca, int diasatras) {
+        return "{\"d\":\"" +
+               QDate::currentDate().addDays(-diasatras).toString(Qt::ISODate).toUtf8() +
+               "\",\"u\":\"" + QByteArray(marca) + "\"}\n";
+    };
+    struct Caso
+    {
+        const char *descricao;
+        QByteArray registro;
+        QByteArray depois;
+    };
+    const int dias = registroenviadas::dias;
+    const Caso casos[] = {
+        {"a line past the copies for over a week",
+         linha("novo", 10) + linha("passado", dias + 3) + linha("antigo", dias + 30),
+         linha("novo", 10)},
+        {"lines past the copies for less than a week",
+         linha("novo", 10) + linha("passado", dias + 3),
+         linha("novo", 10) + linha("passado", dias + 3)},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.descricao);
+        InstalacaoTeste inst;
+        inst.escreve(QStringLiteral("pendplatenviadas.txt"), QString::fromUtf8(c.registro));
+        ASSERT_TRUE(registroenviadas::conferecopia(geral->conexao));
+        QFile f(inst.arquivo(QStringLiteral("pendplatenviadas.txt")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.depois);
+    }
+}
+
+// A long register takes seconds to read: the first giving back of a run, on the screen's thread,
+// reads it beside the screen, which keeps painting meanwhile (a register that is a pipe whose
+// writer comes only once the screen has painted ten frames stands for a slow disk; a screen that
+// stopped painting would see it come only after the writer gave up waiting).
+TEST(RegistroEnviadas, TheScreensThreadKeepsPaintingWhileTheRegisterIsRead)
+{
+    InstalacaoTeste inst;
+    const QString arquivo = inst.arquivo(QStringLiteral("pendplatenviadas.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(arquivo).constData(), 0600), 0);
+    ASSERT_TRUE(gravabanco(QStringLiteral(
+        "insert into pendplat(id,idpessoa,codplataforma,nvenda,operacao,debcred,vrcompra,"
+        "vrabatimento,envia,idunico) values(1,5,3,0,'cashback','DEBITO',100,10,'DEV',"
+        "'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa1')")));
+    std::atomic<int> quadros = 0;
+    std::atomic<bool> pintou = false;
+    std::thread escritor([arquivo, &quadros, &pintou] {
+        // a reader already gone makes the write fail, not the test program end
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        QElapsedTimer espera;
+        espera.start();
+        while (quadros.load() < 10 && espera.elapsed() < comfolga(2000))
+            QThread::msleep(5);
+        pintou = quadros.load() >= 10;
+        QFile f(arquivo);
+        if (!f.open(QIODevice::WriteOnly)) return;
+        f.write("{\"d\":\"" + QDate::currentDate().toString(Qt::ISODate).toUtf8() +
+                "\",\"u\":\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa1\"}\n");
+    });
+    QTimer tela;
+    QObject::connect(&tela, &QTimer::timeout, [&quadros] { ++quadros; });
+    tela.start(20);
+    const bool conferida = registroenviadas::conferecopia(geral->conexao);
+    tela.stop();
+    escritor.join();
+    EXPECT_TRUE(conferida);
+    EXPECT_TRUE(pintou.load());
+    // what the register names left the queue, unasked
+    EXPECT_EQ(valor(QStringLiteral("select count(*) from pendplat")), QStringLiteral("0"));
 }
 
 // A register of what the platform accepted that cannot be read may name any queued posting:

@@ -113,6 +113,10 @@ void Tfbalcora1::cancelavenda(const QString &senha)
 {
     // A screen already closed (its cards' cancellation closed it in error) cancels nothing more.
     if (m_mostrado && !isVisible()) return;
+    // A charge the sale holds for its mark's retry, neither reversed nor given back, is no
+    // payment of the sale: the end of a sale thrown away would drop its row as the sale's own,
+    // and no start would ever undo it. It is marked for the next start first, or the sale stays.
+    if (!marcacobrancasretidas(QStringLiteral("cancelada"))) return;
     const bool maquininha =
         geral->numerodetransacoesrecebidas > 0 && geral->nomedotef == QLatin1String("POS CONTROLE");
     if (maquininha &&

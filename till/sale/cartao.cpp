@@ -22,6 +22,7 @@
 #include "core/widgets/evnumedit.h"
 #include "fiscal/ecf/rotinasecf.h"
 #include "gradecupom.h"
+#include "payments/cartoescancelados.h"
 #include "payments/dpos.h"
 #include "payments/tefdiscado.h"
 #include "payments/utef.h"
@@ -446,10 +447,15 @@ void Tfbalcora1::cancelatransacoesdiscado()
             repaint();
             if (ftef->cancelatransacao(digitosvalor(valor), rede, nsu, data, hora) == 0) {
                 gravacomprovantetef();
-                // Left, the row is cancelled again at the next start, which the manager refuses.
+                // Left, the row would be cancelled again at the next start, which the manager
+                // refuses: noted, the start deletes it unasked.
                 if (!gravabanco("delete from tef where tipodotef=" +
-                                quoted(QStringLiteral("TEFDISCADO")) + " and nsu=" + quoted(nsu)))
+                                quoted(QStringLiteral("TEFDISCADO")) + " and nsu=" + quoted(nsu))) {
                     gravalog("Transação " + nsu + " cancelada: " + ultimafalhagravacao());
+                    (void)cartoescancelados::anota(
+                        {QStringLiteral("TEFDISCADO"), nsu,
+                         sqldiversos.fieldByName(QStringLiteral("data")).asDate(), valor});
+                }
                 break;
             }
             cancelaultimatransacao();

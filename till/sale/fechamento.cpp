@@ -3,18 +3,18 @@
 // and the idle screen until the next sale); any other mode leaves the sale module.
 //
 // What a stop of the till may leave behind is decided by the order below. The recording puts
-// the sale's rows, its customer credit and flags.numerovenda in one transaction, then its
-// approximate taxes and cashback postings; the emission form marks the till closed
-// (flags.fechoupdv "SIM", numerovenda "0") in one transaction with the stock marker when it
-// closes. A stop between the two leaves the recorded sale named in flags.numerovenda with the
-// till still open. While its note has taken no number, the next screen removes everything that
-// recording wrote, in one transaction, and takes the open sale back from pdv, to be finished
-// again; its stock never moved. Once the note has its number (taken with the sale's rows in one
-// transaction) the sale may be at the authority already: the next screen keeps it, finishes its
-// emission under that number and closes the till over it (terminavendainterrompida). After the till
-// is marked closed the sale is recorded once and its stock moved once; its items still in pdv
-// belong to no open sale (every reader of pdv asks for the open-sale number) and go with the next
-// close.
+// the sale's rows, its customer credit, its cashback postings, flags.numerovenda and its mark
+// (fec_saidas.sinctrafego "NAO": recorded and paid) in one transaction; the emission form marks
+// the till closed (flags.fechoupdv "SIM", numerovenda "0") in one transaction with the stock
+// marker when it closes, and the sale "SIM" for the traffic program. A stop or a refusal between
+// the two leaves the recorded sale named in flags.numerovenda with the till still open: the next
+// screen keeps it, its cards and PIX its payment, and finishes it (terminavendainterrompida): a
+// numbered note is asked for or sent again under its number (it may be at the authority
+// already), a sale a stop cut before its emission has its emission offered, and the till is
+// closed over it; its stock moves with that close. A sale is never removed and sold again once
+// recorded. After the till is marked closed the sale is recorded once and its stock moved once;
+// its items still in pdv belong to no open sale (every reader of pdv asks for the open-sale
+// number) and go with the next close.
 #include "ubalcora1.h"
 
 #include "core/dialogos.h"
@@ -510,19 +510,25 @@ void Tfbalcora1::terminavendainterrompida(int numero)
     QString situacao;
     // unread, the note is the form's to see to
     bool numerada = true;
+    bool emitida = true;
     try {
         Dataset q(&geral->conexao);
         q.open("select coalesce(nronotafe,0) as nota,situacaonfe from fec_nota where numero=" +
                QString::number(numero));
         numerada = !q.isEmpty() && q.fieldByName("nota").asInteger() != 0;
         if (!q.isEmpty()) situacao = q.fieldByName("situacaonfe").asString().trimmed().toUpper();
+        emitida = vendaemitida(numero);
     } catch (const std::exception &) {
     }
     // an authorised note only waited for the till's close; any other numbered one is asked
     // for, sent again or put in contingency by the form, under its number. A sale past its
-    // emission step without a note was left so by the operator, and only its close is missing.
+    // emission step without a note was left so by the operator, and only its close is missing;
+    // one a stop cut before it has its emission offered now, as the finishing step offers it.
     if (situacao != QLatin1String("NFE ACEITA")) {
-        if (numerada) emite(*this, true);
+        if (numerada)
+            emite(*this, true);
+        else if (!emitida)
+            emite(*this);
     } else {
         try {
             atualizanotaservidor(numero);

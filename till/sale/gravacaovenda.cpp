@@ -613,6 +613,10 @@ private:
             {"valoraproximadoimposto", V(t.gvaloraproximadoimposto)},
             {"nseriehd", Q(nseriehd)},
             {"nvendaanterior", N(t.tnum)},
+            // Recorded and paid, not yet past its emission: whatever stops the till from here
+            // on, the sale is finished under its number, never removed and sold again
+            // (vendaficagravada); the emission's mark makes it "SIM" for the traffic program.
+            {"sinctrafego", Q(sinctrafegogravada)},
             {"numeroorcamento", N(t.numerodoorcamentocarregado)},
             {"codloja", N(geral->codigogeraldaloja)},
             // the column's width: a longer observation would take the whole sale down

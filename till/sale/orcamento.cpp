@@ -4,9 +4,10 @@
 // geral->sqlorcamentopdv; its header amounts become the sale's and each item goes through the
 // item entry, which reads its quantity and price from the row it is on.
 //
-// F4 claims the pre-sale on the server before it takes anything from it: a till that found it
-// free in its dialog may still find it taken by another a moment later, and only the claim that
-// changed the row loads it.
+// Both note the pre-sale in the sale's state and claim it on the server before they take anything
+// from it: a till that found it free in its dialog may still find it taken by another a moment
+// later, and only the claim that changed the row loads it; a stop while it loads gives it back
+// whole (vendaaberta.cpp).
 #include "ubalcora1.h"
 
 #include "core/dataset.h"
@@ -129,6 +130,11 @@ bool Tfbalcora1::recusaorcamentonopagamento()
 void Tfbalcora1::abreorcamento()
 {
     if (!geral || recusaorcamentonopagamento()) return;
+    carregaorcamentoescolhido(false);
+}
+
+void Tfbalcora1::carregaorcamentoescolhido(bool automatico)
+{
     // A claim still to be given back goes before the dialog looks: it may be the one wanted.
     if ((m_orcamentoaliberar > 0 || !m_orcamentosaliberar.isEmpty()) && liberaorcamentopendente())
         gravaestadovenda();
@@ -156,15 +162,18 @@ void Tfbalcora1::abreorcamento()
                 aviso(QStringLiteral("Este orçamento já está carregado para finalização neste "
                                      "ou em outro caixa."));
             else
-                erro("2) Erro ao carregar orçamento: " + ultimafalhagravacao());
+                erro((automatico ? QStringLiteral("Erro ao carregar orçamento: ")
+                                 : QStringLiteral("2) Erro ao carregar orçamento: ")) +
+                     ultimafalhagravacao());
             m_orcamentocarregando = m_itemantescarregamento = 0;
             gravaestadovenda();
             o.close();
             fimorcamento();
             return;
         }
+        // The screen's own dialog leaves the sale its seller.
         const Campo vendedor = campodajuncao(o, QStringLiteral("vendedor"));
-        if (!vendedor.isNull() && temlinha(geral->clientparam2) &&
+        if (!automatico && !vendedor.isNull() && temlinha(geral->clientparam2) &&
             !ligadoparam2(QStringLiteral("PARAM126"))) {
             try {
                 tvendedor = vendedor.asInteger();
@@ -179,10 +188,13 @@ void Tfbalcora1::abreorcamento()
         }
         try {
             if (numero > 0) linhaorcamento(numero);
+            if (automatico) ultimalinha = cupom->linha();
             geral->carregaorcamentopdv = true;
             valoresorcamento(o);
         } catch (const std::exception &e) {
-            erro("2) Erro ao carregar orçamento: " + textoerro(e));
+            erro((automatico ? QStringLiteral("Erro ao carregar orçamento: ")
+                             : QStringLiteral("2) Erro ao carregar orçamento: ")) +
+                 textoerro(e));
             // None of its items came: the claim goes back.
             if (numero > 0) tiraorcamento(numero);
             m_orcamentoaliberar = std::exchange(m_orcamentocarregando, 0);
@@ -199,18 +211,43 @@ void Tfbalcora1::abreorcamento()
                     o.fieldByName(QStringLiteral("codigo_produto")).asString().trimmed();
                 if (codigo.isEmpty()) continue;
                 abrevendedortecla = false;
+                jacarregouorcamentopdv = true;
                 tcodigo->setText(codigo);
                 TCODIGOExit();
-                jacarregouorcamentopdv = true;
             } catch (const std::exception &e) {
-                erro("3) Erro " + textoerro(e));
+                erro((automatico ? QStringLiteral("Erro ao carregar produtos: ")
+                                 : QStringLiteral("3) Erro ")) +
+                     textoerro(e));
             }
         }
         // Loaded whole: a stop from here on takes the sale back with it.
         m_orcamentocarregando = m_itemantescarregamento = 0;
-        gravaestadovenda();
+        if (automatico && numero > 0 && ligadoparam(QStringLiteral("PARAM22")))
+            apagaorcamentocarregado(numero);
+        else
+            gravaestadovenda();
     }
     fimorcamento();
+}
+
+void Tfbalcora1::apagaorcamentocarregado(int numero)
+{
+    // With the state that holds it loaded whole, in one transaction: a stop before leaves it
+    // half loaded and whole in the database, the next start gives it back; a stop after finds
+    // it in the sale and gone from the database. Its items go before its header.
+    const QString n = QString::number(numero);
+    const QString estado = estadovenda();
+    if (!m_numeropendente && !m_estadonaolido && gravaemtransacao([&](TransacaoGravacao &t) {
+            t.exige("update flags set " + estado);
+            t.exige("delete from orcamento where numero=" + n);
+            t.exige("delete from fecorca where numero=" + n);
+            return true;
+        })) {
+        m_estadogravado = estado;
+        return;
+    }
+    erro("Erro ao apagar orçamento/Ficha nº " + n);
+    gravaestadovenda();
 }
 
 // Another till may load them again: every pre-sale the sale took, not only the last one. The
@@ -276,39 +313,6 @@ bool Tfbalcora1::anotacarregamento(int numero)
 void Tfbalcora1::carregaorcamento()
 {
     if (!geral) return;
-    Dataset &o = geral->sqlorcamentopdv;
-    o.close();
-    corfoco(amareloclaro);
-    const bool escolheu = escolheorcamento();
-    mudancadecor();
-    geral->carregaorcamentopdv = false;
-    const int numero = escolheu ? o.fieldByName(QStringLiteral("numero")).asInteger() : 0;
-    if (numero > 0) {
-        try {
-            linhaorcamento(numero);
-            ultimalinha = cupom->linha();
-            geral->carregaorcamentopdv = true;
-            valoresorcamento(o);
-        } catch (const std::exception &e) {
-            erro("Erro ao carregar orçamento: " + textoerro(e));
-        }
-        for (; !o.eof(); o.next()) {
-            try {
-                if (!texto(o, QStringLiteral("os_status")).isEmpty()) ordemdeservico = true;
-                jacarregouorcamentopdv = true;
-                abrevendedortecla = false;
-                tcodigo->setText(o.fieldByName(QStringLiteral("codigo_produto")).asString());
-                TCODIGOExit();
-            } catch (const std::exception &e) {
-                erro("Erro ao carregar produtos: " + textoerro(e));
-            }
-        }
-        if (ligadoparam(QStringLiteral("PARAM22"))) {
-            const QString n = QString::number(numerodoorcamentocarregado);
-            if (!gravabanco("delete from orcamento where numero=" + n) ||
-                !gravabanco("delete from fecorca where numero=" + n))
-                erro("Erro ao apagar orçamento/Ficha nº " + n);
-        }
-    }
-    fimorcamento();
+    geral->sqlorcamentopdv.close();
+    carregaorcamentoescolhido(true);
 }

@@ -879,6 +879,25 @@ void Tfbalcora1::continuacupom()
     tcodigopagamento->hide();
 }
 
+bool Tfbalcora1::marcacobrancasretidas(const QString &acao)
+{
+    while (!maquininhasamarcar.isEmpty() && marcaestornomaquininha(maquininhasamarcar.constLast()))
+        maquininhasamarcar.removeLast();
+    if (!maquininhasamarcar.isEmpty()) {
+        erro("Erro ao marcar o pagamento da maquininha para estorno, a venda não pode ser " +
+             acao + ": " + ultimafalhagravacao());
+        return false;
+    }
+    while (!pixamarcar.isEmpty() && marcapixpendente(pixamarcar.constLast()))
+        pixamarcar.removeLast();
+    if (!pixamarcar.isEmpty()) {
+        erro("Erro ao marcar o PIX para devolução, a venda não pode ser " + acao + ": " +
+             ultimafalhagravacao());
+        return false;
+    }
+    return true;
+}
+
 bool Tfbalcora1::tirapagamentosalheios()
 {
     // What the last sale's lines held goes back with them.
@@ -893,20 +912,7 @@ bool Tfbalcora1::tirapagamentosalheios()
     while (!linhasdesistidas.isEmpty() && gravabanco("delete from formaspdv where codigo=" +
                                                      QString::number(linhasdesistidas.constLast())))
         linhasdesistidas.removeLast();
-    while (!maquininhasamarcar.isEmpty() && marcaestornomaquininha(maquininhasamarcar.constLast()))
-        maquininhasamarcar.removeLast();
-    if (!maquininhasamarcar.isEmpty()) {
-        erro("Erro ao marcar o pagamento da maquininha para estorno, a venda não pode ser paga: " +
-             ultimafalhagravacao());
-        return false;
-    }
-    while (!pixamarcar.isEmpty() && marcapixpendente(pixamarcar.constLast()))
-        pixamarcar.removeLast();
-    if (!pixamarcar.isEmpty()) {
-        erro("Erro ao marcar o PIX para devolução, a venda não pode ser paga: " +
-             ultimafalhagravacao());
-        return false;
-    }
+    if (!marcacobrancasretidas(QStringLiteral("paga"))) return false;
     if (pagamentosalheios) {
         erro("Erro ao apagar os pagamentos da venda anterior, a venda não pode ser paga: " +
              ultimafalhagravacao());

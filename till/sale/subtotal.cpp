@@ -113,6 +113,14 @@ void Tfbalcora1::fechaf5()
                 cupom->setCelula(c, linha, QStringLiteral(" "));
     if (!somaitens()) return;
     fechando = true;
+    // A discount of the platform that could not be given back stops F5 here: the sale stays in
+    // its item entry, F5 free to be pressed again (left closing, F5 would do nothing until F8),
+    // and the operator is told so beside the refusal's message.
+    const auto naofecha = [this] {
+        fechando = false;
+        mensagem->setText(QStringLiteral("Tecle F5 para fechar novamente"));
+        mensagemteclado(mensagem->text(), {});
+    };
     cupom->setLinha(ultimalinha + 1);
     cupom->setCelula(2, cupom->linha(), QStringLiteral("SUB-TOTAL"));
     cupom->setCelula(3, cupom->linha(), tsubtotal.format(2, true));
@@ -133,7 +141,7 @@ void Tfbalcora1::fechaf5()
         // and is not spent for nothing (the sale is charged in full).
         erro(QStringLiteral("Desconto não pode ser maior do que a venda"));
         tdesconto = Money();
-        if (!largadescontozulpa()) return;
+        if (!largadescontozulpa()) return naofecha();
     } else if (tdescontozulpa > Money()) {
         tdesconto = tdescontozulpa;
     }
@@ -147,7 +155,7 @@ void Tfbalcora1::fechaf5()
         aviso(QStringLiteral("O desconto do zulpa não se aplica a esta venda e foi devolvido"));
         return true;
     };
-    if (!semdescontozulpa()) return;
+    if (!semdescontozulpa()) return naofecha();
     // the sale's discount
     const auto linhadesconto = [this] {
         cupom->setLinha(cupom->linha() + 1);
@@ -163,7 +171,7 @@ void Tfbalcora1::fechaf5()
             // The promotion's discount takes the place of any other: the platform's, kept
             // held, would be posted as spent for a discount the sale does not give.
             if (descontozulpa()) {
-                if (!largadescontozulpa()) return;
+                if (!largadescontozulpa()) return naofecha();
                 aviso(QStringLiteral("O desconto da promoção substitui o desconto do zulpa, que "
                                      "foi devolvido"));
             }
@@ -180,7 +188,7 @@ void Tfbalcora1::fechaf5()
     // calcula already took the discount off the amount due; taking it again here would charge
     // the customer the discount twice less, so the amount is recomputed instead.
     calcula();
-    if (!semdescontozulpa()) return;
+    if (!semdescontozulpa()) return naofecha();
     // the hand-over to the payment entry
     totalpagar->setText(totalapagar.format(2, true));
     tcodigopagamento->show();

@@ -401,13 +401,20 @@ public:
     // The buyer registered at the cashback platform; tidzulpa read back from clientes.
     void cadastraclientezulpa();
     // The pre-sale dialog opened by the screen itself (PARAM2.PARAM148) and the pre-sale
-    // chosen there loaded: its number noted in flags.numerodaficha, removed after loading
-    // under PARAM.PARAM22 (orcamento.cpp).
+    // chosen there loaded as F4 loads it, the sale keeping its own seller; once loaded whole it
+    // is removed from the database under PARAM.PARAM22, with the state that holds it
+    // (orcamento.cpp).
     void carregaorcamento();
     // F4: the pre-sale chosen in the dialog claimed on the server, then its seller, its
     // amounts and its items taken into the sale; a pre-sale another till claimed first is
     // refused and the sale stays as it was.
     void abreorcamento();
+    // The road both share: the dialog, the pre-sale noted in the sale's state, claimed, loaded
+    // and noted loaded whole; `automatico` for the screen's own dialog.
+    void carregaorcamentoescolhido(bool automatico);
+    // The pre-sale loaded whole by the screen's own dialog removed from the database with the
+    // state that notes it loaded; told, and the state written alone, when that is refused.
+    void apagaorcamentocarregado(int numero);
     // True (told) when payments of the sale are being taken and lines stand, or cannot be read:
     // The pre-sale key then loads nothing.
     bool recusaorcamentonopagamento();
@@ -480,6 +487,9 @@ public:
     // (maquininhasamarcar, pixamarcar); false, told, while any stays: the sale then neither
     // takes a payment nor closes.
     bool tirapagamentosalheios();
+    // The charges the sale holds for their mark's retry (maquininhasamarcar, pixamarcar) marked
+    // for the next start; false, told ("a venda não pode ser " + `acao`), while any stays.
+    bool marcacobrancasretidas(const QString &acao);
     // Whether any of those but the last sale's lines is left.
     bool restampendencias() const
     {

@@ -22,6 +22,9 @@ class QTimer;
 class TEvFocusColor;
 class TSpeedButton;
 class TmensagemThread;
+namespace cartoescancelados {
+struct Cartao;
+}
 class TransacaoGravacao;
 
 // A received PIX the manager chose not to give back, recorded in the transaction that removes
@@ -232,14 +235,10 @@ private:
     // database refused: written before any PIX is asked about again, so that none is taken
     // for one still received, nor kept by the store.
     QStringList m_pixdevolvidos;
-    // Cards the start cancelled (dial-up "TEFDISCADO|nsu", dedicated "DESTAXA|nsu") whose row
-    // the database refused to delete: asked to cancel them again, the manager or the driver
-    // refuses a transaction gone, and a dedicated one would then keep selling from starting.
-    // Their rows go, unasked, at the next check of this run.
-    QStringList m_cartoescancelados;
     // The row of a card the start cancelled goes; when the database refuses, the operator is
-    // told and the card is noted in m_cartoescancelados. False when the row stays.
-    bool apagacartaocancelado(const QString &tipo, const QString &nsu);
+    // told and the card is noted (payments/cartoescancelados.h), so that no start asks for it
+    // again. False when the row stays.
+    bool apagacartaocancelado(const cartoescancelados::Cartao &cartao);
     QPointer<TmensagemThread> m_enviador;
     bool m_recusado = false;
     bool m_fechado = false;

@@ -19,6 +19,7 @@
 #include "core/ugeral.h"
 #include "core/widgets/evfocuscolor.h"
 #include "core/widgets/speedbutton.h"
+#include "payments/cartoescancelados.h"
 #include "payments/dpos.h"
 #include "payments/tefdiscado.h"
 #include "payments/uprocessatef.h"
@@ -279,10 +280,19 @@ void Tfbalcora::verificatefdiscado()
         const QString rede = pendentes.fieldByName("nomedarede").asString().trimmed();
         const QString valor = pendentes.fieldByName("valor").asMoney().toString();
         const QString nsu = pendentes.fieldByName("nsu").asString().trimmed();
-        const QString tipo = QStringLiteral("TEFDISCADO");
-        if (m_cartoescancelados.contains(tipo + "|" + nsu)) {
-            (void)apagacartaocancelado(tipo, nsu);
-            continue;
+        const cartoescancelados::Cartao cancelado{QStringLiteral("TEFDISCADO"), nsu,
+                                                  pendentes.fieldByName("data").asDate(),
+                                                  pendentes.fieldByName("valor").asMoney()};
+        // One cancelled already whose row stayed: the manager would refuse it as gone. A
+        // register that cannot be read leaves the card for the next start.
+        try {
+            if (cartoescancelados::anotado(cancelado)) {
+                (void)apagacartaocancelado(cancelado);
+                continue;
+            }
+        } catch (const std::exception &e) {
+            erro(textoerro(e));
+            return;
         }
         for (int tentativa = 1; tentativa <= 2; ++tentativa) {
             tefoculto(false, this);
@@ -305,7 +315,7 @@ void Tfbalcora::verificatefdiscado()
             const QString data = sonumeros(datadmy(pendentes.fieldByName("data").asDate()));
             if (ftef->cancelatransacao(centavos, rede, nsu, data, hora) == 0) {
                 gravacomprovantetef();
-                (void)apagacartaocancelado(tipo, nsu);
+                (void)apagacartaocancelado(cancelado);
                 break;
             }
             cancelaultimatransacao();
@@ -362,10 +372,20 @@ bool Tfbalcora::verificatefdedicadomarcado(bool *lida)
         const QString cartao = marcados.fieldByName("tipocartao").asString().trimmed();
         const QString valor = marcados.fieldByName("valor").asMoney().toString();
         const QString nsu = marcados.fieldByName("nsu").asString().trimmed();
-        const QString tipo = QStringLiteral("DESTAXA");
-        if (m_cartoescancelados.contains(tipo + "|" + nsu)) {
-            (void)apagacartaocancelado(tipo, nsu);
-            continue;
+        const cartoescancelados::Cartao cancelado{QStringLiteral("DESTAXA"), nsu,
+                                                  marcados.fieldByName("data").asDate(),
+                                                  marcados.fieldByName("valor").asMoney()};
+        // One cancelled already whose row stayed: the driver would refuse it as gone, and
+        // selling would wait for it at every start.
+        try {
+            if (cartoescancelados::anotado(cancelado)) {
+                (void)apagacartaocancelado(cancelado);
+                continue;
+            }
+        } catch (const std::exception &e) {
+            erro(textoerro(e));
+            if (lida) *lida = false;
+            return false;
         }
         for (int tentativa = 1;; ++tentativa) {
             trazparafrente(this);
@@ -378,7 +398,7 @@ bool Tfbalcora::verificatefdedicadomarcado(bool *lida)
             };
             if (cancelatransacaodpos(direita(nsu, 6), imprime) == CancelamentoDpos::Cancelada) {
                 // Left, the next sale screen's opening drops it.
-                (void)apagacartaocancelado(tipo, nsu);
+                (void)apagacartaocancelado(cancelado);
                 break;
             }
             if (!confirma("A transação " + cartao + " no valor de: " + valor +
@@ -390,17 +410,25 @@ bool Tfbalcora::verificatefdedicadomarcado(bool *lida)
     return true;
 }
 
-bool Tfbalcora::apagacartaocancelado(const QString &tipo, const QString &nsu)
+bool Tfbalcora::apagacartaocancelado(const cartoescancelados::Cartao &cartao)
 {
-    const QString chave = tipo + "|" + nsu;
-    if (gravabanco("delete from tef where tipodotef=" + quoted(tipo) + " and nsu=" + quoted(nsu))) {
-        m_cartoescancelados.removeAll(chave);
+    if (gravabanco("delete from tef where tipodotef=" + quoted(cartao.tipo) +
+                   " and nsu=" + quoted(cartao.nsu))) {
+        cartoescancelados::esquece(cartao);
         return true;
     }
-    gravalog("Transação " + nsu + " cancelada: " + ultimafalhagravacao());
-    if (!m_cartoescancelados.contains(chave)) m_cartoescancelados << chave;
-    erro("A transação " + nsu + " foi cancelada, mas o seu registro não pôde ser apagado: " +
-         ultimafalhagravacao());
+    const QString falha = ultimafalhagravacao();
+    gravalog("Transação " + cartao.nsu + " cancelada: " + falha);
+    QString naoanotou;
+    if (!cartoescancelados::anota(cartao, &naoanotou)) {
+        erro("A transação " + cartao.nsu +
+             " foi cancelada, mas nem o seu registro pôde ser apagado (" + falha +
+             ") nem o cancelamento anotado (" + naoanotou +
+             "): no próximo início ela será pedida de novo, e recusada. Chame o suporte.");
+        return false;
+    }
+    erro("A transação " + cartao.nsu + " foi cancelada, mas o seu registro não pôde ser apagado: " +
+         falha);
     return false;
 }
 

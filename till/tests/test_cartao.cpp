@@ -897,6 +897,67 @@ TEST(Cartao, AChargeLeftUncancelledAndUnmarkedKeepsTheSaleFromClosingUntilItIsMa
               "1");
 }
 
+// F11 over a sale that holds a terminal charge for its mark's retry (the operator left a charge
+// the customer had not paid, the service would not cancel it, and the database refused its mark
+// for the next start): the charge is marked before anything of the sale goes, or the sale stays
+// open with it, told; thrown away, the sale leaves the charge marked for the next start instead
+// of dropping its row with the sale's cards, where no start would ever undo it.
+TEST(Cartao, F11MarksAChargeTheSaleHoldsForItsMarkRetryOrKeepsTheSale)
+{
+    Cartao loja;
+    ServidorHttp servico;
+    servico.responde("GET", "/", 200, "ok", "text/plain");
+    servico.responde("POST", "/transacao", [](const httplib::Request &req, httplib::Response &res) {
+        const auto tem = [&](const char *t) { return req.body.find(t) != std::string::npos; };
+        std::string r = R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":"PROC_PAG"}})";
+        if (tem("\"gerar\""))
+            r = R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})";
+        if (tem("\"cancelar\"")) r = R"({"codmensagem":1,"mensagem":"cancelamento recusado"})";
+        res.set_content(r, "application/json");
+    });
+    loja.caixa.inst.escreve("servicos.ini",
+                            "[SERVICOS]\r\ntesteinternet=" + servico.url("/") + "\r\n");
+    geral->urlapitef = servico.url("/");
+    // the mark refused four times: twice as the operator leaves, twice at the first F11
+    for (const char *sql :
+         {"create exception e_marca 'marca recusada'", "create generator g_marca",
+          "create trigger t_marca for tef before update as begin if (new.cancela = 'SIM') then "
+          "if (gen_id(g_marca,1) <= 4) then exception e_marca; end"})
+        ASSERT_TRUE(gravabanco(QString::fromLatin1(sql)));
+    loja.caixa.respostas["Tfprocessatef"] = [](QDialog &d) {
+        auto &f = static_cast<Tfprocessatef &>(d);
+        f.tempoTimer();
+        if (!f.encerrado()) f.bcancelarClick();
+        return f.result();
+    };
+    loja.caixa.vendedor(2);
+    auto tela = venda("18.90");
+    paga(*tela, "7");
+    paga(*tela, "18,90");
+    ASSERT_EQ(valor("select count(*) from tef where texto='C1' and cancela is null"), "1");
+
+    const qsizetype vistos = loja.textos().size();
+    tecla(tela->tcodigopagamento, Qt::Key_F11);
+    const QStringList textos = loja.textos().mid(vistos);
+    ASSERT_EQ(textos.size(), 1) << s(loja.textos().join(u'|'));
+    EXPECT_TRUE(textos[0].startsWith("Erro ao marcar o pagamento da maquininha para estorno, a "
+                                     "venda não pode ser cancelada: "))
+        << s(textos[0]);
+    EXPECT_TRUE(tela->isVisible());
+    EXPECT_FALSE(tela->cancelouavendatoda);
+    EXPECT_EQ(valor("select count(*) from pdv"), "1");
+    EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
+    EXPECT_EQ(valor("select count(*) from tef where texto='C1' and cancela is null"), "1");
+
+    tecla(tela->tcodigopagamento, Qt::Key_F11);
+    EXPECT_TRUE(tela->cancelouavendatoda) << s(loja.textos().join(u'|'));
+    EXPECT_EQ(valor("select count(*) from pdv"), "0");
+    EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
+    EXPECT_EQ(valor("select count(*) from tef where tipodotef='POS CONTROLE' and texto='C1' "
+                    "and cancela='SIM'"),
+              "1");
+}
+
 // A card of the dial-up managers or of the dedicated driver is charged after its line is
 // written: a line the database refuses reaches neither.
 TEST(Cartao, ACardLineTheDatabaseRefusesChargesNoCard)

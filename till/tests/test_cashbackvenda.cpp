@@ -850,6 +850,63 @@ TEST(CashbackVenda, ABalanceLargerThanTheSaleLeftGoesBackAndTheSaleIsChargedInFu
     EXPECT_EQ(pendentes(), 1);
 }
 
+// The same balance larger than the sale, whose giving back the database refuses at the first
+// F5: the operator is told, the sale stays in its item entry with the balance held, and F5
+// pressed again (not F8 first) gives it back and goes on to the payment.
+TEST(CashbackVenda, F5ThatCouldNotGiveABalanceBackCanBePressedAgain)
+{
+    Loja loja;
+    loja.ajusta(QStringLiteral("update param3 set param212='True'"));
+    loja.caixa.vendedor(2);
+    loja.caixa.respostas["Tfpega"] = [](QDialog &d) {
+        static_cast<Tfpega &>(d).resultado = QStringLiteral("2");
+        return 1;
+    };
+    Plataforma p(loja);
+    fechasemnota(loja);
+    loja.caixa.respostas["Tfcashback"] = [](QDialog &d) {
+        auto &f = static_cast<Tfcashback &>(d);
+        f.FormShow();
+        f.bcashClick();
+        f.tvrcashbackusado->setText(QStringLiteral("30"));
+        f.busarClick();
+        return 1;
+    };
+    auto tela = abretela();
+    for (const char *codigo : {"1", "2", "3"})
+        passa(*tela, codigo);
+    tela->codigocliente = QStringLiteral("77");
+    tecla(tela->tcodigo, Qt::Key_I, Qt::ControlModifier);
+    ASSERT_EQ(tela->tdescontozulpa, m("30"));
+    tecla(tela->tcodigo, Qt::Key_F7);
+    ASSERT_EQ(tela->totalapagar, m("27,89"));
+    ASSERT_TRUE(gravabanco(QStringLiteral("create exception e_solta 'solta recusada'")));
+    ASSERT_TRUE(gravabanco(QStringLiteral(
+        "create trigger t_solta for pendplat before update as begin if (new.envia = 'DEV') then "
+        "exception e_solta; end")));
+    tecla(tela->tcodigo, Qt::Key_F5);
+    const QStringList textos = loja.caixa.textos();
+    ASSERT_EQ(textos.size(), 2) << s(textos.join(u'|'));
+    EXPECT_EQ(textos[0], "Desconto não pode ser maior do que a venda");
+    EXPECT_TRUE(textos[1].startsWith("Erro ao devolver o que o zulpa reservou para a venda: "))
+        << s(textos[1]);
+    EXPECT_EQ(s(tela->mensagem->text()), "Tecle F5 para fechar novamente");
+    EXPECT_TRUE(p.valores("extornalancash").empty());
+    EXPECT_TRUE(geral->aplicoudescontocashback);
+    EXPECT_NE(s(tela->acompanha), "PAGAR");
+
+    ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_solta")));
+    tecla(tela->tcodigo, Qt::Key_F5);
+    EXPECT_EQ(p.valores("extornalancash"), Valores{"30"});
+    EXPECT_FALSE(geral->aplicoudescontocashback);
+    EXPECT_EQ(tela->totalapagar, m("27,89"));
+    ASSERT_EQ(s(tela->acompanha), "PAGAR");
+    paga(*tela, "1");
+    paga(*tela, "27,89");
+    ASSERT_TRUE(fechou(*tela, "FECHARTUDO"));
+    EXPECT_EQ(postagens(), "cashback:CREDITO:0.00");
+}
+
 // With the balance as the discount, a coupon and a balance take each other's place: the one
 // taken first goes back, and the sale posts only the discount it gives.
 TEST(CashbackVenda, ACouponAndABalanceAsTheDiscountReplaceEachOther)

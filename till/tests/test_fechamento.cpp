@@ -296,6 +296,54 @@ TEST(Fechamento, ARecordedSaleWithoutANumberedNoteIsClosedNotSoldAgain)
     EXPECT_EQ(proxima->totalapagar, Money());
 }
 
+// A sale recorded, its note taking no number, whose emission's mark and the till's close over it
+// the database both refused (a connection lost for a few seconds after the emission): the sale
+// is never removed and sold again, its payment never given back. The next screen finishes it
+// under its number, its emission offered again, and closes the till over it: one sale recorded,
+// its stock moved once, its items not on the next sale.
+TEST(Fechamento, ARecordedSaleWhoseMarkAndCloseWereRefusedIsFinishedNotSoldAgain)
+{
+    Loja loja;
+    loja.ajusta("create exception e_recusa 'banco recusou';\n"
+                "create trigger t_recusa for fec_saidas before update as begin "
+                "if (new.processouestoque = 'NAO' or new.sinctrafego = 'SIM') then "
+                "exception e_recusa; end;");
+    geral->semtrafego = true;
+    InicioTeste inicio;
+    int numven = -1;
+    emissao(loja, numven);
+    ocioso(loja, QString());
+    auto tela = abretela();
+    pagaemdinheiro(*tela);
+    if (HasFatalFailure()) return;
+    tela->fechatela();
+    const int numero = tela->tnum;
+    ASSERT_GT(numero, 0);
+    const QString n = QString::number(numero);
+    EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
+    EXPECT_EQ(valor("select numerovenda from flags"), s(n));
+    EXPECT_EQ(valor("select sinctrafego from fec_saidas where numero=" + n), "NAO");
+    tela.reset();
+
+    ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_recusa")));
+    loja.caixa.mostrados.clear();
+    numven = -1;
+    auto proxima = abretela();
+    segue();
+    EXPECT_EQ(loja.caixa.mostrados, std::vector<QString>{"Tfgeranfce"});
+    EXPECT_EQ(numven, numero);
+    EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
+    EXPECT_EQ(valor("select numerovenda from flags"), "0");
+    EXPECT_EQ(linhas(QStringLiteral("select * from fec_saidas")), 1);
+    EXPECT_EQ(linhas("select * from saidas where numero=" + n), 2);
+    EXPECT_EQ(valor("select sinctrafego from fec_saidas where numero=" + n), "SIM");
+    EXPECT_EQ(valor("select processouestoque from fec_saidas where numero=" + n), "SIM");
+    EXPECT_EQ(valor("select count(*) from tipovend where numero=" + n), "1");
+    EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 0);
+    EXPECT_EQ(proxima->nitem, 0);
+    EXPECT_EQ(proxima->totalapagar, Money());
+}
+
 TEST(Fechamento, LeavingTheModuleAsksUnlessItIsTheErrorClose)
 {
     struct Caso

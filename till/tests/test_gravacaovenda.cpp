@@ -482,7 +482,16 @@ TEST_F(GravacaoVenda, ReservedNumberAndARepeatedRecording)
     t.tnum = 500;
     grava(t);
     EXPECT_EQ(t.tnum, 500);
-    grava(t);
+    // Recorded whole, the sale is a finished one: recorded again under its number, it would
+    // be removed and sold again. The second recording is refused and the first stays.
+    EXPECT_FALSE(gravasaidas(t));
+    QStringList textos;
+    for (const QString &t : roteiro.textos())
+        textos << t;
+    EXPECT_TRUE(textos.join(u'|').contains(
+        QStringLiteral("O número de venda 500 já é de uma venda concluída: esta venda não foi "
+                       "gravada. Informe o administrador do sistema")))
+        << textos.join(u'|').toStdString();
     EXPECT_EQ(conta("saidas where numero=500"), 3);
     EXPECT_EQ(conta("saidas where descricao='SOBRA'"), 0);
     EXPECT_EQ(conta("prodnota where numero=500"), 3);

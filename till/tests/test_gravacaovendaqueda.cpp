@@ -1,8 +1,9 @@
 // The till stopping dead while it records a sale and closes over it. The recording runs in a
 // child process (this test program again, told by the environment where to stop), which kills
 // itself at the chosen statement; this process then opens the installation as the next start
-// would, runs the sale screen's recovery, finishes the sale again when it is still open, and
-// compares every table the sale touches with the same sale finished without a stop.
+// would, runs the sale screen's recovery (the close over a sale recorded, or the sale finished
+// again when it is still open), and compares every table the sale touches with the same sale
+// finished without a stop.
 
 #include "apoio.h"
 #include "apoiogravacao.h"
@@ -114,6 +115,11 @@ void reinicia()
     leflag(QStringLiteral("fechoupdv"), fechou);
     leflag(QStringLiteral("numerovenda"), venda);
     if (fechou.trimmed() != QLatin1String("NAO")) return;
+    // a sale recorded stays recorded: only the till's close over it is missing
+    if (const int gravada = venda.trimmed().toInt(); gravada != 0 && vendaficagravada(gravada)) {
+        ASSERT_TRUE(encerraemissao(gravada));
+        return;
+    }
     apagavendainterrompida(venda.trimmed().toInt());
     // the open sale is there to be finished again
     EXPECT_EQ(conta("pdv where numero=77"), 4);

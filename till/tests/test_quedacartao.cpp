@@ -7,6 +7,7 @@
 #include "apoiovenda.h"
 #include "core/paths.h"
 #include "core/pausa.h"
+#include "core/u_valida.h"
 #include "payments/tefdiscado.h"
 #include "payments/uprocessatef.h"
 #include "testsupport/perifericostef.h"
@@ -16,8 +17,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -305,6 +308,15 @@ TEST(QuedaCartao, ATerminalChargeIsUndoneOrLeftToTheOperatorOnceWhereverTheTillD
         {{"charge on the terminal", "", 0, {}, false}, false, Desfecho::Cancela},
         {{"paid, before its line", "insert into formaspdv", 1, {}, false}, true, Desfecho::Estorna},
         {{"sale finished", "delete from pdv", 1, {}, true}, true, Desfecho::Nada},
+        // recorded, the till dead before its emission was over: the sale is finished by the
+        // next start, its charge its payment
+        {{"recorded, before its emission's mark",
+          "update fec_saidas set sinctrafego='SIM' where numero",
+          1,
+          {},
+          true},
+         true,
+         Desfecho::Nada},
         // reversed by the till: the next start finds it so and asks no reversal again
         {{"line refused, reversed, before its row goes",
           "delete from tef where tipodotef='POS CONTROLE' and texto",
@@ -477,4 +489,209 @@ TEST(QuedaCartao, ADialUpRequestTheTillGaveUpOnIsUndoneAtTheNextStart)
             geral = nullptr;
         }
     }
+}
+
+namespace {
+
+const char *variavelf11 = "BALCORA_QUEDA_F11";
+const char *marcainstrucao = "INSTRUCAO ";
+
+// The terminal's form as the operator meets a charge the customer does not pay: it starts,
+// and the operator cancels it.
+int deixapos(QDialog &d)
+{
+    auto &f = static_cast<Tfprocessatef &>(d);
+    f.tempoTimer();
+    if (!f.encerrado()) f.bcancelarClick();
+    return f.result();
+}
+
+// The manager, for the password of F11.
+int gerentef11(QDialog &d)
+{
+    auto &f = static_cast<Tfvalida &>(d);
+    f.tvendedor = 2;
+    f.tnomevendedor = QStringLiteral("GERENTE DEMONSTRACAO");
+    return 2;
+}
+
+// The tables F11 and the next start touch: the open sale, its payment lines and card rows, the
+// flags, the audit lines of the items thrown away, what the platform holds. A sale number of
+// none and of 0 both say that no sale is being recorded.
+QStringList fotof11()
+{
+    const char *const tabelas[] = {"pdv", "formaspdv", "tef", "flags", "auditoria", "pendplat"};
+    QStringList foto = apoioqueda::fotode(geral->conexao, tabelas);
+    for (QString &l : foto)
+        if (l.startsWith(QLatin1String("flags: "))) l.remove(QStringLiteral(" numerovenda=0"));
+    return foto;
+}
+
+} // namespace
+
+// The child: two items (46,40), a charge on the terminal the operator leaves unpaid, whose
+// cancellation the service refuses and whose mark for the next start the database refuses
+// twice (the sale holds it for the mark's retry); then F11, killed at the statement number
+// given, counted from F11 (0: run to the end, printing every statement it ran).
+TEST(QuedaCartao, F11Filho)
+{
+    const QString corte = cortedopai(variavelf11);
+    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the kill test";
+    const int vez = corte.toInt();
+    MensageiroRoteiro roteiro;
+    definerespostamodal([](QDialog &d) {
+        if (d.inherits("Tfprocessatef")) return deixapos(d);
+        if (d.inherits("Tfvalida")) return gerentef11(d);
+        return 1;
+    });
+    defineaceleracao(10);
+    login();
+    auto tela = abretela();
+    passa(*tela, "1");
+    passa(*tela, "7890000010023");
+    tecla(tela->tcodigo, Qt::Key_F5);
+    for (const QString &texto : {QStringLiteral("7"), QStringLiteral("46,40")}) {
+        tela->tcodigopagamento->selectAll();
+        QTest::keyClicks(tela->tcodigopagamento, texto);
+        QTest::keyClick(tela->tcodigopagamento, Qt::Key_Return);
+        segue();
+    }
+    // without the charge held for its mark the run proves nothing: the parent sees no mark
+    if (tela->maquininhasamarcar != QStringList{QStringLiteral("C1")}) std::abort();
+    QStringList vistas;
+    defineganchogravacao([&](const QString &sql) {
+        vistas << QString(sql).replace(u'\n', u' ');
+        if (vistas.size() == vez) esperanamarca(marca);
+    });
+    tecla(tela->tcodigopagamento, Qt::Key_F11);
+    defineganchogravacao({});
+    if (!tela->cancelouavendatoda) std::abort();
+    for (const QString &sql : vistas)
+        std::printf("%s%s\n", marcainstrucao, sql.toUtf8().constData());
+    std::fflush(stdout);
+    esperanamarca(marca);
+}
+
+// Killed at each statement of F11 over a sale holding a charge for its mark's retry: the next
+// start (F5) cancels the charge on the terminal, once, whatever the cut; a sale it finds open
+// again is thrown away with F11 as the operator would. Every table then stands as after the
+// run that was never stopped, and the terminal holds no charge of it.
+TEST(QuedaCartao, AChargeHeldForItsMarkIsCancelledOnceWhereverF11Dies)
+{
+    ServidorHttp servico;
+    std::atomic<bool> recusacancelamento = true;
+    std::atomic<int> cancelamentos = 0;
+    std::atomic<int> estornos = 0;
+    servico.responde("GET", "/", 200, "ok", "text/plain");
+    servico.responde(
+        "POST", "/Trotas/transacao", [&](const httplib::Request &req, httplib::Response &res) {
+            const nlohmann::json corpo = nlohmann::json::parse(req.body, nullptr, false);
+            const std::string rota = corpo.value("tiporota", "");
+            std::string resposta =
+                R"({"codmensagem":2,"mensagem":"ok","detalhe":{"comandaconsulta":"C1"}})";
+            if (rota == "consultar")
+                resposta = R"({"codmensagem":2,"mensagem":"ok","detalhe":{"status":"PROC_PAG"}})";
+            else if (rota == "cancelar" && recusacancelamento)
+                resposta = R"({"codmensagem":1,"mensagem":"cancelamento recusado"})";
+            else if (rota == "cancelar")
+                ++cancelamentos;
+            else if (rota == "estornar")
+                ++estornos;
+            res.set_content(resposta, "application/json");
+        });
+    // the installation once; each run lays it down again
+    QTemporaryDir preparada;
+    {
+        apoio::Caixa caixa;
+        prepara(caixa);
+        caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=" + servico.url("/") +
+                                               "\r\nurlapitef=" + servico.url() + "\r\n");
+        // the mark refused twice, as the operator leaves the charge
+        caixa.local(QStringLiteral(
+            "create exception e_marca 'marca recusada';\ncreate generator g_marca;\n"
+            "create trigger t_marca for tef before update as begin if (new.cancela = 'SIM') "
+            "then if (gen_id(g_marca,1) <= 2) then exception e_marca; end"));
+        caixa.inst.guarda(preparada.path());
+    }
+    const QString filtro = QStringLiteral("QuedaCartao.F11Filho");
+    // The next start: F5's checks, then the sale screen, the sale thrown away again when it is
+    // open again. The tables afterwards.
+    const auto reinicia = [&](apoio::Caixa &caixa, bool &reaberta) {
+        recusacancelamento = false;
+        caixa.vendedor(2, QStringLiteral("GERENTE DEMONSTRACAO"));
+        for (const char *f : {"Tfgeranfce", "Tfpdv2"})
+            caixa.respostas[f] = [](QDialog &) { return 1; };
+        caixa.respostas["Tfprocessatef"] = rodapos;
+        caixa.respostas["Tfbalcora1"] = [&](QDialog &d) {
+            caixa.roteiro.responde(true);
+            static_cast<Tfbalcora1 &>(d).reject();
+            return 0;
+        };
+        defineaceleracao(10);
+        auto f = apoio::abre();
+        apoio::entra(*f);
+        apoio::tecla(*f, Qt::Key_F5);
+        {
+            Tfbalcora1 tela;
+            tela.corpadrao = QStringLiteral("PADRAO");
+            tela.tvendedor = 1;
+            tela.show();
+            segue();
+            reaberta = tela.nitem > 0;
+            if (reaberta) {
+                EXPECT_EQ(tela.totalapagar, m("46,40"));
+                tecla(tela.tcodigo, Qt::Key_F11);
+                EXPECT_TRUE(tela.cancelouavendatoda) << caixa.textos().join('|').toStdString();
+            }
+        }
+        defineaceleracao(1);
+        QStringList foto = fotof11();
+        f.reset();
+        delete geral;
+        geral = nullptr;
+        return foto;
+    };
+    QStringList esperado;
+    QStringList instrucoes;
+    {
+        apoio::Caixa caixa(false);
+        caixa.inst.restaura(preparada.path());
+        recusacancelamento = true;
+        const ProcessoFilho filho = matanamarca(variavelf11, QStringLiteral("0"), filtro, marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        for (const QByteArray &linha : filho.impresso.split('\n'))
+            if (linha.startsWith(marcainstrucao))
+                instrucoes << QString::fromUtf8(linha.mid(qsizetype(strlen(marcainstrucao))));
+        ASSERT_FALSE(instrucoes.isEmpty()) << filho.impresso.toStdString();
+        // the charge marked first, before anything of the sale goes
+        ASSERT_TRUE(instrucoes[0].startsWith(QLatin1String("update tef set cancela=")))
+            << instrucoes.join(u'\n').toStdString();
+        bool reaberta = true;
+        esperado = reinicia(caixa, reaberta);
+        EXPECT_FALSE(reaberta);
+        ASSERT_EQ(cancelamentos.load(), 1);
+        ASSERT_TRUE(esperado.filter(QRegularExpression("^(tef|pdv|formaspdv): ")).isEmpty())
+            << esperado.join('\n').toStdString();
+    }
+    int reabertas = 0;
+    for (qsizetype vez = 1; vez <= instrucoes.size(); ++vez) {
+        SCOPED_TRACE("killed at " + std::to_string(vez) + ": " +
+                     instrucoes[vez - 1].left(120).toStdString());
+        apoio::Caixa caixa(false);
+        caixa.inst.restaura(preparada.path());
+        recusacancelamento = true;
+        cancelamentos = 0;
+        const ProcessoFilho filho =
+            matanamarca(variavelf11, QString::number(vez), filtro, marca);
+        ASSERT_TRUE(filho.morto()) << filho.impresso.toStdString();
+        bool reaberta = false;
+        EXPECT_EQ(apoioqueda::diferencas(esperado, reinicia(caixa, reaberta)), "");
+        EXPECT_EQ(cancelamentos.load(), 1);
+        reabertas += reaberta;
+        if (HasFailure()) return;
+    }
+    EXPECT_EQ(estornos.load(), 0);
+    // the cuts fell both before the sale went and after
+    EXPECT_GT(reabertas, 0);
+    EXPECT_LT(reabertas, instrucoes.size());
 }

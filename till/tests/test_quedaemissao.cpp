@@ -243,7 +243,6 @@ TEST(QuedaEmissao, AKillAnywhereInTheEmissionLeavesOneAuthorisedNoteForTheSale)
         ASSERT_NO_FATAL_FAILURE(confere(sefaz, serie, esperado));
     }
 
-    int reabertas = 0;
     int enviadas = 0;
     for (int vez = 1; vez <= instrucoes; ++vez) {
         SCOPED_TRACE("killed at statement " + std::to_string(vez) + " of the emission");
@@ -255,19 +254,17 @@ TEST(QuedaEmissao, AKillAnywhereInTheEmissionLeavesOneAuthorisedNoteForTheSale)
         const bool enviada = !notasdaserie(sefaz, serie).empty();
         bool reaberta = false;
         recomeca(reaberta);
-        // only a sale whose note took no number is recorded again
-        if (reaberta) {
-            EXPECT_FALSE(enviada);
-        }
-        reabertas += reaberta;
+        // the sale was recorded before its emission began: whatever the cut, it is finished
+        // under its number, never recorded again, its note sent by the next start when the cut
+        // came before it
+        EXPECT_FALSE(reaberta);
         enviadas += enviada;
         confere(sefaz, serie, esperado);
         if (HasFailure()) return;
     }
     // the cuts fell before the number, between the number and the authority, and after it
-    EXPECT_GT(reabertas, 0);
     EXPECT_GT(enviadas, 0);
-    EXPECT_LT(reabertas + enviadas, instrucoes);
+    EXPECT_LT(enviadas, instrucoes);
 
     // the authority accepted the note and holds the call: the till never hears the answer
     {

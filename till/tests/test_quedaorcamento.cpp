@@ -11,6 +11,7 @@
 #include "testsupport/processofilho.h"
 #include "testsupport/senhavalida.h"
 
+#include <QTemporaryDir>
 #include <cstdio>
 
 using namespace apoiovenda;
@@ -450,6 +451,147 @@ TEST(QuedaOrcamento, APreSaleUndoneAtTheStartLeavesTheSaleItsEarlierBuyerAndNoSe
     tecla(tela->tcodigo, Qt::Key_F4);
     EXPECT_EQ(tela->nitem, 2);
     EXPECT_EQ(s(comprador(*tela)), "0|111.444.777-35|CLIENTE|||0|ENTREGAR NA OBRA|OS");
+}
+
+} // namespace quedaorcamento
+
+namespace quedaorcamento {
+
+const char *variavelautomatico = "BALCORA_QUEDA_ORCAMENTO_AUTOMATICO";
+
+// The till that takes its pre-sales one after the other: the screen opens the pre-sale dialog
+// by itself (PARAM148), and a pre-sale loaded whole is removed from the database (PARAM22).
+const QString automatico =
+    QStringLiteral("update param2 set PARAM148='TRUE';\nupdate param set PARAM22='TRUE'");
+
+// The tables that loading touches: the open sale's items, the flags, the pre-sale and its
+// claim.
+QStringList fotoautomatico()
+{
+    QStringList l = foto();
+    l.removeIf([](const QString &linha) { return linha.startsWith(QLatin1String("fecorca: ")); });
+    Dataset d(&geral->conexao);
+    d.open(QStringLiteral("select numero,coalesce(carregadonopdv,'') from fecorca"));
+    for (d.first(); !d.eof(); d.next())
+        l << "fecorca: " + d.field(0).asString() + " " + d.field(1).asString();
+    d.open(QStringLiteral("select count(*) from orcamento"));
+    l << "orcamento: " + d.field(0).asString();
+    return l;
+}
+
+// A run's installation: the prepared one laid down again.
+struct Copia
+{
+    explicit Copia(const QString &preparada) { caixa.inst.restaura(preparada); }
+    ~Copia()
+    {
+        delete geral;
+        geral = nullptr;
+    }
+    mutable apoio::Caixa caixa{false};
+};
+
+// The child: a new sale screen, whose own dialog loads pre-sale 77; killed at the statement
+// number given, counted from the dialog (0: run to the end, printing every statement it ran).
+TEST(QuedaOrcamento, AutomaticoFilho)
+{
+    const QString corte = cortedopai(variavelautomatico);
+    if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the kill test";
+    const int vez = corte.toInt();
+    MensageiroRoteiro roteiro;
+    QStringList vistas;
+    definerespostamodal([&](QDialog &d) {
+        if (d.inherits("Tfcorca")) {
+            defineganchogravacao([&](const QString &sql) {
+                vistas << QString(sql).replace(u'\n', u' ');
+                if (vistas.size() == vez) esperanamarca(marca);
+            });
+            return orcamento77(d);
+        }
+        ADD_FAILURE() << "unexpected form " << d.metaObject()->className();
+        return 0;
+    });
+    login();
+    auto tela = abretela();
+    if (!QTest::qWaitFor([&] { return tela->nitem == 2 && !geral->carregaorcamentopdv; }, 20000))
+        std::abort();
+    defineganchogravacao({});
+    for (const QString &sql : vistas)
+        std::printf("%s%s\n", marcainstrucao, sql.toUtf8().constData());
+    std::fflush(stdout);
+    esperanamarca(marca);
+}
+
+// Killed at each statement of the loading the screen does by itself: the next start finds the
+// pre-sale either loaded whole in the sale it takes back and gone from the database, or free and
+// whole, and the screen's own dialog loads it again; never claimed by a sale that does not hold
+// it, nor loaded twice. The tables end as the uninterrupted loading leaves them.
+TEST(QuedaOrcamento, APreSaleTheScreenLoadsByItselfIsLoadedWholeOrFreeWhereverTheTillDies)
+{
+    const QString filtro = QStringLiteral("QuedaOrcamento.AutomaticoFilho");
+    // the installation once; each run lays it down again
+    QTemporaryDir preparada;
+    {
+        Instalacao inst(automatico);
+        inst.caixa.inst.guarda(preparada.path());
+    }
+    // The next start: the screen takes the sale back, and opens its dialog only over a sale
+    // without the pre-sale. The tables afterwards.
+    const auto reinicia = [](apoio::Caixa &caixa, bool &retomado) {
+        caixa.respostas["Tfcorca"] = orcamento77;
+        login();
+        auto tela = abretela();
+        retomado = tela->memoorcamentoscarregados.contains(QStringLiteral("77"));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return tela->jacarregouorcamentopdv && !geral->carregaorcamentopdv; }, 5000));
+        segue();
+        EXPECT_EQ(caixa.mostrou(QStringLiteral("Tfcorca")), retomado ? 0 : 1);
+        EXPECT_EQ(tela->nitem, 2);
+        EXPECT_EQ(tela->totalapagar, m("50"));
+        EXPECT_EQ(tela->memoorcamentoscarregados, QStringList{"77"});
+        const QStringList tabelas = fotoautomatico();
+        tela.reset();
+        return tabelas;
+    };
+    QStringList esperado;
+    QStringList instrucoes;
+    {
+        const Copia inst(preparada.path());
+        const ProcessoFilho filho = matanamarca(variavelautomatico, QStringLiteral("0"), filtro,
+                                                marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        instrucoes = instrucoesimpressas(filho.impresso);
+        bool retomado = false;
+        esperado = reinicia(inst.caixa, retomado);
+        EXPECT_TRUE(retomado);
+        // loaded whole and gone from the database
+        EXPECT_TRUE(esperado.contains(QStringLiteral("orcamento: 0")))
+            << esperado.join(u'\n').toStdString();
+    }
+    // the sale notes the pre-sale before it claims it, as F4 does
+    const auto posicao = [&instrucoes](const char *inicio) {
+        for (qsizetype i = 0; i < instrucoes.size(); ++i)
+            if (instrucoes[i].startsWith(QLatin1String(inicio), Qt::CaseInsensitive)) return i + 1;
+        return qsizetype(0);
+    };
+    const qsizetype reivindica = posicao("update fecorca set fecorca.carregadonopdv = 'SIM'");
+    ASSERT_GT(reivindica, 0) << instrucoes.join(u'\n').toStdString();
+    EXPECT_GT(reivindica, posicao("update flags set fechoupdv"))
+        << instrucoes.join(u'\n').toStdString();
+    bool algumlivre = false;
+    for (qsizetype vez = 1; vez <= instrucoes.size(); ++vez) {
+        SCOPED_TRACE("killed at " + std::to_string(vez) + ": " +
+                     instrucoes[vez - 1].left(120).toStdString());
+        const Copia inst(preparada.path());
+        const ProcessoFilho filho =
+            matanamarca(variavelautomatico, QString::number(vez), filtro, marca);
+        ASSERT_TRUE(filho.morto()) << filho.impresso.toStdString();
+        bool retomado = false;
+        EXPECT_EQ(diferencas(esperado, reinicia(inst.caixa, retomado)), "");
+        algumlivre = algumlivre || !retomado;
+        if (HasFailure()) return;
+    }
+    EXPECT_TRUE(algumlivre);
 }
 
 } // namespace quedaorcamento

@@ -285,6 +285,8 @@ QStringList recomeca(bool &reaberta, bool parcelado = false)
     reaberta = apoioqueda::recomeca(
         [] {
             login();
+            // as the till's login finds this installation: no traffic program
+            geral->semtrafego = true;
             respondefechamento();
         },
         [parcelado](Tfbalcora1 &tela) { fecha(tela, parcelado); });

@@ -922,9 +922,68 @@ TEST(Vendas, ACancelledDialUpCardWhoseRowStaysIsNotCancelledAgain)
     EXPECT_EQ(linhas("select * from tef where nsu='000123'"), 1);
     EXPECT_EQ(impressora->relatorios.size(), 1u);
 
+    // the till started again: what it knew of the card in memory is gone
+    f.reset();
+    delete geral;
+    geral = nullptr;
+    f = abre();
+    entra(*f);
     tecla(*f, Qt::Key_F5);
     defineaceleracao(1);
     EXPECT_EQ(pedidos(), 1) << caixa.textos().join('|').toStdString();
     EXPECT_EQ(linhas("select * from tef where nsu='000123'"), 0);
+    EXPECT_EQ(vistas, 2);
+}
+
+// A dedicated card the start cancelled whose row the database would not delete: the till
+// started again deletes the row without asking the driver, which would refuse a transaction
+// cancelled already and keep selling from starting at every start.
+TEST(Vendas, ACancelledDedicatedCardWhoseRowStaysIsNotCancelledAgainAfterARestart)
+{
+    Caixa caixa;
+    caixa.inst.escreve("portas.ini", "[PORTAS]\r\nLPT1=c:\\duvela\\lpt1.prn\r\n");
+    ImpressoraTeste impressora;
+    DriverTeste driver(caixa.inst.pasta());
+    caixa.inst.escreve("fora/DPOS8/razao.txt", "123456;CREDITO;1000;CONFIRMADA;\n");
+    caixa.local("insert into tef(codloja,tipodotef,texto,valor,tipocartao,cancela,nsu,data) "
+                "values(1,'DESTAXA','D1',10,'CREDITO','SIM','123456','" +
+                QDate::currentDate().toString("yyyy-MM-dd") + "')");
+    caixa.vendedor(1);
+    int vistas = 0;
+    caixa.respostas["Tfbalcora1"] = [&vistas](QDialog &) {
+        ++vistas;
+        if (fbalcora) fbalcora->fechartudopdv = 1;
+        return 0;
+    };
+    auto f = abre();
+    entra(*f);
+    for (const char *sql : {"create exception e_tefuma 'tef fica'",
+                            "create trigger t_tefuma for tef before delete as begin exception "
+                            "e_tefuma; end"})
+        ASSERT_TRUE(gravabanco(QString::fromLatin1(sql)));
+    tecla(*f, Qt::Key_F5);
+    const QStringList cancelada = {"123456 CREDITO CANCELADA", "123456C CANCELAMENTO CONFIRMADA"};
+    EXPECT_EQ(driver.razao(), cancelada);
+    bool disse = false;
+    for (const QString &t : caixa.textos())
+        disse = disse || t.startsWith(QStringLiteral(
+                             "A transação 123456 foi cancelada, mas o seu registro não pôde ser "
+                             "apagado: "));
+    EXPECT_TRUE(disse) << caixa.textos().join('|').toStdString();
+    EXPECT_EQ(linhas("select * from tef where nsu='123456'"), 1);
+    EXPECT_EQ(vistas, 1);
+
+    // the till started again
+    ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_tefuma")));
+    f.reset();
+    delete geral;
+    geral = nullptr;
+    const qsizetype vistos = caixa.textos().size();
+    f = abre();
+    entra(*f);
+    tecla(*f, Qt::Key_F5);
+    EXPECT_EQ(driver.razao(), cancelada);
+    EXPECT_EQ(caixa.textos().mid(vistos), QStringList()) << caixa.textos().join('|').toStdString();
+    EXPECT_EQ(linhas("select * from tef where nsu='123456'"), 0);
     EXPECT_EQ(vistas, 2);
 }
