@@ -19,6 +19,8 @@ void zeraestadovenda()
     g.sTEFbindocartao.clear();
     g.sTEFultimosdigitos.clear();
     g.numerodetransacoesrecebidas = 0;
+    g.tidpix.clear();
+    g.pixconcluido = false;
     g.emissaoobrigatoria = false;
     g.nserieproduto.clear();
     g.statuszulpa.clear();

@@ -177,6 +177,8 @@ public:
     QString sTEFultimosdigitos;
     QString comandahdid;
     int numerodetransacoesrecebidas = 0;
+    QString tidpix;
+    bool pixconcluido = false;
     bool modocontigencianfce = false;
     bool notaaceita = false;
     bool emissaoobrigatoria = false;
