@@ -45,6 +45,23 @@ bool temativo()
     }
 }
 
+// Whether the database links sellers to stores (and has the deactivation column, which came
+// with the links). Raises when the catalogue cannot be read.
+bool comlojas()
+{
+    return existenobanco(geral->conexao, QStringLiteral("vendedor_lojas")) &&
+           existenobanco(geral->conexao, QStringLiteral("vendedor"), QStringLiteral("ativo"));
+}
+
+// The sellers of this store, from "from" on: those linked to it or to no store.
+QString vendedoresdaloja()
+{
+    return "from vendedor left join vendedor_lojas on "
+           "vendedor_lojas.codvendedor=vendedor.codigo where "
+           "coalesce(vendedor_lojas.codloja,0) in(0," +
+           QString::number(geral->codigogeraldaloja) + ")";
+}
+
 // "12   - MARIA": the code padded to four columns, so that the names line up for the usual
 // short codes; longer codes are kept whole.
 Autorizacao autorizacaoultima;
@@ -146,6 +163,16 @@ bool vendedordesativado(const Dataset &d)
     return d.hasField("ativo") && d.fieldByName("ativo").asString().trimmed().toUpper() == "TRUE";
 }
 
+bool vendedordaloja(int codigo)
+{
+    if (!geral) throw std::runtime_error("Sistema ainda está carregando");
+    if (!comlojas()) return true;
+    Dataset d(&geral->conexao, QStringLiteral("vendedordaloja"));
+    d.open("select vendedor.codigo " + vendedoresdaloja() +
+           " and vendedor.codigo=" + QString::number(codigo));
+    return !d.isEmpty();
+}
+
 bool Tfvalida::temparametros() const
 {
     return geral && geral->clientparam2.active() && !geral->clientparam2.isEmpty();
@@ -198,13 +225,10 @@ bool Tfvalida::carregavendedores()
         // A database without the store links (or the deactivation column yet) lists every
         // seller. Any other failure is no such database: listed whole, another store's seller,
         // or one deactivated, would validate here.
-        if (existenobanco(geral->conexao, QStringLiteral("vendedor_lojas")) &&
-            existenobanco(geral->conexao, QStringLiteral("vendedor"), QStringLiteral("ativo")))
+        if (comlojas())
             clientvendedor.open(
-                "select vendedor.codigo,vendedor.nome,vendedor.senha,vendedor.ativo from vendedor "
-                "left join vendedor_lojas on vendedor_lojas.codvendedor=vendedor.codigo where "
-                "coalesce(vendedor_lojas.codloja,0) in(0," +
-                QString::number(geral->codigogeraldaloja) + ") order by vendedor.codigo");
+                "select vendedor.codigo,vendedor.nome,vendedor.senha,vendedor.ativo " +
+                vendedoresdaloja() + " order by vendedor.codigo");
         else
             clientvendedor.open("select codigo,nome,senha from vendedor order by vendedor.codigo");
         if (clientvendedor.isEmpty()) {

@@ -94,6 +94,10 @@ const Autorizacao &ultimaautorizacao();
 // a row without the column is active.
 bool vendedordesativado(const Dataset &d);
 
+// Whether the seller is one of this store's, as the authorisation lists them: linked to this
+// store or to none (every seller, where the database links none). Raises when it cannot be read.
+bool vendedordaloja(int codigo);
+
 // Shows the authorisation and accepts only a seller whose title is "GERENTE" or "EXECUTIVO"
 // (as stored). The validated seller's row stays open in geral->sqldiversos (titulo, nome,
 // permitecancelamento, descontoautorizado) for the caller.

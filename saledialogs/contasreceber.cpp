@@ -135,7 +135,27 @@ QString baixatitulo(
         if (linhasdiferentes())
             return "o título " + codigo +
                    " já foi baixado ou alterado por outra estação; nada foi gravado";
-        return falhabanco();
+        const QString falha = falhabanco();
+        // A commit whose answer was lost may have settled the title. Only that transaction
+        // writes a cash entry under this code and station: the server is asked for it.
+        int feita = -1;
+        try {
+            ChamadaServidor chamada;
+            geral->pdv.conecta();
+            Dataset entrada(&geral->pdv);
+            abretraduzido(entrada, "select count(*) as n from fcaixa where numerodeordempdv=" +
+                                       N(cod) + " and nseriehd=" +
+                                       quoted(esquerda(d.serial, 20)) +
+                                       " and ncodigo_receber=" + codigo);
+            feita = entrada.fieldByName("n").asInteger() > 0 ? 1 : 0;
+        } catch (const std::exception &e) {
+            gravalog("Baixa do título " + codigo + " não conferida no servidor: " + textoerro(e));
+        }
+        if (feita == 0) return falha;
+        if (feita < 0)
+            return falha + " (não foi possível saber se o servidor gravou a baixa: consulte o "
+                           "título antes de receber de novo)";
+        gravalog("Baixa do título " + codigo + " gravada no servidor sem a resposta: " + falha);
     }
     // A till whose server is its own database (no back office) has its cash entry in that
     // transaction already: a second one would count the money twice in its closing.

@@ -74,10 +74,12 @@ struct DadosBaixa
 // its server cash entry in one transaction, the cash entry under a code drawn from the local
 // generator; then the local cash entry under that code, unless the server is the till's own
 // database (its entry is the till's then). Empty when settled; otherwise the text after
-// "Erro ao gravar baixa: " (nothing was written on the server then). A title settled whose
-// local cash entry the main database refused is settled all the same: the refusal is logged and
-// given in `caixapendente`, for the operator to be told that the till's entry follows
-// (completacaixalocal copies it from the server's).
+// "Erro ao gravar baixa: " (nothing was written on the server then, or, where the server could
+// not be asked after a commit whose answer was lost, the text says so). A commit the server took
+// while its answer was lost is a settlement made. A title settled whose local cash entry the
+// main database refused is settled all the same: the refusal is logged and given in
+// `caixapendente`, for the operator to be told that the till's entry follows (completacaixalocal
+// copies it from the server's).
 QString baixatitulo(const TituloListado &t,
                     Money valor,
                     bool parcial,

@@ -6,6 +6,7 @@
 #include "core/sqltext.h"
 
 #include <QLocale>
+#include <algorithm>
 
 namespace relatoriosusuario {
 
@@ -282,6 +283,20 @@ QString segredolido(const QStringList &comandos, Motor motor, const QStringList 
         if (p.contains(QLatin1String("load_file")))
             return QStringLiteral(
                 "Comando LOAD_FILE é proibido para esta operação: lê arquivo do servidor");
+        // A statement built from text at run time (Firebird's execute statement, MySQL's
+        // prepare and execute immediate) names its columns and tables in literals, which no
+        // reading of the words sees.
+        const bool montada =
+            motor == Motor::MySql
+                ? p.contains(QLatin1String("prepare")) || p.contains(QLatin1String("execute"))
+                : std::any_of(p.cbegin(), p.cend(), [&p](const QString &w) {
+                      const qsizetype k = &w - p.constData();
+                      return w == QLatin1String("execute") && k + 1 < p.size() &&
+                             p[k + 1] == QLatin1String("statement");
+                  });
+        if (montada)
+            return QStringLiteral("Comando EXECUTE é proibido para esta operação: monta a "
+                                  "instrução em texto, que pode ler senha ou chave");
         QString tabela;
         for (const QString &palavra : p)
             if (tabelacomsegredo(palavra)) {

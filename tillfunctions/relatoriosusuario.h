@@ -44,9 +44,11 @@ QString geradorproibido(const QStringList &comandos,
 // A user's report never shows a secret the database keeps (core/segredos.h): a statement that
 // names a secret column anywhere (selected, in an expression, a condition, a subquery, under
 // an alias, in quotes) is refused, and so is one that takes every column ("*", "t.*") while it
-// names a table holding one, as is MySQL's load_file, or names one of `leitoras` (views and
-// stored routines that read a secret, rotinasleitoras; names in lower case). Read as
-// geradorproibido reads. The message of the first statement refused; empty when none is.
+// names a table holding one, as is MySQL's load_file, one that builds a statement from text
+// at run time (execute statement, prepare, execute immediate), or one that names one of
+// `leitoras` (views and stored routines that read a secret, rotinasleitoras; names in lower
+// case). Read as geradorproibido reads. The message of the first statement refused; empty when
+// none is.
 QString segredolido(const QStringList &comandos,
                     Motor motor = Motor::Firebird,
                     const QStringList &leitoras = {});

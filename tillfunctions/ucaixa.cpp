@@ -523,7 +523,10 @@ bool Tfcaixa::salvar()
         logfcaixa("1) Erro ao gravar fcaixa: " + textoerro(e));
         return false;
     }
-    if (tnumerounico->text().trimmed().isEmpty()) {
+    // A new row gets its unique number here. A row kept without one (a settlement's) keeps
+    // none: its server copy is named by its code and station, as the settlement wrote it, and
+    // a number given now would copy it beside the one already there.
+    if (novo && tnumerounico->text().trimmed().isEmpty()) {
         const QDateTime agora = QDateTime::currentDateTime();
         tnumerounico->setText(QString::number(registro) + tnseriehd->text() +
                               QString::number(geral->codigogeraldaloja) +
@@ -660,10 +663,15 @@ void Tfcaixa::bexcluiClick()
     } else {
         QString ordem = QString::number(tnumerodeordempdv->value().raw() / Money::Scale);
         if (ordem == QLatin1String("0")) ordem = QStringLiteral("9999999");
+        // A row without a unique number (a settlement's) is named by the code this till gave
+        // it, which another till of the store may have given one of its own: its station too.
         QString apaga =
             tnumerounico->text().trimmed().isEmpty()
                 ? "delete from FCAIXA where numerodeordempdv=" + ordem +
-                      " and coalesce(codloja,0)=" + QString::number(geral->codigogeraldaloja)
+                      " and coalesce(codloja,0)=" + QString::number(geral->codigogeraldaloja) +
+                      (tnseriehd->text().trimmed().isEmpty()
+                           ? QString()
+                           : " and nseriehd=" + quoted(tnseriehd->text().trimmed()))
                 : "delete from FCAIXA where numerounico=" + quoted(tnumerounico->text());
         if (!toperador->text().trimmed().isEmpty())
             apaga += " and operador=" + quoted(toperador->text());

@@ -1,5 +1,6 @@
 #include "clientehttp.h"
 
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
 #include <chrono>
@@ -334,19 +335,42 @@ QString origem(const QUrl &url)
            QString::number(url.port(esquema == QLatin1String("https") ? 443 : 80));
 }
 
-// Whether a request carries what only its own peer may read: credentials (basic, signed, a
-// client certificate), a body, or a header of its own (a token, an API key, a cookie, an
-// authorisation) beyond those that say only what the till is and accepts.
-bool levasegredo(const RequisicaoHttp &r)
+// The address as the transfer takes it: one written without its scheme goes as http.
+QUrl enderecodopedido(const QString &url)
 {
-    static const QList<QByteArray> comuns = {"user-agent", "accept", "accept-language",
-                                             "accept-encoding", "cache-control"};
+    const QString texto = url.trimmed();
+    return QUrl(texto.contains(QLatin1String("://")) ? texto : QStringLiteral("http://") + texto);
+}
+
+// Whether a request carries credentials: basic or signed, a client certificate, or a header of
+// its own (a token, an API key, a cookie, an authorisation) beyond those that say only what
+// the till is and accepts.
+bool levacredencial(const RequisicaoHttp &r)
+{
+    static const QList<QByteArray> comuns = {"user-agent",      "accept",        "accept-language",
+                                             "accept-encoding", "accept-charset", "cache-control",
+                                             "content-type"};
     if (!r.usuario.isEmpty() || !r.senha.isEmpty() || !r.assinaturaAws.isEmpty() ||
-        !r.certificadoCliente.isEmpty() || !r.corpo.isEmpty())
+        !r.certificadoCliente.isEmpty() || !enderecodopedido(r.url).userInfo().isEmpty())
         return true;
     for (const auto &c : r.cabecalhos)
         if (!comuns.contains(c.first.trimmed().toLower())) return true;
     return false;
+}
+
+// Whether a request carries what only its own peer may read: credentials or a body.
+bool levasegredo(const RequisicaoHttp &r)
+{
+    return levacredencial(r) || !r.corpo.isEmpty();
+}
+
+// Whether an address is this machine's own: plain http to it crosses no network.
+bool enderecolocal(const QUrl &url)
+{
+    static const QRegularExpression ipv4local(QStringLiteral(R"(^127(\.\d{1,3}){3}$)"));
+    const QString host = url.host().toLower();
+    return host == QLatin1String("localhost") || host == QLatin1String("::1") ||
+           ipv4local.match(host).hasMatch();
 }
 
 RespostaHttp executa(const RequisicaoHttp &pedido)
@@ -376,11 +400,21 @@ RespostaHttp executa(const RequisicaoHttp &pedido)
                           ? pedido.tempoTotalMs
                           : qMax(1, pedido.tempoConexaoMs) + qMax(0, pedido.tempoLeituraMs);
     const auto prazo = Relogio::now() + std::chrono::milliseconds(total);
+    // Credentials never cross a network in clear: a service that takes them is reached by https.
+    if (const QUrl alvo = enderecodopedido(pedido.url);
+        alvo.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 &&
+        !enderecolocal(alvo) && levacredencial(pedido)) {
+        resposta.erro = QStringLiteral("Requisição recusada: o endereço %1 não usa https e a "
+                                       "requisição leva credenciais")
+                            .arg(origem(alvo));
+        resposta.semconexao = true;
+        return resposta;
+    }
     // A redirect is followed within the address configured. A request that carries anything
     // of the store's follows no other: its credentials would go to a host the store never
     // named, or in clear over http, and that host's answer would pass for the peer's. One
     // that carries nothing (a file, a picture) may follow it anywhere on the web.
-    const QString configurado = origem(QUrl(pedido.url.trimmed()));
+    const QString configurado = origem(enderecodopedido(pedido.url));
     const bool segredo = levasegredo(pedido);
     RequisicaoHttp r = pedido;
     for (int saltos = 0;; ++saltos) {

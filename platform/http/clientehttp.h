@@ -12,10 +12,13 @@
 // A reply with an error status is not a failure of the exchange: callers read `status`.
 // Redirects are followed (five at most) within the scheme, host and port of `url`; a request
 // that carries anything of the store's (credentials, a client certificate, a body, a header
-// other than User-Agent, Accept, Accept-Language, Accept-Encoding and Cache-Control) goes to
-// no other: such a redirect fails the exchange, naming where it led, and nothing goes there.
-// A request that carries nothing of the store's (a file, a picture) follows it anywhere on
-// the web.
+// other than User-Agent, Accept, Accept-Language, Accept-Encoding, Accept-Charset,
+// Cache-Control and Content-Type) goes to no other: such a redirect fails the exchange, naming
+// where it led, and nothing goes there. A request that carries nothing of the store's (a file,
+// a picture) follows it anywhere on the web. Credentials (those headers, basic or signed
+// credentials, a client certificate, a user and password in the address) go only by https,
+// or to this machine's own address: any other is refused before anything is sent. An address
+// written without its scheme goes as http.
 
 enum class FormatoCertificado { Pem, Pkcs12 };
 

@@ -211,7 +211,8 @@ bool Tfbalcora1::identificavendedor(const QString &codigo)
         try {
             sqldiversos.open("select * from vendedor where codigo=" +
                              QString::number(codigo.toLongLong()));
-            if (sqldiversos.isEmpty()) {
+            // another store's seller is nobody here, as at the authorisation prompt
+            if (sqldiversos.isEmpty() || !vendedordaloja(codigo.toInt())) {
                 erro(QStringLiteral("Vendedor não encontrado, identifique-o corretamente"));
             } else if (vendedordesativado(sqldiversos)) {
                 // no longer the store's: neither the sale nor his discount limit is his

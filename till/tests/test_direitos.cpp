@@ -177,3 +177,61 @@ TEST(Direitos, OnlyTheRightPasswordOpensTheSaleInTheSellersName)
         EXPECT_EQ(f->codvendedor, r == Resposta::Certa ? 2 : 0);
     }
 }
+
+// With the drawer setting on (PARAM17) a cash movement opens the drawer before its amount is
+// asked: on each road its audit line names the manager whose password the road's prompt took,
+// and a prompt left, closed or answered wrongly opens nothing and writes nothing.
+TEST(Direitos, TheDrawerOpenedForACashMovementNamesTheManagerWhoAuthorisedIt)
+{
+    const QString gaveta =
+        QStringLiteral("update param set param17='TRUE', acesso60='True', PORTAORCAMENTO='LPT1'; "
+                       "update param2 set param198='TRUE'");
+    // Ctrl D or Ctrl E on the sale screen: the method and the amount asked, the amount confirmed.
+    const auto movimento = [](int qual) {
+        return [qual](Loja &loja, Resposta r) {
+            const int antes = gavetas().size();
+            int pedidos = 0;
+            loja.caixa.respostas["Tfpega"] = [&pedidos](QDialog &d) {
+                auto &p = static_cast<Tfpega &>(d);
+                if (pedidos++ == 0)
+                    p.tcodforma = 0;
+                else
+                    p.tvalor->setValue(30);
+                return 1;
+            };
+            auto tela = abretela();
+            passa(*tela, "1");
+            if (r == Resposta::Certa) loja.caixa.roteiro.responde(true);
+            apoiovenda::tecla(tela->tcodigo, qual, Qt::ControlModifier);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return abriuagaveta(antes);
+        };
+    };
+    const Via vias[] = {
+        {"Ctrl D", gaveta, movimento(Qt::Key_D)},
+        {"Ctrl E", gaveta, movimento(Qt::Key_E)},
+        {"function 18 of the menu", gaveta,
+         [](Loja &loja, Resposta r) {
+             const int antes = gavetas().size();
+             // the cash form itself is left unsaved: the drawer opened before it
+             loja.caixa.respostas["Tfcaixa"] = [](QDialog &) { return 0; };
+             if (r == Resposta::Certa) loja.caixa.roteiro.responde(true); // "Confirma operação ?"
+             Tfuntef menu;
+             menu.funcao->setValue(18);
+             menu.bokClick();
+             return abriuagaveta(antes);
+         }},
+    };
+    for (const Via &v : vias) {
+        for (const Resposta r : respostas) {
+            SCOPED_TRACE(std::string(v.nome) + ", " + senhavalida::nome(r));
+            Loja loja(v.ajustes);
+            InicioTeste inicio;
+            loja.caixa.inst.escreve("portas.ini", "[PORTAS]\r\nLPT1=c:\\duvela\\lpt1.txt\r\n");
+            loja.caixa.respostas["Tfvalida"] = [r](QDialog &d) {
+                return senhavalida::responde(d, r, 2);
+            };
+            EXPECT_EQ(v.age(loja, r), r == Resposta::Certa);
+        }
+    }
+}

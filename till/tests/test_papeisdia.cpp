@@ -200,7 +200,7 @@ public:
         internet.responde(QStringLiteral("GET"), QStringLiteral("/"), 200, "ok", "text/plain");
         geral->semtrafego = true;
         preparaemissao(caixa.inst, sefaz, internet);
-        caixa.vendedor(2, QStringLiteral("GERENTE DEMONSTRACAO"));
+        caixa.vendedor(2);
         caixa.respostas["Tfgeranfce"] = [this](QDialog &d) {
             auto &f = static_cast<Tfgeranfce &>(d);
             if (f.fazercancelamento) caixa.roteiro.responde(true);

@@ -13,6 +13,7 @@
 #include "testsupport/perifericostef.h"
 #include "testsupport/prazoteste.h"
 #include "testsupport/processofilho.h"
+#include "testsupport/senhavalida.h"
 #include "testsupport/servidorhttp.h"
 
 #include <QElapsedTimer>
@@ -509,10 +510,7 @@ int deixapos(QDialog &d)
 // The manager, for the password of F11.
 int gerentef11(QDialog &d)
 {
-    auto &f = static_cast<Tfvalida &>(d);
-    f.tvendedor = 2;
-    f.tnomevendedor = QStringLiteral("GERENTE DEMONSTRACAO");
-    return 2;
+    return senhavalida::certa(d, 2);
 }
 
 // The tables F11 and the next start touch: the open sale, its payment lines and card rows, the
@@ -618,7 +616,7 @@ TEST(QuedaCartao, AChargeHeldForItsMarkIsCancelledOnceWhereverF11Dies)
     // open again. The tables afterwards.
     const auto reinicia = [&](apoio::Caixa &caixa, bool &reaberta) {
         recusacancelamento = false;
-        caixa.vendedor(2, QStringLiteral("GERENTE DEMONSTRACAO"));
+        caixa.vendedor(2);
         for (const char *f : {"Tfgeranfce", "Tfpdv2"})
             caixa.respostas[f] = [](QDialog &) { return 1; };
         caixa.respostas["Tfprocessatef"] = rodapos;

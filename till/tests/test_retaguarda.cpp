@@ -14,6 +14,7 @@
 #include "core/sqltext.h"
 #include "core/transacaoconexao.h"
 #include "core/u_valida.h"
+#include "core/uconsulta.h"
 #include "core/widgets/evnumedit.h"
 #include "payments/upix.h"
 #include "saledialogs/contasreceber.h"
@@ -25,6 +26,7 @@
 #include "testsupport/formularioinicialteste.h"
 #include "testsupport/intermediariomysql.h"
 #include "testsupport/processofilho.h"
+#include "testsupport/senhavalida.h"
 #include "testsupport/servidorhttp.h"
 #include "testsupport/trafegoteste.h"
 #include "tillfunctions/ucaixa.h"
@@ -132,6 +134,136 @@ TEST(RetaguardaCaixa, ACopyQueuedAloneReachesTheBackOfficeOnceWhicheverRunsFirst
                   valor(QStringLiteral("select numerounico from fcaixa")));
         EXPECT_EQ(nafila(QStringLiteral("select count(*) from envrec")), "0");
     }
+}
+
+// A settlement's cash row edited or removed at the window. Without a unique number, its copy is
+// named by the code this till gave it, which another till of the store gave a row of its own.
+// The traffic program run, the back office holds this till's row once as the window left it, or
+// not at all, and the other till's as it was.
+TEST(RetaguardaCaixa, ASettlementsRowChangedAtTheWindowIsOnceAtTheBackOfficeAndNoOtherTillsIsTouched)
+{
+    struct Caso
+    {
+        const char *nome;
+        std::function<void(Tfcaixa &)> acao;
+        QString pergunta;
+        QStringList retaguarda; // nseriehd (this till's as "ESTE") and contasrecebidas
+    };
+    const std::vector<Caso> casos = {
+        {"removed", [](Tfcaixa &f) { f.bexcluiClick(); },
+         QStringLiteral("Confirma a Exclusão deste registro ?"), {"OUTROCAIXA 30"}},
+        {"edited",
+         [](Tfcaixa &f) {
+             f.tcontasrecebidas->setValue(Money(35));
+             f.bsalvaClick();
+         },
+         QStringLiteral("Confirma a Gravação deste registro ?"), {"ESTE 35", "OUTROCAIXA 30"}},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        apoio::Caixa caixa;
+        if (!caixa.servidormysql("retaguardabaixajanela",
+                                 fcaixaservidor + ";\ncreate table auditoria (codloja integer, "
+                                                  "data date, hora varchar(10), usuario "
+                                                  "varchar(40), historico varchar(300))"))
+            GTEST_SKIP() << "no MariaDB";
+        caixa.local(QStringLiteral("update param set acesso60_3='True', acesso60_4='True'"));
+        Inicio inicio;
+        login();
+        const QString serie = esquerda(serialvolume(QStringLiteral("C")).trimmed(), 20);
+        ASSERT_TRUE(gravabanco(
+            "insert into fcaixa(codigo,data,hora,nseriehd,ncodigo_receber,formapagto,nomeforma,"
+            "operador,contasrecebidas,historico,codloja,numerodeordempdv) values(9000," +
+            quoted(datasql(geral->datahoje)) + ",'10:00:00'," + quoted(serie) +
+            ",7,1,'DINHEIRO','G',30,'RECEBIMENTO',1,9000)"));
+        for (const QString &estacao : {serie, QStringLiteral("OUTROCAIXA")})
+            ASSERT_TRUE(gravaservidor(
+                "insert into fcaixa(data,nseriehd,ncodigo_receber,formapagto,nomeforma,operador,"
+                "contasrecebidas,historico,codloja,numerodeordempdv) values(" +
+                quoted(databanco(geral->datahoje)) + "," + quoted(estacao) +
+                ",7,1,'DINHEIRO','G',30,'RECEBIMENTO',1,9000)"));
+        caixa.respostas["Tfconsulta"] = [](QDialog &) {
+            retornoconsulta = QStringLiteral("9000");
+            return 1;
+        };
+        auto *f = new Tfcaixa;
+        f->pesquisaregistros();
+        ASSERT_EQ(f->tcodigo->inteiro(), 9000);
+        caixa.roteiro.responde(true);
+        caso.acao(*f);
+        delete f;
+        Trafego trafego(caixa.bancoservidor());
+        trafego.programa.rodafila();
+        EXPECT_EQ(trafego.programa.falhas, QStringList());
+        QStringList retaguarda;
+        Dataset d(&geral->pdv);
+        d.open(QStringLiteral("select nseriehd,contasrecebidas from fcaixa"));
+        for (d.first(); !d.eof(); d.next())
+            retaguarda << (d.field(0).asString() == serie ? QStringLiteral("ESTE")
+                                                          : d.field(0).asString()) +
+                              " " + d.field(1).asMoney().format(0, false);
+        retaguarda.sort();
+        EXPECT_EQ(retaguarda, caso.retaguarda);
+        EXPECT_EQ(nafila(QStringLiteral("select count(*) from envrec")), "0");
+        EXPECT_EQ(caixa.textos(), QStringList{caso.pergunta});
+        trafego.conexao.desconecta();
+    }
+}
+
+// A settlement whose commit the server took while its answer was lost on the way: the server is
+// asked, and the settlement stands made, never told as failed: the title paid once, its receipt
+// and cash entry at the back office, the till's entry under the server's code.
+TEST(RetaguardaCaixa, ASettlementWhoseCommitsAnswerWasLostIsMadeWithTheTillsEntry)
+{
+    apoio::Caixa caixa;
+    if (!caixa.servidormysql(
+            "retaguardabaixaperdida",
+            fcaixaservidor +
+                ";\n"
+                "create table receber (codigo integer primary key, situacao varchar(20), "
+                "valor_a_receber double, dt_pagamento date, dt_baixa date, vr_pago double, "
+                "vr_multa double, vr_juros double, vrpagoparcial double, formadepagamento "
+                "varchar(30), nossonumero varchar(30));\n"
+                "create table recparcial (codigo integer, usuarioquebaixou varchar(20), codloja "
+                "integer, multa double, juros double, valorrecebido double, dtrecebimento date, "
+                "forma varchar(20));\n"
+                "insert into receber(codigo,situacao,valor_a_receber) values(7,'EM ABERTO',30)"))
+        GTEST_SKIP() << "no MariaDB";
+    const ServidorMysql servidor = ServidorMysql::doAmbiente();
+    IntermediarioMysql rede(servidor.host, servidor.porta);
+    caixa.pdvini(servidor, caixa.bancoservidor(), rede.porta());
+    Inicio inicio;
+    login();
+    DadosBaixa d;
+    d.formapagto = 1;
+    d.nomeforma = QStringLiteral("DINHEIRO");
+    d.vendedor = 1;
+    d.cliente = 10;
+    d.nomecliente = QStringLiteral("CLIENTE A PRAZO");
+    d.serial = serialvolume(QStringLiteral("C"));
+    d.data = geral->datahoje;
+    d.usuario = geral->usua;
+    d.loja = 1;
+    rede.perdeconfirmacao(QStringLiteral("insert into recparcial"));
+    QString pendente;
+    EXPECT_EQ(baixatitulo(TituloListado{7, Money(30), Money(), Money(), Money(30)}, Money(30),
+                          false, d, &pendente),
+              QString());
+    EXPECT_EQ(rede.perdidas(), 1);
+    EXPECT_EQ(pendente, QString());
+    EXPECT_EQ(noservidor(QStringLiteral("select concat(situacao,' ',vr_pago) from receber")),
+              "PAGO 30");
+    EXPECT_EQ(noservidor(QStringLiteral("select concat(count(*),' ',sum(valorrecebido)) from "
+                                        "recparcial")),
+              "1 30");
+    EXPECT_EQ(noservidor(QStringLiteral("select concat(count(*),' ',sum(contasrecebidas)) from "
+                                        "fcaixa where ncodigo_receber=7")),
+              "1 30");
+    EXPECT_EQ(valor(QStringLiteral("select count(*) from fcaixa where ncodigo_receber=7 and "
+                                   "contasrecebidas=30")),
+              "1");
+    EXPECT_EQ(valor(QStringLiteral("select codigo from fcaixa")),
+              noservidor(QStringLiteral("select numerodeordempdv from fcaixa")));
 }
 
 // A supply saved yesterday with the server away and the traffic database refusing its queue:
@@ -463,12 +595,7 @@ public:
         , m_respostas(respostas)
         , m_trafego(trafego)
     {
-        respostas["Tfvalida"] = [](QDialog &d) {
-            auto &f = static_cast<Tfvalida &>(d);
-            f.tvendedor = 2;
-            f.tnomevendedor = QStringLiteral("GERENTE DEMONSTRACAO");
-            return 2;
-        };
+        respostas["Tfvalida"] = [](QDialog &d) { return senhavalida::certa(d, 2); };
         respostas["Tfopcao"] = [](QDialog &d) {
             QTest::keyClick(&d, Qt::Key_5, Qt::KeypadModifier);
             return d.result();

@@ -209,6 +209,9 @@ TEST(TelaVenda, AProductWithoutPriceAsksItAndAPriceAboveTheLimitNeedsAManager)
     loja.caixa.vendedor(1);
     passa(*tela, "4");
     digita(*tela, "10000,01");
+    // the sale screen active again once the prompt is gone, as the modal loop leaves it
+    QApplication::setActiveWindow(tela.get());
+    QCoreApplication::processEvents();
     // Refused: the price is asked again, from nothing, in the volume box.
     EXPECT_EQ(s(tela->acompanha), "DIGITAPRECO");
     EXPECT_EQ(linhas("select * from pdv where codigoproduto='4'"), 0);
@@ -1276,24 +1279,41 @@ TEST(TelaVenda, TheShowRestoresThePauseAndPreparesTheTill)
 }
 
 // The seller typed by code (PARAM94 with PARAM94_1) is one the store still has: a deactivated
-// seller is refused, and neither the sale nor his discount limit is his.
+// seller is refused, and so is one of another store (the authorisation prompt's own list), and
+// neither the sale nor his discount limit is his.
 TEST(TelaVenda, ADeactivatedSellerTypedByCodeIsRefused)
 {
-    Loja loja("-- pode falhar\nalter table vendedor add ativo varchar(5);\n"
-              "update vendedor set ativo='true' where codigo=2");
-    auto tela = std::make_unique<Tfbalcora1>();
-    tela->abrevendedortecla = true;
-    tela->tvendedor = 0;
-    tela->show();
-    segue();
-    passa(*tela, "2");
-    EXPECT_EQ(loja.caixa.textos(), QStringList{"Vendedor(a) desativado(a)"});
-    EXPECT_TRUE(tela->abrevendedortecla);
-    EXPECT_EQ(tela->tvendedor, 0);
-    EXPECT_EQ(s(tela->mensagem->text()), "Identifique o vendedor");
-    passa(*tela, "1");
-    EXPECT_FALSE(tela->abrevendedortecla);
-    EXPECT_EQ(tela->tvendedor, 1);
+    const struct
+    {
+        const char *nome;
+        QString ajuste;
+        QString recusa;
+    } casos[] = {
+        {"deactivated", QStringLiteral("update vendedor set ativo='true' where codigo=2"),
+         QStringLiteral("Vendedor(a) desativado(a)")},
+        {"another store's",
+         QStringLiteral("-- pode falhar\ncreate table vendedor_lojas (codvendedor integer, "
+                        "codloja integer);\ninsert into vendedor_lojas (id, codvendedor, codloja) "
+                        "values (1, 2, 7)"),
+         QStringLiteral("Vendedor não encontrado, identifique-o corretamente")},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Loja loja("-- pode falhar\nalter table vendedor add ativo varchar(5);\n" + c.ajuste);
+        auto tela = std::make_unique<Tfbalcora1>();
+        tela->abrevendedortecla = true;
+        tela->tvendedor = 0;
+        tela->show();
+        segue();
+        passa(*tela, "2");
+        EXPECT_EQ(loja.caixa.textos(), QStringList{c.recusa});
+        EXPECT_TRUE(tela->abrevendedortecla);
+        EXPECT_EQ(tela->tvendedor, 0);
+        EXPECT_EQ(s(tela->mensagem->text()), "Identifique o vendedor");
+        passa(*tela, "1");
+        EXPECT_FALSE(tela->abrevendedortecla);
+        EXPECT_EQ(tela->tvendedor, 1);
+    }
 }
 
 TEST(TelaVenda, TheSellerIsIdentifiedFirstWhenAskedAndADeactivatedProductLocks)

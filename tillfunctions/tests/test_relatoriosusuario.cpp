@@ -115,7 +115,8 @@ TEST(RelatoriosUsuario, AGeneratorStepIsSeenAsTheEngineReadsTheText)
 
 // A statement that could show a password or a key is refused however it reaches the column:
 // selected, under an alias, in an expression, a condition or a subquery, in quotes, hidden in
-// a comment MySQL runs, or as every column of a table that holds one. Reports of other columns
+// a comment MySQL runs, as every column of a table that holds one, or in a statement built from
+// text at run time. Reports of other columns
 // and other tables run, products and count(*) included.
 TEST(RelatoriosUsuario, AStatementThatReadsAPasswordOrAKeyIsRefused)
 {
@@ -127,6 +128,8 @@ TEST(RelatoriosUsuario, AStatementThatReadsAPasswordOrAKeyIsRefused)
         return "Comando * é proibido para esta operação: a tabela " + QString::fromLatin1(t) +
                " guarda senhas ou chaves, nomeie as colunas";
     };
+    const QString montada = QStringLiteral("Comando EXECUTE é proibido para esta operação: monta "
+                                           "a instrução em texto, que pode ler senha ou chave");
     const struct
     {
         QString sql;
@@ -156,6 +159,11 @@ TEST(RelatoriosUsuario, AStatementThatReadsAPasswordOrAKeyIsRefused)
         {"select 1 from x union all select * from forneced", Motor::Firebird, todas("FORNECED")},
         {"select load_file('/etc/passwd')", Motor::MySql,
          "Comando LOAD_FILE é proibido para esta operação: lê arquivo do servidor"},
+        {"execute block returns (s varchar(60)) as begin for execute statement 'select se' || "
+         "'nha from vendedor' into :s do suspend; end",
+         Motor::Firebird, montada},
+        {"prepare s from concat('select sen', 'ha from vendedor')", Motor::MySql, montada},
+        {"execute immediate concat('select token', 'conta from bancos')", Motor::MySql, montada},
         // what runs
         {"select * from produtos", Motor::Firebird, {}},
         {"select codigo, nome, titulo from vendedor", Motor::Firebird, {}},

@@ -399,6 +399,58 @@ TEST(ClienteHttp, ARequestCarryingSecretsIsNeverRedirectedToAnotherHostNorToPlai
     EXPECT_EQ(resp.corpo, "K3Y|dados");
 }
 
+// Credentials go to a service across the network by https only: a plain http address that is
+// not this machine's own is refused before anything is sent, naming it; the loopback's is
+// taken (a local service crosses no network).
+TEST(ClienteHttp, CredentialsNeverCrossTheNetworkOverPlainHttp)
+{
+    const QString longe = QStringLiteral("http://192.0.2.1:8080/x");
+    struct Caso
+    {
+        const char *nome;
+        std::function<void(RequisicaoHttp &)> leva;
+    };
+    const Caso casos[] = {
+        {"a token header", [](RequisicaoHttp &r) { r.cabecalhos.push_back({"token", "abc"}); }},
+        {"an API key", [](RequisicaoHttp &r) { r.cabecalhos.push_back({"X-API-KEY", "k"}); }},
+        {"basic credentials",
+         [](RequisicaoHttp &r) {
+             r.usuario = "u";
+             r.senha = "s";
+         }},
+        {"credentials in the address",
+         [](RequisicaoHttp &r) { r.url = QStringLiteral("HTTP://u:s@192.0.2.1:8080/x"); }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        RequisicaoHttp r = requisicao("POST", longe);
+        c.leva(r);
+        const RespostaHttp resp = executahttp(r);
+        EXPECT_FALSE(resp.ok());
+        EXPECT_TRUE(resp.semconexao);
+        EXPECT_EQ(resp.erro, "Requisição recusada: o endereço http://192.0.2.1:8080 não usa https "
+                             "e a requisição leva credenciais");
+    }
+    // an address without its scheme goes as http, and so is judged
+    RequisicaoHttp semesquema = requisicao("POST", QStringLiteral("192.0.2.1:8080/x"));
+    semesquema.cabecalhos.push_back({"token", "abc"});
+    EXPECT_EQ(executahttp(semesquema).erro,
+              "Requisição recusada: o endereço http://192.0.2.1:8080 não usa https e a "
+              "requisição leva credenciais");
+    RequisicaoHttp naendereco = requisicao("GET", QStringLiteral("u:s@192.0.2.1:8080/x"));
+    EXPECT_EQ(executahttp(naendereco).erro,
+              "Requisição recusada: o endereço http://192.0.2.1:8080 não usa https e a "
+              "requisição leva credenciais");
+
+    ServidorHttp local;
+    local.responde("POST", "/x", 200, "ok", "text/plain");
+    RequisicaoHttp r = requisicao("POST", local.url("/x"));
+    r.cabecalhos.push_back({"token", "abc"});
+    EXPECT_EQ(executahttp(r).corpo, "ok");
+    r.url = QStringLiteral("localhost:%1/x").arg(local.porta());
+    EXPECT_EQ(executahttp(r).corpo, "ok");
+}
+
 // A request that carries nothing of the store's, a file's download, follows a redirect to
 // another host.
 TEST(ClienteHttp, ADownloadCarryingNothingOfTheStoresFollowsARedirectToAnotherHost)
