@@ -207,7 +207,6 @@ Tfpix::Tfpix(QWidget *parent)
     connect(tddd, &QLineEdit::textChanged, this, &Tfpix::tdddChange);
     connect(tfone, &QLineEdit::editingFinished, this, &Tfpix::tfoneExit);
 
-    if (geral) geral->tidpix.clear();
 }
 
 Tfpix::~Tfpix()
@@ -302,7 +301,6 @@ void Tfpix::FormShow()
 {
     if (m_mostrado) return;
     m_mostrado = true;
-    if (geral) geral->pixconcluido = false;
     if (!safe2pay) {
         try {
             tchaveprivada = textochaveprivada.trimmed().isEmpty() ? QByteArray()
@@ -545,7 +543,7 @@ void Tfpix::bgerarClick()
     if (!edFluxoCopiaECola->text().trimmed().isEmpty()) {
         pnl_imprimir->show();
         pnl_compartilhar->show();
-        geral->tidpix = fFluxoDados.TxID;
+        resposta.idpix = fFluxoDados.TxID;
     }
 }
 
@@ -713,8 +711,8 @@ void Tfpix::tmConsultarPagtoTimer()
 
 void Tfpix::recebido()
 {
-    geral->pixconcluido = true;
-    geral->tidpix = fFluxoDados.TxID;
+    resposta.concluido = true;
+    resposta.idpix = fFluxoDados.TxID;
     marca(fFluxoDados.TxID, recebidotexto);
     mostraefecha(2000);
 }
@@ -840,7 +838,7 @@ void Tfpix::EstornarPagamento()
         // A charge asked for that the provider never made: nothing to revise nor give back.
         if (m_problema.status == 404) {
             marca(tidpix, canceladotexto);
-            geral->pixconcluido = true;
+            resposta.concluido = true;
             done(1);
             return;
         }
@@ -861,7 +859,7 @@ void Tfpix::EstornarPagamento()
                 // paid between the two reads: the refund below takes it
             } else if (!fFluxoDados.EmErro && removida(fFluxoDados.StatusCobranca)) {
                 marca(tidpix, canceladotexto);
-                geral->pixconcluido = true;
+                resposta.concluido = true;
                 done(1);
                 return;
             } else {
@@ -897,7 +895,7 @@ void Tfpix::EstornarPagamento()
             // left while the provider was asked: the form is on its way out
             if (m_saindo || m_encerrado) return;
             if (fFluxoDados.StatusDevolucao == pix::StatusDevolucao::Devolvido) {
-                geral->pixconcluido = true;
+                resposta.concluido = true;
                 Memo1->clear();
                 break;
             }
@@ -914,7 +912,7 @@ void Tfpix::EstornarPagamento()
     } catch (const std::exception &e) {
         erro("Falha ao Estornar pix: " + textoerro(e));
     }
-    if (geral->pixconcluido) {
+    if (resposta.concluido) {
         if (!gravabanco("update tipovorc set statuspix=" + quoted(devolvidotexto) +
                         " where idpix=" + quoted(tidpix)))
             erro("Erro ao gravar status pix devolvido: " + ultimafalhagravacao());
@@ -1057,8 +1055,8 @@ void Tfpix::tempogetsafe2payTimer()
 
 void Tfpix::recebidosafe2pay()
 {
-    geral->tidpix = tidtransaction;
-    geral->pixconcluido = true;
+    resposta.idpix = tidtransaction;
+    resposta.concluido = true;
     marca(tidtransaction, recebidotexto);
     done(1);
 }
@@ -1093,7 +1091,7 @@ void Tfpix::EstornarPagamentosafe2pay()
         gravalog("Transação safe2pay do pedido " + tidpix +
                  " sem resposta do gateway: seu código nunca foi mostrado; dada por cancelada");
         marca(tidpix, canceladotexto);
-        geral->pixconcluido = true;
+        resposta.concluido = true;
         done(1);
         return;
     }
@@ -1104,7 +1102,7 @@ void Tfpix::EstornarPagamentosafe2pay()
         erro(falha);
         return;
     }
-    geral->pixconcluido = true;
+    resposta.concluido = true;
     if (!gravabanco("update tipovorc set statuspix=" +
                     quoted(pagou ? devolvidotexto : canceladotexto) + " where idpix=" +
                     quoted(tidpix)))

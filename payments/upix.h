@@ -27,8 +27,8 @@ class TSpeedButton;
 // The PIX form: charges a sale's amount through the store's payment-service provider (or the
 // safe2pay gateway), shows the charge's QR and copy-and-paste code, polls until it is paid;
 // with ativaestorno it gives a received PIX back. Created by its caller, given its inputs in
-// the public fields and shown modally; geral->pixconcluido tells the caller whether the
-// charge was received (or the refund made), geral->tidpix the charge's identifier.
+// the public fields and shown modally; its answer, `resposta`, is the caller's to read once
+// it closes.
 //
 // Every charge has its tipovorc row (numero, idpix) before its code is shown, and is marked
 // "PIX RECEBIDO", "PIX DEVOLVIDO" or "PIX CANCELADO" as it ends: an interrupted sale's charges
@@ -74,8 +74,16 @@ public:
     bool ativatempo = false;
     bool ativaestorno = false;
     // In refund mode: a charge of an interrupted sale with no payment line. Not paid, it is
-    // revised (or cancelled) away instead of refunded; geral->pixconcluido then says it was.
+    // revised (or cancelled) away instead of refunded; resposta.concluido then says it was.
     bool tcobrancasemlinha = false;
+
+    // Whether the charge was received (or the refund or revision made), and the charge's
+    // identifier, known from the moment its code is shown.
+    struct Resposta
+    {
+        bool concluido = false;
+        QString idpix;
+    } resposta;
 
     // The key and certificate handed to the provider: the texts of the method, or the
     // contents of the files tcaminhocertificado1/2 name. Kept in memory, never written.

@@ -513,23 +513,7 @@ void Trelv18::imprimeClick()
         personalizado();
         return;
     }
-    if (!tdata1->temData() || !tdata2->temData()) {
-        erro(QStringLiteral("Perído de datas é Obrigatório"));
-        tdata1->setFocus();
-        return;
-    }
-    const auto horavalida = [](const QString &t) {
-        return QTime::fromString(t, QStringLiteral("hh:mm:ss")).isValid();
-    };
-    for (const auto &[a, b] : {std::pair{h1, h2}, std::pair{h3, h4}}) {
-        if (temdigitos(a->text()) && temdigitos(b->text()) &&
-            (!horavalida(a->text()) || !horavalida(b->text()))) {
-            QString resposta;
-            pergunta(QString(), QStringLiteral("Hora inválida! Aceita até 23:59:59"), 2, resposta);
-            a->setFocus();
-            return;
-        }
-    }
+    if (!periodovalido()) return;
     titulo =
         "De: " + tdata1->text() + " " + h1->text() + " até: " + tdata2->text() + " " + h2->text();
     titulo1.clear();
@@ -556,14 +540,54 @@ void Trelv18::imprimeClick()
             return;
         }
     }
-    // An exchange into credit moves no money through the drawer: neither its document nor its
-    // cash row is a figure of the closing.
-    const QString vendasemtroca = troca::condicaovendasemtroca();
-    const QString caixasemtroca = troca::condicaocaixasemtroca();
     if (!usuario.isEmpty()) titulo1 += "USUÁRIO: " + usuario;
     if (cvend > 0) titulo1 += "Vendedor: " + QString::number(cvend) + " - " + lvendedor->text();
     if (coper > 0)
         titulo1 += " Cod.Operador: " + QString::number(coper) + " - " + loperador->text();
+    const Condicoes c = condicoes(periodovenda, periodocaixa, usuario, nomes, cvend, coper);
+    lesomas(c);
+    lepixmantidos(cforma);
+    leformas(c, cforma);
+    Money totalregistrado;
+    try {
+        gravaarquivo(caminho(arquivotexto), totalregistrado);
+    } catch (const std::exception &e) {
+        erro("Erro ao gerar relatório: " + textoerro(e));
+        return;
+    }
+    enviarelatorio();
+}
+
+bool Trelv18::periodovalido()
+{
+    if (!tdata1->temData() || !tdata2->temData()) {
+        erro(QStringLiteral("Perído de datas é Obrigatório"));
+        tdata1->setFocus();
+        return false;
+    }
+    const auto horavalida = [](const QString &t) {
+        return QTime::fromString(t, QStringLiteral("hh:mm:ss")).isValid();
+    };
+    for (const auto &[a, b] : {std::pair{h1, h2}, std::pair{h3, h4}}) {
+        if (temdigitos(a->text()) && temdigitos(b->text()) &&
+            (!horavalida(a->text()) || !horavalida(b->text()))) {
+            QString resposta;
+            pergunta(QString(), QStringLiteral("Hora inválida! Aceita até 23:59:59"), 2, resposta);
+            a->setFocus();
+            return false;
+        }
+    }
+    return true;
+}
+
+Trelv18::Condicoes Trelv18::condicoes(const QString &periodovenda, const QString &periodocaixa,
+                                      const QString &usuario, const QStringList &nomes, int cvend,
+                                      int coper) const
+{
+    // An exchange into credit moves no money through the drawer: neither its document nor its
+    // cash row is a figure of the closing.
+    const QString vendasemtroca = troca::condicaovendasemtroca();
+    const QString caixasemtroca = troca::condicaocaixasemtroca();
     // The sales' conditions on their header (the change and the vouchers) and on the payment
     // lines (the registered amounts): the same sales, the same user, seller, operator and store.
     QString condicaovenda = " where (coalesce(fec_saidas.flagvenda,0)=0) " + periodovenda;
@@ -598,8 +622,13 @@ void Trelv18::imprimeClick()
     if (coper > 0) condicaocaixa += " and (fcaixa.codoperador=" + QString::number(coper) + ")";
     if (tcodloja != 0)
         condicaocaixa += " and (coalesce(fcaixa.codloja,1)=" + QString::number(tcodloja) + ") ";
-    const QString umaforma =
-        cforma > 0 ? QString::number(cforma) : QString(); // the method chosen, if any
+    return {condicaovenda, condicaotipovend, condicaocaixa};
+}
+
+void Trelv18::lesomas(const Condicoes &c)
+{
+    const QString &condicaovenda = c.venda;
+    const QString &condicaocaixa = c.caixa;
     // The drawer's single sums, each told when it cannot be read and then missing from the
     // report (never a 0,00 it would add up as if read). The vouchers go by the change's
     // conditions: the drawer's difference takes them back from the change they are part of.
@@ -632,6 +661,10 @@ void Trelv18::imprimeClick()
             erro(s.estagio + ") Erro ao gerar relatório: " + textoerro(e));
         }
     }
+}
+
+void Trelv18::lepixmantidos(int cforma)
+{
     // The kept PIX's charge rows carry their day, store and method, and no time nor user: the
     // closing lists the store's kept PIX of the period's days whoever closes.
     pixmantidos.reset();
@@ -642,7 +675,7 @@ void Trelv18::imprimeClick()
                          quoted(statuspixmantido) + ") and (tipovorc.data between " +
                          quoted(databanco(tdata1->date())) + " and " +
                          quoted(databanco(tdata2->date())) + ")";
-        if (cforma > 0) sqlpix += " and (tipovorc.codtipo=" + umaforma + ")";
+        if (cforma > 0) sqlpix += " and (tipovorc.codtipo=" + QString::number(cforma) + ")";
         if (tcodloja != 0)
             sqlpix += " and (coalesce(tipovorc.codloja,1)=" + QString::number(tcodloja) + ")";
         try {
@@ -654,6 +687,15 @@ void Trelv18::imprimeClick()
             erro("Erro ao ler os PIX mantidos pela loja: " + textoerro(e));
         }
     }
+}
+
+void Trelv18::leformas(const Condicoes &c, int cforma)
+{
+    const QString &condicaovenda = c.venda;
+    const QString &condicaotipovend = c.tipovend;
+    const QString &condicaocaixa = c.caixa;
+    const QString umaforma =
+        cforma > 0 ? QString::number(cforma) : QString(); // the method chosen, if any
     // Per method: what the sales registered, what was counted, and the difference against what
     // the method should hold. A method's cash rows (receivables, float and supplies less
     // payments and withdrawals) are its own; the change the sales gave, and the rows without a
@@ -716,13 +758,10 @@ void Trelv18::imprimeClick()
         gravalog(sql + " " + textoerro(e));
         erro("6) Erro ao gerar relatório: " + textoerro(e));
     }
-    Money totalregistrado;
-    try {
-        gravaarquivo(caminho(arquivotexto), totalregistrado);
-    } catch (const std::exception &e) {
-        erro("Erro ao gerar relatório: " + textoerro(e));
-        return;
-    }
+}
+
+void Trelv18::enviarelatorio()
+{
     const int d = destino->currentIndex();
     if (d == 2) {
         const QString porta = param(QStringLiteral("PORTAORCAMENTO")).trimmed();

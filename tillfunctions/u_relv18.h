@@ -122,7 +122,23 @@ protected:
 private:
     bool mostrado = false;
     void personalizado();
+    // The closing's steps, in the order imprimeClick takes them: the period typed checked (false
+    // once the operator was told why not), the conditions of the sales, their payment lines and
+    // the cash rows, the drawer's single sums, the store's kept PIX, the figures per method, the
+    // text written, and the text sent where the operator chose.
+    struct Condicoes
+    {
+        QString venda, tipovend, caixa;
+    };
+    bool periodovalido();
+    Condicoes condicoes(const QString &periodovenda, const QString &periodocaixa,
+                        const QString &usuario, const QStringList &nomes, int cvend,
+                        int coper) const;
+    void lesomas(const Condicoes &c);
+    void lepixmantidos(int cforma);
+    void leformas(const Condicoes &c, int cforma);
     void gravaarquivo(const QString &arquivo, Money &totalregistrado);
+    void enviarelatorio();
 };
 
 // The closing form while it exists, else null.

@@ -131,7 +131,7 @@ TEST(Pix, ASicoobChargeOverMutualTlsIsRecordedShownAndPolledUntilPaid)
     EXPECT_TRUE(f->edFluxoCopiaECola->text().startsWith("000201010212"));
     EXPECT_TRUE(f->edFluxoCopiaECola->text().contains(QString::fromStdString(txid)));
     EXPECT_FALSE(f->imFluxoQRCode->pixmap().isNull());
-    EXPECT_EQ(s(geral->tidpix), txid);
+    EXPECT_EQ(s(f->resposta.idpix), txid);
     EXPECT_EQ(s(f->pnFluxoStatus->text()), "AGUARDANDO PAGAMENTO");
     // the instruction on its dark panel
     EXPECT_EQ(s(f->mensagem2->text()), "Digitalize o código PIX QRCODE com seu telefone celular");
@@ -141,8 +141,8 @@ TEST(Pix, ASicoobChargeOverMutualTlsIsRecordedShownAndPolledUntilPaid)
     EXPECT_TRUE(f->encerrado());
     EXPECT_EQ(f->lcontador->text(), "3/36");
     EXPECT_EQ(s(f->pnFluxoStatus->text()), "PAGAMENTO FINALIZADO");
-    EXPECT_TRUE(geral->pixconcluido);
-    EXPECT_EQ(s(geral->tidpix), txid);
+    EXPECT_TRUE(f->resposta.concluido);
+    EXPECT_EQ(s(f->resposta.idpix), txid);
     EXPECT_EQ(s(valor("select statuspix from tipovorc")), "PIX RECEBIDO");
     EXPECT_TRUE(textos(loja.roteiro).isEmpty()) << s(textos(loja.roteiro).join('|'));
 
@@ -236,7 +236,7 @@ TEST(Pix, AChargeWhoseCodeCannotBeShownIsRevisedAwayBesideTheScreenAndTheFormClo
         ASSERT_EQ(loja.psp.txids().size(), 1u);
         EXPECT_EQ(loja.psp.cobranca(loja.psp.txids().front()).status, c.cobranca);
         EXPECT_EQ(s(valor("select statuspix from tipovorc")), c.statuspix);
-        EXPECT_FALSE(geral->pixconcluido);
+        EXPECT_FALSE(f->resposta.concluido);
     }
 }
 
@@ -264,7 +264,7 @@ TEST(Pix, AChargeThatCannotBeMadeSaysWhyAndContactsNobodyWithoutAnAddress)
         EXPECT_TRUE(t.front().startsWith(QString::fromUtf8(c.texto))) << s(t.front());
         EXPECT_TRUE(loja.psp.srv.recebidas().empty()) << c.psp;
         EXPECT_EQ(s(valor("select count(*) from tipovorc")), "0");
-        EXPECT_FALSE(geral->pixconcluido);
+        EXPECT_FALSE(f->resposta.concluido);
     }
 }
 
@@ -286,7 +286,7 @@ TEST(Pix, APayerWhoNeverPaysIsWarnedAtThe36thPollAndTheFormKeepsWaiting)
     EXPECT_TRUE(loja.psp.paga(loja.psp.txids().front()));
     f->tmConsultarPagtoTimer();
     EXPECT_TRUE(f->encerrado());
-    EXPECT_TRUE(geral->pixconcluido);
+    EXPECT_TRUE(f->resposta.concluido);
 }
 
 TEST(Pix, AChargeGivenOnlyByItsLocationGetsItsCodeBuiltHere)
@@ -314,7 +314,7 @@ TEST(Pix, CancelClosesTheFormUnpaidAndLeavesACancelTheProviderCannotTakeToTheNex
         EXPECT_FALSE(f->encerrado());
         f->tmConsultarPagtoTimer();
         EXPECT_TRUE(f->encerrado());
-        EXPECT_TRUE(geral->pixconcluido);
+        EXPECT_TRUE(f->resposta.concluido);
         EXPECT_EQ(s(valor("select statuspix from tipovorc")), "PIX RECEBIDO");
     }
     { // still payable: revised away on yes
@@ -326,7 +326,7 @@ TEST(Pix, CancelClosesTheFormUnpaidAndLeavesACancelTheProviderCannotTakeToTheNex
         EXPECT_EQ(textos(loja.roteiro), QStringList({"Deseja realmente Cancelar a Cobrança?",
                                                      "Cobrança cancelada com sucesso"}));
         EXPECT_TRUE(f->encerrado());
-        EXPECT_FALSE(geral->pixconcluido);
+        EXPECT_FALSE(f->resposta.concluido);
         EXPECT_EQ(loja.psp.cobranca(loja.psp.txids().front()).status,
                   "REMOVIDA_PELO_USUARIO_RECEBEDOR");
         EXPECT_EQ(s(valor("select statuspix from tipovorc")), "PIX CANCELADO");
@@ -356,7 +356,7 @@ TEST(Pix, CancelClosesTheFormUnpaidAndLeavesACancelTheProviderCannotTakeToTheNex
             if (c.confirma) esperados << falha;
             EXPECT_EQ(textos(loja.roteiro), esperados);
             EXPECT_EQ(f->encerrado(), c.confirma);
-            EXPECT_FALSE(geral->pixconcluido);
+            EXPECT_FALSE(f->resposta.concluido);
             EXPECT_EQ(loja.psp.cobranca(loja.psp.txids().front()).status, "ATIVA");
             EXPECT_EQ(s(valor("select coalesce(statuspix,'') from tipovorc")),
                       c.confirma ? "PIX PENDENTE" : "");
@@ -365,7 +365,7 @@ TEST(Pix, CancelClosesTheFormUnpaidAndLeavesACancelTheProviderCannotTakeToTheNex
                 loja.psp.falhaConsulta = 0;
                 loja.psp.paga(loja.psp.txids().front());
                 f->tmConsultarPagtoTimer();
-                EXPECT_TRUE(geral->pixconcluido);
+                EXPECT_TRUE(f->resposta.concluido);
             }
         }
     }
@@ -449,7 +449,7 @@ TEST(Pix, CancelAndEscLeaveTheFormWhetherTheProviderRefusesIsDownOrSilent)
         for (qsizetype i = 0; i < vistos.size(); ++i)
             EXPECT_TRUE(vistos[i].startsWith(c.textos[i])) << s(vistos[i]);
         EXPECT_TRUE(f->encerrado());
-        EXPECT_FALSE(geral->pixconcluido);
+        EXPECT_FALSE(f->resposta.concluido);
         EXPECT_EQ(loja.psp.cobranca(txid).status, "ATIVA");
         EXPECT_EQ(loja.psp.pedidos("PATCH", "/pix/api/v2/cob/"), c.revisoes);
         EXPECT_EQ(s(valor("select statuspix||'|'||idpix from tipovorc")), "PIX PENDENTE|" + txid);
@@ -497,7 +497,7 @@ TEST(Pix, AChargeThatCannotBeRecordedIsNeverAskedForOrRevisedAwayBeforeItsCodeSh
             EXPECT_EQ(loja.psp.cobranca(loja.psp.txids().front()).status,
                       "REMOVIDA_PELO_USUARIO_RECEBEDOR");
         }
-        EXPECT_FALSE(geral->pixconcluido);
+        EXPECT_FALSE(f->resposta.concluido);
         EXPECT_TRUE(gravabanco(QStringLiteral("drop trigger t_semtipovorc")));
         EXPECT_TRUE(gravabanco(QStringLiteral("drop exception e_semtipovorc")));
     }
@@ -511,7 +511,7 @@ std::string cobrancapaga(Loja &loja)
     loja.psp.pagaNaConsulta = 2;
     auto f = loja.forma();
     roda(*f);
-    EXPECT_TRUE(geral->pixconcluido);
+    EXPECT_TRUE(f->resposta.concluido);
     loja.psp.pagaNaConsulta = 0;
     return loja.psp.txids().back();
 }
@@ -535,7 +535,7 @@ TEST(Pix, ARefundAnsweredWith200IsTakenAsCreatedAndEndsGivenBack)
     auto f = estorno(loja, txid);
     roda(*f);
     EXPECT_TRUE(f->encerrado());
-    EXPECT_TRUE(geral->pixconcluido);
+    EXPECT_TRUE(f->resposta.concluido);
     EXPECT_EQ(s(valor("select statuspix from tipovorc")), "PIX DEVOLVIDO");
     EXPECT_EQ(loja.psp.devolvidas(), 1);
     EXPECT_EQ(loja.psp.cobranca(txid).devolucoes.front().valor, "12.50");
@@ -557,7 +557,7 @@ TEST(Pix, ARefundStillProcessingOrWithoutAPaymentLeavesTheFormOpen)
         auto f = estorno(loja, txid);
         roda(*f);
         EXPECT_FALSE(f->encerrado());
-        EXPECT_FALSE(geral->pixconcluido);
+        EXPECT_FALSE(f->resposta.concluido);
         EXPECT_EQ(s(f->pnFluxoStatus->text()), "Estorno em processamento!");
         EXPECT_EQ(loja.psp.pedidos("GET", "/pix/api/v2/pix/"), 3);
         EXPECT_EQ(s(valor("select statuspix from tipovorc")), "PIX RECEBIDO");
@@ -572,7 +572,7 @@ TEST(Pix, ARefundStillProcessingOrWithoutAPaymentLeavesTheFormOpen)
         roda(*f);
         EXPECT_EQ(textos(loja.roteiro), QStringList{"Nenhum End2End para ser estornado"});
         EXPECT_EQ(loja.psp.pedidos("PUT", "/pix/api/v2/pix/"), 0);
-        EXPECT_FALSE(geral->pixconcluido);
+        EXPECT_FALSE(f->resposta.concluido);
         EXPECT_FALSE(f->encerrado());
     }
 }
@@ -586,7 +586,7 @@ TEST(Pix, AChargeWithoutItsLineIsRevisedAwayOrRefundedByTheRefundMode)
     auto f = estorno(loja, aberta);
     f->tcobrancasemlinha = true;
     roda(*f);
-    EXPECT_TRUE(geral->pixconcluido);
+    EXPECT_TRUE(f->resposta.concluido);
     EXPECT_EQ(loja.psp.cobranca(aberta).status, "REMOVIDA_PELO_USUARIO_RECEBEDOR");
     EXPECT_EQ(s(valor("select statuspix from tipovorc where idpix='" + QString::fromStdString(aberta) + "'")),
               "PIX CANCELADO");
@@ -598,7 +598,7 @@ TEST(Pix, AChargeWithoutItsLineIsRevisedAwayOrRefundedByTheRefundMode)
     auto g = estorno(loja, paga);
     g->tcobrancasemlinha = true;
     roda(*g);
-    EXPECT_TRUE(geral->pixconcluido);
+    EXPECT_TRUE(g->resposta.concluido);
     EXPECT_EQ(loja.psp.devolvidas(), 1);
 }
 
@@ -659,7 +659,7 @@ TEST(Pix, AChargeAnsweredLateOrNeverIsSettledByTheTxidItWasAskedWith)
         EXPECT_EQ(txid.size(), 32);
         EXPECT_EQ(loja.psp.txids().size(), c.feita ? 1u : 0u);
         EXPECT_TRUE(f->edFluxoCopiaECola->text().isEmpty());
-        EXPECT_FALSE(geral->pixconcluido);
+        EXPECT_FALSE(f->resposta.concluido);
         ASSERT_FALSE(textos(loja.roteiro).isEmpty());
         EXPECT_TRUE(textos(loja.roteiro).front().startsWith("Erro ao criar cobrança: \r\n"))
             << s(textos(loja.roteiro).front());
@@ -675,7 +675,7 @@ TEST(Pix, AChargeAnsweredLateOrNeverIsSettledByTheTxidItWasAskedWith)
         g->tcobrancasemlinha = true;
         roda(*g);
         EXPECT_TRUE(g->encerrado());
-        EXPECT_TRUE(geral->pixconcluido);
+        EXPECT_TRUE(g->resposta.concluido);
         EXPECT_EQ(textos(loja.roteiro).size(), vistos) << s(textos(loja.roteiro).join('|'));
         EXPECT_EQ(s(valor(QStringLiteral("select statuspix||'|'||idpix from tipovorc"))),
                   "PIX CANCELADO|" + s(txid));
@@ -764,8 +764,8 @@ TEST(Pix, Safe2payGetsTheStoreAsTheBuyerAndEndsPaidWhenAuthorised)
     loja.gateway.paga(id);
     roda(*f, 3);
     EXPECT_TRUE(f->encerrado());
-    EXPECT_TRUE(geral->pixconcluido);
-    EXPECT_EQ(s(geral->tidpix), id);
+    EXPECT_TRUE(f->resposta.concluido);
+    EXPECT_EQ(s(f->resposta.idpix), id);
     EXPECT_EQ(s(valor("select statuspix from tipovorc")), "PIX RECEBIDO");
 }
 
@@ -787,7 +787,7 @@ TEST(Pix, Safe2payErrorsCloseAndCancelLeavesNothingPayable)
         const std::string id = loja.gateway.ids().front();
         f->bcancelarClick();
         EXPECT_TRUE(f->encerrado());
-        EXPECT_FALSE(geral->pixconcluido);
+        EXPECT_FALSE(f->resposta.concluido);
         EXPECT_EQ(loja.gateway.status(id), "CANCELADO");
         EXPECT_EQ(s(valor("select statuspix from tipovorc")), "PIX CANCELADO");
     }
@@ -797,7 +797,7 @@ TEST(Pix, Safe2payErrorsCloseAndCancelLeavesNothingPayable)
         roda(*f, 1);
         loja.gateway.paga(loja.gateway.ids().front());
         f->bcancelarClick();
-        EXPECT_TRUE(geral->pixconcluido);
+        EXPECT_TRUE(f->resposta.concluido);
         EXPECT_EQ(loja.gateway.canceladas(), 0);
     }
     { // the refund mode cancels at the gateway
@@ -813,7 +813,7 @@ TEST(Pix, Safe2payErrorsCloseAndCancelLeavesNothingPayable)
         g->tidpix = QString::fromStdString(id);
         roda(*g);
         EXPECT_TRUE(g->encerrado());
-        EXPECT_TRUE(geral->pixconcluido);
+        EXPECT_TRUE(g->resposta.concluido);
         EXPECT_EQ(loja.gateway.status(id), "DEVOLVIDO");
         EXPECT_EQ(s(valor("select statuspix from tipovorc")), "PIX DEVOLVIDO");
     }
@@ -843,7 +843,7 @@ TEST(Pix, ASilentSafe2payIsAwaitedBesideTheScreenUntilTheLimit)
     EXPECT_GE(vistos.size(), 3);
     EXPECT_EQ(s(valor("select count(*) from tipovorc")), "1");
     EXPECT_EQ(s(valor("select statuspix from tipovorc")), "PIX PENDENTE");
-    EXPECT_FALSE(geral->pixconcluido);
+    EXPECT_FALSE(f->resposta.concluido);
 }
 
 // The payment's row, under a reference of the till's own and marked pending, is written before
@@ -897,7 +897,7 @@ TEST(Pix, ASafe2payPaymentAnsweredLateOrNeverIsSettledAtTheNextStart)
         roda(*f);
         olha.stop();
         EXPECT_TRUE(f->encerrado());
-        EXPECT_FALSE(geral->pixconcluido);
+        EXPECT_FALSE(f->resposta.concluido);
         EXPECT_TRUE(f->edFluxoCopiaECola->text().isEmpty());
         ASSERT_EQ(loja.gateway.criacoes(), 1);
         EXPECT_TRUE(durante.startsWith(QLatin1String("PIX PENDENTE|PEDIDO"))) << s(durante);
@@ -933,7 +933,7 @@ TEST(Pix, ASafe2payPaymentAnsweredLateOrNeverIsSettledAtTheNextStart)
         g->tidpix = linha;
         roda(*g);
         EXPECT_TRUE(g->encerrado());
-        EXPECT_TRUE(geral->pixconcluido);
+        EXPECT_TRUE(g->resposta.concluido);
         EXPECT_EQ(s(valor(QStringLiteral("select statuspix||'|'||idpix from tipovorc"))),
                   "PIX CANCELADO|" + s(linha));
         EXPECT_EQ(loja.gateway.canceladas(), c.tarde ? 1 : 0);
@@ -1165,7 +1165,7 @@ TEST(Pix, WhileTheProviderHoldsTheChargeTheWaitCountsAndEscLeaves)
     // the form leaves as soon as the step is over
     QCoreApplication::processEvents();
     EXPECT_TRUE(f->encerrado());
-    EXPECT_FALSE(geral->pixconcluido);
+    EXPECT_FALSE(f->resposta.concluido);
     EXPECT_EQ(loja.psp.pedidos("PUT", "/pix/api/v2/cob/"), 1);
     // the request was under way: its row waits for the next start
     EXPECT_EQ(s(valor(QStringLiteral("select statuspix from tipovorc"))), "PIX PENDENTE");

@@ -88,7 +88,7 @@ void desiste(Tfbalcora1 &t, int linha)
             for (int c = 0; c < 4; ++c)
                 t.cupom->setCelula(c, l, QStringLiteral(" "));
         t.mostraformasjaregistradas();
-        t.tcodigopagamento->setDecimais(0);
+        t.definemodopagamento(Tfbalcora1::ModoPagamento::Codigo);
         t.tcodigopagamento->setFocus();
         t.desistiutef = true;
         return;

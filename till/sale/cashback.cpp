@@ -70,17 +70,17 @@ void Tfbalcora1::cadastraclientezulpa()
     }
 }
 
-bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
+Tfbalcora1::Tomadazulpa Tfbalcora1::aplicacupomdesconto(const QString &tipo, Money vrlinha)
 {
     if (totalapagar.isZero()) {
         erro(QStringLiteral("Não posso aplicar cupom de desconto com venda sem valor"));
-        return false;
+        return {};
     }
     const int cliente = codigocliente.trimmed().toInt();
     if (cliente == 0) {
         erro(QStringLiteral("Para usar um cupom de desconto, é preciso carregar o cadastro do "
                             "cliente"));
-        return false;
+        return {};
     }
     if (tidzulpa == 0) tidzulpa = idzulpa(codigocliente);
     // A sale hands over to the platform for one customer: its postings, and their reversal
@@ -92,11 +92,11 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
             if (e.idpessoa != 0 && e.idpessoa != tidzulpa) {
                 erro(QStringLiteral("Esta venda já usou o zulpa de outro cliente. Uma venda só "
                                     "pode usar o cupom e o cashback de um cliente"));
-                return false;
+                return {};
             }
     } catch (const std::exception &e) {
         erro(nomeclasse(e) + " Erro ao carregar zulpa: " + textoerro(e));
-        return false;
+        return {};
     }
     if (tidzulpa == 0 &&
         confirma(QStringLiteral("Esse cliente ainda não está associado ao Zulpa, deseja "
@@ -109,11 +109,11 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
     if (tidzulpa == 0 && !confirma("Esse cliente: " + codigocliente.trimmed() +
                                        " ainda não está associado ao Zulpa, deseja associá-lo?",
                                    310))
-        return false;
+        return {};
     if (codigoplataformazulpa(geral->codigogeraldaloja) == 0) {
         erro("Sua empresa não está cadastrada no Zulpa! Solicite o cadastro na plataforma " +
              geral->urlapizulpa + " e aumente suas vendas?");
-        return false;
+        return {};
     }
     QString status;
     try {
@@ -125,9 +125,9 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
         f.tvrcompra = totalapagar;
         if (!parametroligado(geral->clientparam3, QStringLiteral("param212")))
             f.toperacao = QStringLiteral("cupom");
-        if (tipo == QLatin1String("cashback") && vrabatercashback > Money()) {
+        if (tipo == QLatin1String("cashback") && vrlinha > Money()) {
             // the payment line's amount: the one the platform is debited
-            f.vrlinhapagamento = vrabatercashback;
+            f.vrlinhapagamento = vrlinha;
             f.toperacao = QStringLiteral("cashback");
         }
         f.tdebcred = QStringLiteral("DEBITO");
@@ -143,7 +143,7 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
             if (!status.trimmed().isEmpty()) erro(status);
             // a hand-over the platform did not answer may have been taken
             entregaszulpa::devolvependentes(this);
-            return false;
+            return {};
         }
         const bool cupom = status == QLatin1String("sucessocupom");
         const Money descontotomado = geral->descontozulpa;
@@ -153,8 +153,7 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
         if (!cupom && tipo == QLatin1String("cashback")) {
             // A payment line's amount, no discount: the line holds it once it is written.
             geral->aplicoudescontocashback = true;
-            entregapagamento = entrega;
-            return true;
+            return {true, entrega};
         }
         // With the balance as the sale's discount, a coupon and a balance are both discounts.
         const bool comodesconto = parametroligado(geral->clientparam3, QStringLiteral("param212"));
@@ -179,7 +178,7 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
             } else {
                 entregaszulpa::devolvependentes(this);
             }
-            return false;
+            return {};
         }
         if (entrega != 0) {
             // The sale holds one discount of the platform, the last amount taken: a coupon
@@ -196,7 +195,7 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
                 // Nothing changed in the rows: the sale keeps what it held and its discount,
                 // and what was taken now goes back.
                 entregaszulpa::devolvependentes(this);
-                return false;
+                return {};
             }
             if (trocou) {
                 esqueceentregas(descontos);
@@ -215,12 +214,12 @@ bool Tfbalcora1::aplicacupomdesconto(const QString &tipo)
         } else {
             geral->aplicoudescontocashback = true;
         }
-        return true;
+        return {true, 0};
     } catch (const std::exception &e) {
         erro(nomeclasse(e) + " Erro ao carregar zulpa: " + textoerro(e));
         // what the platform took before the step failed is held by nothing
         entregaszulpa::devolvependentes(this);
-        return false;
+        return {};
     }
 }
 

@@ -99,7 +99,7 @@ void corfoco(const QColor &cor)
 static void promptcodigo(Tfbalcora1 &t)
 {
     t.lvolume->setText(QStringLiteral("Cod.Pagto"));
-    t.tcodigopagamento->setDecimais(0);
+    t.definemodopagamento(Tfbalcora1::ModoPagamento::Codigo);
     t.tcodigopagamento->show();
     t.tcodigopagamento->setValue(Money());
     t.mostraforma();
@@ -113,13 +113,23 @@ static void promptcodigo(Tfbalcora1 &t)
 static void voltacodigo(Tfbalcora1 &t)
 {
     t.tcodigopagamento->setValue(Money());
-    t.tcodigopagamento->setDecimais(0);
+    t.definemodopagamento(Tfbalcora1::ModoPagamento::Codigo);
     t.tcodigopagamento->setFocus();
+}
+
+Tfbalcora1::ModoPagamento Tfbalcora1::modopagamento() const
+{
+    return tcodigopagamento->decimais() == 0 ? ModoPagamento::Codigo : ModoPagamento::Valor;
+}
+
+void Tfbalcora1::definemodopagamento(ModoPagamento modo)
+{
+    tcodigopagamento->setDecimais(modo == ModoPagamento::Codigo ? 0 : 2);
 }
 
 void Tfbalcora1::mostraforma()
 {
-    switch (::mostraforma(tcodigopagamento->decimais() != 0)) {
+    switch (::mostraforma(modopagamento() == ModoPagamento::Valor)) {
     case MostraForma::Esconde:
         listamostra->hide();
         break;
@@ -136,7 +146,7 @@ void Tfbalcora1::mostraforma()
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (tcodigopagamento->isVisible() && tcodigopagamento->decimais() == 0 &&
+                if (tcodigopagamento->isVisible() && modopagamento() == ModoPagamento::Codigo &&
                     acompanha == QLatin1String("PAGAR"))
                     consultaformas();
             },
@@ -216,7 +226,7 @@ static void aceitacodigo(Tfbalcora1 &t, int codigo)
     t.mensagem->setText(coluna(forma, "TIPO"));
     mensagemteclado(t.mensagem->text() + "  " + t.MENSAGEM2->text(), {});
     t.MENSAGEM2->clear();
-    t.tcodigopagamento->setDecimais(2);
+    t.definemodopagamento(Tfbalcora1::ModoPagamento::Valor);
     if (coluna(forma, "transporta").trimmed() == QLatin1String("SIM")) {
         t.transportavalor = true;
         if (forma.hasField(QStringLiteral("valortransporte")) &&
@@ -369,7 +379,7 @@ static bool pagamaquininha(Tfbalcora1 &t, const Dataset &forma, Money valor)
         t.mensagem->setText(QStringLiteral("Forma de pagamento"));
         t.lvolume->setText(QStringLiteral("Cod.Pagto"));
         mensagemteclado(t.mensagem->text(), {});
-        t.tcodigopagamento->setDecimais(0);
+        t.definemodopagamento(Tfbalcora1::ModoPagamento::Codigo);
         volta();
         return false;
     }
@@ -390,12 +400,12 @@ static void credenciais(Tfpix &pix, const Dataset &forma)
     pix.preencheforma(linha.isEmpty() ? forma : linha);
 }
 
-// The PIX branch of a payment line: true when the charge was received (geral->tidpix holds it).
-static bool pagapix(Tfbalcora1 &t, const Dataset &forma, Money valor)
+// The PIX branch of a payment line: the form's answer, concluded when the charge was received.
+static Tfpix::Resposta pagapix(Tfbalcora1 &t, const Dataset &forma, Money valor)
 {
     const auto volta = [&t] {
         t.tcodigopagamento->setValue(Money());
-        t.tcodigopagamento->setDecimais(0);
+        t.definemodopagamento(Tfbalcora1::ModoPagamento::Codigo);
         t.mostraforma();
         t.tcodigopagamento->setFocus();
     };
@@ -405,8 +415,9 @@ static bool pagapix(Tfbalcora1 &t, const Dataset &forma, Money valor)
         t.lvolume->setText(QStringLiteral("Cod.Pagto"));
         mensagemteclado(t.mensagem->text(), {});
         volta();
-        return false;
+        return {};
     }
+    Tfpix::Resposta resposta;
     try {
         Tfpix pix(&t);
         corfoco(QColor(0xFF, 0xFF, 0x80));
@@ -417,8 +428,8 @@ static bool pagapix(Tfbalcora1 &t, const Dataset &forma, Money valor)
         pix.tnomecliente.clear();
         pix.tcpfcnpj.clear();
         pix.ativatempo = true;
-        geral->pixconcluido = false;
         mostramodal(pix);
+        resposta = pix.resposta;
         for (const QString &id : pix.pendentesnaomarcadas())
             if (!t.pixamarcar.contains(id)) t.pixamarcar << id;
     } catch (const std::exception &e) {
@@ -427,24 +438,24 @@ static bool pagapix(Tfbalcora1 &t, const Dataset &forma, Money valor)
         t.tcodigopagamento->setValue(Money());
         t.mostraforma();
         t.tcodigopagamento->setFocus();
-        return false;
+        return {};
     }
     // The screen takes the keys back from the closed form
     t.raise();
     t.activateWindow();
     Tfbalcora1::MouseShowCursor(0);
     t.mudancadecor();
-    if (!geral->pixconcluido) {
+    if (!resposta.concluido) {
         t.mensagem->setText(QStringLiteral("Forma de pagamento"));
         t.lvolume->setText(QStringLiteral("Cod.Pagto"));
         mensagemteclado(t.mensagem->text(), {});
         volta();
-        return false;
+        return resposta;
     }
     t.pixaprovado = true;
     t.mensagem->setText(QStringLiteral("PIX RECEBIDO"));
     mensagemteclado(t.mensagem->text(), {});
-    return true;
+    return resposta;
 }
 
 // A PIX received for a line the sale then did not take goes back to the payer at once. One the
@@ -453,6 +464,7 @@ static bool pagapix(Tfbalcora1 &t, const Dataset &forma, Money valor)
 static bool devolvepixrecusado(Tfbalcora1 &t, const Dataset &forma, Money valor, const QString &id)
 {
     gravalog("PIX " + id + " recebido para uma linha recusada: devolvendo");
+    bool devolvido = false;
     try {
         Tfpix pix(&t);
         credenciais(pix, forma);
@@ -460,15 +472,15 @@ static bool devolvepixrecusado(Tfbalcora1 &t, const Dataset &forma, Money valor,
         pix.tvalor = valor;
         pix.tnumerovorc = t.tnumero;
         pix.ativaestorno = true;
-        geral->pixconcluido = false;
         mostramodal(pix);
+        devolvido = pix.resposta.concluido;
     } catch (const std::exception &e) {
         gravalog("Erro ao devolver PIX: " + nomeclasse(e) + " Erro: " + textoerro(e));
-        geral->pixconcluido = false;
+        devolvido = false;
     }
     t.raise();
     t.activateWindow();
-    if (geral->pixconcluido) return true;
+    if (devolvido) return true;
     // Unmarked, the charge is seen to only while its sale is open: the sale takes no payment
     // nor closes until the mark is written (tirapagamentosalheios).
     if (const ResultadoGravacao marcou = marcapixpendente(id); !marcou) {
@@ -581,13 +593,10 @@ static void registravalor(Tfbalcora1 &t, Money valor)
         gravalog(QStringLiteral("Não foi possível validar o uso do Zulpa na forma de pagamento"));
     } else if (sim(forma, "zulpa") &&
                !parametroligado(geral->clientparam3, QStringLiteral("param212"))) {
-        t.vrabatercashback = valor;
-        t.entregapagamento = 0;
-        const bool aceito = t.aplicacupomdesconto(QStringLiteral("cashback"));
-        t.vrabatercashback = Money();
-        entrega = t.entregapagamento;
-        t.entregapagamento = 0;
-        if (!aceito) {
+        const Tfbalcora1::Tomadazulpa tomada =
+            t.aplicacupomdesconto(QStringLiteral("cashback"), valor);
+        entrega = tomada.entrega;
+        if (!tomada) {
             t.lvolume->setText(QStringLiteral("Cod.Pagto"));
             voltacodigo(t);
             return;
@@ -601,11 +610,12 @@ static void registravalor(Tfbalcora1 &t, Money valor)
     // The PIX and the terminal take the money before the line is written.
     QString idpix;
     if (formapix(forma)) {
-        if (!pagapix(t, forma, valor)) {
+        const Tfpix::Resposta pix = pagapix(t, forma, valor);
+        if (!pix.concluido) {
             devolveentrega();
             return;
         }
-        idpix = geral->tidpix;
+        idpix = pix.idpix;
     }
     const bool terminal = maquininha(forma);
     if (terminal && !pagamaquininha(t, forma, valor)) {
@@ -645,9 +655,9 @@ static void registravalor(Tfbalcora1 &t, Money valor)
     t.totalpago += valor;
     if (t.totalpago >= t.totalapagar) bloqueiaentrada(QStringLiteral("1"));
     if (cartao && !terminal) t.processatef(linha);
-    t.tcodigopagamento->setDecimais(0);
+    t.definemodopagamento(Tfbalcora1::ModoPagamento::Codigo);
     t.pagar();
-    t.tcodigopagamento->setDecimais(0);
+    t.definemodopagamento(Tfbalcora1::ModoPagamento::Codigo);
     if (t.desistiutef) {
         t.desistiutef = false;
         t.fechaf5();
@@ -715,7 +725,7 @@ void Tfbalcora1::tcodigopagamentoExit()
             tcodigopagamento->selectAll();
             return;
         }
-        if (tcodigopagamento->decimais() == 0)
+        if (modopagamento() == ModoPagamento::Codigo)
             aceitacodigo(*this, int(valor.raw() / Money::Scale));
         else
             registravalor(*this, valor);
@@ -739,7 +749,7 @@ static void recusacontinuar(Tfbalcora1 &t, const QString &linha2, const QString 
 {
     mensagemteclado(QStringLiteral("Não posso acrescentar + ítens"), linha2);
     erro(texto);
-    t.tcodigopagamento->setDecimais(0);
+    t.definemodopagamento(Tfbalcora1::ModoPagamento::Codigo);
     t.tcodigopagamento->limpa();
     t.mostraforma();
     t.tcodigopagamento->setFocus();
@@ -795,7 +805,7 @@ bool Tfbalcora1::tcodigopagamentoKeyDown(QKeyEvent *tecla)
         return true;
     }
     if ((tecla->text() == QLatin1String("F") || tecla->text() == QLatin1String("f")) &&
-        tcodigopagamento->decimais() == 0) {
+        modopagamento() == ModoPagamento::Codigo) {
         consultaformas();
         return true;
     }
@@ -976,7 +986,7 @@ void Tfbalcora1::recontapagamentos()
         cupom->setLinha(cupom->linha() + 1);
     }
     mostraformasjaregistradas();
-    tcodigopagamento->setDecimais(0);
+    definemodopagamento(ModoPagamento::Codigo);
     pagar();
 }
 
@@ -1217,7 +1227,7 @@ void Tfbalcora1::pagar()
     try {
         alinhacampo();
         const Money saldo = totalapagar - totalpago;
-        if (tcodigopagamento->decimais() == 0) {
+        if (modopagamento() == ModoPagamento::Codigo) {
             mensagem->setText(QStringLiteral("TOTAL PAGO"));
             mensagem1->setText(totalpago.format(2, true));
             mensagemteclado(mensagem1->text() + " - " + mensagem->text(), {});
@@ -1227,7 +1237,7 @@ void Tfbalcora1::pagar()
         } else {
             lvolume->setText(QStringLiteral("Valor Pago"));
             tcodigopagamento->show();
-            tcodigopagamento->setDecimais(2);
+            definemodopagamento(ModoPagamento::Valor);
             tcodigopagamento->setValue(Money());
             if (permitealterarvalorfrentecaixa == QLatin1String("NAO")) transportavalor = true;
             mensagemteclado("Total: " + totalapagar.format(2, true) +

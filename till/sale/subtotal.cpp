@@ -197,7 +197,7 @@ void Tfbalcora1::fechaf5()
     mensagemteclado(mensagem->text(), {});
     if (acompanha != QLatin1String("PAGAR")) cupom->setLinha(cupom->linha() + 1);
     acompanha = QStringLiteral("PAGAR");
-    tcodigopagamento->setDecimais(0);
+    definemodopagamento(ModoPagamento::Codigo);
     // Any surcharge of a method is in the subtotal block now, above the payments.
     linhapagamentos = cupom->linha();
     linhaacrescimoforma = -1;

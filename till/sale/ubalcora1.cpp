@@ -302,7 +302,7 @@ void Tfbalcora1::montaesquerda(QWidget *pai)
     };
     campo(tprecovenda, "tprecovenda");
     campo(tcodigopagamento, "tcodigopagamento");
-    tcodigopagamento->setDecimais(0);
+    definemodopagamento(ModoPagamento::Codigo);
 
     tcodigo->installEventFilter(this);
     connect(tcodigo, &QLineEdit::textChanged, this, &Tfbalcora1::tcodigoChange);
@@ -786,7 +786,7 @@ void Tfbalcora1::tcodigopagamentoChange()
         return;
     }
     mensagemteclado(texto, {});
-    if (tcodigopagamento->decimais() != 0) {
+    if (modopagamento() == ModoPagamento::Valor) {
         mensagem1->setText(tcodigopagamento->value().format(2, true));
         mensagemteclado(mensagem->text() + "  " + mensagem1->text(), {});
         fechando = true;

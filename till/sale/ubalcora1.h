@@ -359,10 +359,17 @@ public:
     // keeps the buyer it had.
     void abrircpf(bool exigecliente = false);
     // A coupon ("cupom", or empty) or the cashback amount ("cashback") of the cashback
-    // platform taken into the sale: false when the platform refused it. A coupon or a balance
-    // taken as the sale's discount is held by the sale at once; the amount of a payment line
-    // is the line's to hold (entregapagamento), or goes back.
-    bool aplicacupomdesconto(const QString &tipo);
+    // platform taken into the sale: not taken when the platform refused it. A coupon or a
+    // balance taken as the sale's discount is held by the sale at once; a payment line's amount
+    // (`vrlinha`, with "cashback") is handed to the platform alone, and the hand-over it made
+    // for the line (`entrega`) is the line's to hold, or goes back.
+    struct Tomadazulpa
+    {
+        bool aceito = false;
+        int entrega = 0;
+        explicit operator bool() const { return aceito; }
+    };
+    Tomadazulpa aplicacupomdesconto(const QString &tipo, Money vrlinha = Money());
     // What the platform took for the sale and the sale no longer holds goes back: the
     // cashback lines (F8 and the lines given up), the coupon (dropped at F5), everything
     // (F11). False when what the sale held could not be let go.
@@ -503,6 +510,11 @@ public:
     bool recusatrocadecomprador();
     // The payment-method list shown, kept, hidden, or the lookup opened, by the settings.
     void mostraforma();
+    // The payment field asks for a method's code, in whole numbers, or for the chosen method's
+    // amount, in cents: the field's decimals are its mode.
+    enum class ModoPagamento { Codigo, Valor };
+    ModoPagamento modopagamento() const;
+    void definemodopagamento(ModoPagamento modo);
     // The payment-method lookup ("F" in the payment field).
     void consultaformas();
     // The card transaction of the formaspdv line `linha` (cartao.cpp): through the dedicated
@@ -557,7 +569,6 @@ public:
     Money valordotransporte;       // fixed amount to fill it with
     QString gerenciadordotef;      // card manager of the last card method
     Money vrabatercashback;        // the cashback amount of the line being paid
-    int entregapagamento = 0;      // the platform's hand-over for that line (entregaszulpa)
     bool desistiutef = false;      // the card flow gave the line up
     bool digitatransacao = false;  // the card document number is asked at the end
     int impressaoteferro = 0;      // 1: the TEF receipts were not printed

@@ -17,6 +17,7 @@
 #include "ubalcora.h"
 
 #include <QApplication>
+#include <QPointer>
 
 namespace {
 
@@ -277,9 +278,14 @@ bool Tfbalcora::devolvepix(int numero,
                    QString::number(linha.fieldByName("codtipo").asInteger()));
         preenchepix(*fpix, linha, forma, numero);
         fpix->tcobrancasemlinha = semlinha;
-        geral->pixconcluido = false;
-        mostramodal(*fpix);
-        return geral->pixconcluido;
+        // The form frees itself as it closes: its answer is taken as it finishes.
+        bool concluido = false;
+        const QPointer<Tfpix> form = fpix;
+        QObject::connect(form, &QDialog::finished, form,
+                         [&concluido, form] { concluido = form->resposta.concluido; });
+        mostramodal(*form);
+        if (form) concluido = form->resposta.concluido;
+        return concluido;
     };
     try {
         for (linhas.first(); !linhas.eof(); linhas.next()) {

@@ -135,8 +135,22 @@ struct LojaPix
                                 "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
     }
 
+    // The PIX form answered as the provider would: each charge received as `id`, each refund
+    // made; the charges given back are listed in `estornos`.
+    void aceitapix(const QString &id = QStringLiteral("TX9"))
+    {
+        loja.caixa.respostas["Tfpix"] = [this, id](QDialog &d) {
+            auto &p = static_cast<Tfpix &>(d);
+            if (p.ativaestorno) estornos << p.tidpix;
+            p.resposta.idpix = id;
+            p.resposta.concluido = true;
+            return 1;
+        };
+    }
+
     Loja loja;
     ServidorHttp internet;
+    QStringList estornos;
 };
 
 // Cancelling (F11) a sale paid in part by PIX: the PIX goes back before the sale goes. When the
@@ -179,8 +193,8 @@ TEST(CancelaVenda, APixNotGivenBackKeepsTheSaleOpenAndF11TriesAgain)
         loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
             auto &p = static_cast<Tfpix &>(d);
             if (p.ativaestorno) estornos << p.tidpix;
-            geral->tidpix = QStringLiteral("TX9");
-            geral->pixconcluido = !p.ativaestorno || devolve;
+            p.resposta.idpix = QStringLiteral("TX9");
+            p.resposta.concluido = !p.ativaestorno || devolve;
             return 1;
         };
         // the manager's password for F11, then for the PIX, refused the first time
@@ -251,8 +265,8 @@ TEST(CancelaVenda, APixTheManagerKeepsIsRecordedAndTold)
         int devolucoes = 0;
         loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
             devolucoes += static_cast<Tfpix &>(d).ativaestorno;
-            geral->tidpix = QStringLiteral("TX9");
-            geral->pixconcluido = true;
+            static_cast<Tfpix &>(d).resposta.idpix = QStringLiteral("TX9");
+            static_cast<Tfpix &>(d).resposta.concluido = true;
             return 1;
         };
         loja.caixa.vendedor(2);
@@ -373,8 +387,8 @@ TEST(CancelaVenda, EveryPixTheManagerKeepsIsRecordedWithTheSalesRemovalAndOnlyWi
         loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
             auto &p = static_cast<Tfpix &>(d);
             devolucoes += p.ativaestorno;
-            if (!p.ativaestorno) geral->tidpix = recebidos.takeFirst();
-            geral->pixconcluido = true;
+            if (!p.ativaestorno) p.resposta.idpix = recebidos.takeFirst();
+            p.resposta.concluido = true;
             return 1;
         };
         // the manager's password, accepted as the password form accepts it: its name is who
@@ -455,14 +469,8 @@ TEST(CancelaVenda, APixGivenBackWhoseLineCannotGoNeverPaysTheSale)
     LojaPix pix;
     Loja &loja = pix.loja;
     Tfbalcora inicio;
-    QStringList estornos;
-    loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
-        auto &p = static_cast<Tfpix &>(d);
-        if (p.ativaestorno) estornos << p.tidpix;
-        geral->tidpix = QStringLiteral("TX9");
-        geral->pixconcluido = true;
-        return 1;
-    };
+    const QStringList &estornos = pix.estornos;
+    pix.aceitapix();
     loja.caixa.vendedor(2);
     auto tela = venda("18.90");
     paga(*tela, "6");
@@ -531,8 +539,8 @@ TEST(CancelaVenda, APixAlreadyGivenBackIsNeverRecordedAsKept)
                               "update tipovorc set statuspix='PIX DEVOLVIDO' where idpix='TX9'")),
                           marcarecusada);
             }
-            geral->tidpix = QStringLiteral("TX9");
-            geral->pixconcluido = true;
+            static_cast<Tfpix &>(d).resposta.idpix = QStringLiteral("TX9");
+            static_cast<Tfpix &>(d).resposta.concluido = true;
             return 1;
         };
         loja.caixa.vendedor(2);
@@ -585,11 +593,7 @@ TEST(CancelaVenda, APixKeptByAManagerWithoutANameIsRecordedToo)
     LojaPix pix(QStringLiteral("update vendedor set nome=null where codigo=2"));
     Loja &loja = pix.loja;
     Tfbalcora inicio;
-    loja.caixa.respostas["Tfpix"] = [&](QDialog &) {
-        geral->tidpix = QStringLiteral("TX9");
-        geral->pixconcluido = true;
-        return 1;
-    };
+    pix.aceitapix();
     loja.caixa.vendedor(2);
     auto tela = venda("18.90");
     paga(*tela, "6");
@@ -619,11 +623,7 @@ TEST(CancelaVenda, APixKeptWithNobodyNamedAtF11NamesTheOneLoggedIn)
                                "values(11,'PIX SAFE2PAY','','safe2pay','cli-2')"));
     Loja &loja = pix.loja;
     Tfbalcora inicio;
-    loja.caixa.respostas["Tfpix"] = [&](QDialog &) {
-        geral->tidpix = QStringLiteral("TXN");
-        geral->pixconcluido = true;
-        return 1;
-    };
+    pix.aceitapix(QStringLiteral("TXN"));
     // the manager's register has no name
     ASSERT_TRUE(gravabanco(QStringLiteral("update vendedor set nome='' where codigo=2")));
     loja.caixa.respostas["Tfvalida"] = [](QDialog &d) { return senhavalida::certa(d, 2); };
@@ -675,14 +675,14 @@ TEST(CancelaVenda, APixGivenBackWhileTheSaleStaysOpenIsNoLongerCountedAsPaid)
             auto &p = static_cast<Tfpix &>(d);
             if (p.ativaestorno) {
                 estornos << p.tidpix;
-                geral->pixconcluido = p.tidpix == QLatin1String("TXA");
+                p.resposta.concluido = p.tidpix == QLatin1String("TXA");
                 if (ilegivel && p.tidpix == QLatin1String("TXB")) {
                     EXPECT_TRUE(gravabanco(
                         QStringLiteral("alter table formaspdv alter column tef to teflido")));
                 }
             } else {
-                geral->tidpix = recebidos.takeFirst();
-                geral->pixconcluido = true;
+                p.resposta.idpix = recebidos.takeFirst();
+                p.resposta.concluido = true;
             }
             return 1;
         };
@@ -827,14 +827,8 @@ TEST(CancelaVenda, WhatWentBackBeforeARefusedRemovalIsPaidNoMore)
         Tfbalcora inicio;
         DriverTeste driver(loja.caixa.inst.pasta());
         driver.roteiro({"CREDITO aprova controle=123456 seq=003"});
-        QStringList estornos;
-        loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
-            auto &p = static_cast<Tfpix &>(d);
-            if (p.ativaestorno) estornos << p.tidpix;
-            geral->tidpix = QStringLiteral("TX9");
-            geral->pixconcluido = true;
-            return 1;
-        };
+        const QStringList &estornos = pix.estornos;
+        pix.aceitapix();
         loja.caixa.vendedor(2); // the manager, for F11 and for the PIX
         const bool cartao = QLatin1String(c.forma) == QLatin1String("9");
         auto tela = venda("18.90");

@@ -1177,8 +1177,8 @@ TEST(Cartao, F11ReversesTheTerminalsChargeOnlyWhenNothingBeforeStopsIt)
         Tfbalcora inicio;
         // the PIX received as TX9, and kept by the provider when asked back
         loja.caixa.respostas["Tfpix"] = [](QDialog &d) {
-            geral->tidpix = QStringLiteral("TX9");
-            geral->pixconcluido = !static_cast<Tfpix &>(d).ativaestorno;
+            static_cast<Tfpix &>(d).resposta.idpix = QStringLiteral("TX9");
+            static_cast<Tfpix &>(d).resposta.concluido = !static_cast<Tfpix &>(d).ativaestorno;
             return 1;
         };
         loja.caixa.vendedor(c.vendedor);
@@ -1337,9 +1337,9 @@ TEST(Cartao, AReversedChargeWhoseRowCannotGoStopsTheCancellation)
         gravabanco(QStringLiteral("insert into formas(codigo,tipo,formanfe,psppix,clientid) "
                                   "values(16,'PIX SICOOB','17-PAGTO (PIX)','Sicoob',"
                                   "'cli-1')")));
-    loja.caixa.respostas["Tfpix"] = [](QDialog &) {
-        geral->tidpix = QStringLiteral("TX9");
-        geral->pixconcluido = true;
+    loja.caixa.respostas["Tfpix"] = [](QDialog &d) {
+        static_cast<Tfpix &>(d).resposta.idpix = QStringLiteral("TX9");
+        static_cast<Tfpix &>(d).resposta.concluido = true;
         return 1;
     };
     std::atomic<int> estornos = 0;
@@ -1495,8 +1495,8 @@ TEST(Cartao, APixKeptForACancellationTheTerminalThenStopsStillCountsForTheOpenSa
     const auto servico = loja.terminalqueestorna(estornos, false); // never reversed
     Tfbalcora inicio;
     loja.caixa.respostas["Tfpix"] = [](QDialog &d) {
-        geral->tidpix = QStringLiteral("TX9");
-        geral->pixconcluido = !static_cast<Tfpix &>(d).ativaestorno;
+        static_cast<Tfpix &>(d).resposta.idpix = QStringLiteral("TX9");
+        static_cast<Tfpix &>(d).resposta.concluido = !static_cast<Tfpix &>(d).ativaestorno;
         return 1;
     };
     loja.caixa.vendedor(2);

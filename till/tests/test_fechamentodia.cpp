@@ -506,8 +506,8 @@ void constroidia(Dia &dia)
     int pix = 0;
     caixa.respostas["Tfpix"] = [&pix](QDialog &d) {
         EXPECT_FALSE(static_cast<Tfpix &>(d).ativaestorno);
-        geral->tidpix = "TX" + QString::number(++pix);
-        geral->pixconcluido = true;
+        static_cast<Tfpix &>(d).resposta.idpix = "TX" + QString::number(++pix);
+        static_cast<Tfpix &>(d).resposta.concluido = true;
         return 1;
     };
     caixa.respostas["Tfrecpdv"] = [](QDialog &d) {

@@ -37,6 +37,28 @@ public:
     bool disse(const QString &texto) const { return caixa.textos().contains(texto); }
 };
 
+// The provider's PIX method 6 and the POS terminal's method 7, beside the fixture's methods.
+const char *const formapix = "insert into formas(codigo,tipo,formanfe,psppix,clientid) "
+                             "values(6,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-1')";
+const char *const formapos =
+    "insert into formas(codigo,tipo,acrescimo,nparcelas,primeira_parcela,intervalo,nome_ecf,"
+    "chamatef,gerenciadortef,tipotefdedicado) "
+    "values(7,'MAQUININHA',0,0,0,0,'Pos','SIM','POS CONTROLE','CREDITO')";
+
+// The installation with the PIX method, whose check of the internet a loopback server answers.
+class PagamentoPix : public Pagamento
+{
+public:
+    explicit PagamentoPix(const QString &ajustes = {})
+        : Pagamento(QString::fromLatin1(formapix) + ";\n" + ajustes)
+    {
+        internet.responde("GET", "/", 200, "ok", "text/plain");
+        caixa.inst.escreve("servicos.ini",
+                           "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
+    }
+    ServidorHttp internet;
+};
+
 // The grid row whose text column holds that text, -1 when none does.
 int linhacom(const Tfbalcora1 &tela, const QString &texto)
 {
@@ -331,12 +353,7 @@ TEST(Pagamento, AMethodThatMayNotExceedTheBalanceComesFilledAndRefusesMore)
 TEST(Pagamento, APixMethodRunsThePixFormAndOnlyAReceivedPixWritesItsLine)
 {
     // 4 has no credentials: an ordinary method; 6 is the provider's
-    Pagamento loja("insert into formas(codigo,tipo,formanfe,psppix,clientid) "
-                   "values(6,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-1')");
-    ServidorHttp internet;
-    internet.responde("GET", "/", 200, "ok", "text/plain");
-    loja.caixa.inst.escreve("servicos.ini",
-                            "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
+    PagamentoPix loja;
     int vistas = 0;
     bool recebe = false;
     loja.caixa.respostas["Tfpix"] = [&](QDialog &d) {
@@ -348,8 +365,8 @@ TEST(Pagamento, APixMethodRunsThePixFormAndOnlyAReceivedPixWritesItsLine)
         EXPECT_TRUE(p.ativatempo);
         EXPECT_FALSE(p.safe2pay);
         EXPECT_EQ(s(p.tnomerecebedor), valor("select nome from lojas"));
-        geral->pixconcluido = recebe;
-        geral->tidpix = recebe ? QStringLiteral("TX9") : QString();
+        p.resposta.concluido = recebe;
+        p.resposta.idpix = recebe ? QStringLiteral("TX9") : QString();
         return 1;
     };
     auto tela = venda("18.90");
@@ -385,12 +402,7 @@ TEST(Pagamento, APixReceivedForALineTheSaleRefusesIsGivenBackBeforeTheOperatorIs
 {
     for (const bool devolve : {true, false}) {
         SCOPED_TRACE(devolve ? "given back" : "the provider will not give it back now");
-        Pagamento loja("insert into formas(codigo,tipo,formanfe,psppix,clientid) "
-                       "values(6,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-1')");
-        ServidorHttp internet;
-        internet.responde("GET", "/", 200, "ok", "text/plain");
-        loja.caixa.inst.escreve("servicos.ini",
-                                "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
+        PagamentoPix loja;
         ASSERT_TRUE(recusalinhaspagamento());
         struct Vista
         {
@@ -408,9 +420,9 @@ TEST(Pagamento, APixReceivedForALineTheSaleRefusesIsGivenBackBeforeTheOperatorIs
                     QStringLiteral("insert into tipovorc(numero,codtipo,idpix,statuspix) "
                                    "values(") +
                     QString::number(p.tnumerovorc) + ",6,'TX9','PIX RECEBIDO')"));
-                geral->tidpix = QStringLiteral("TX9");
+                p.resposta.idpix = QStringLiteral("TX9");
             }
-            geral->pixconcluido = !p.ativaestorno || devolve;
+            p.resposta.concluido = !p.ativaestorno || devolve;
             return 1;
         };
         auto tela = venda("18.90");
@@ -445,12 +457,7 @@ TEST(Pagamento, APixReceivedForALineTheSaleRefusesIsGivenBackBeforeTheOperatorIs
 // the next start.
 TEST(Pagamento, APixNeitherGivenBackNorMarkedKeepsTheSaleFromClosingUntilItIsMarked)
 {
-    Pagamento loja("insert into formas(codigo,tipo,formanfe,psppix,clientid) "
-                   "values(6,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-1')");
-    ServidorHttp internet;
-    internet.responde("GET", "/", 200, "ok", "text/plain");
-    loja.caixa.inst.escreve("servicos.ini",
-                            "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
+    PagamentoPix loja;
     ASSERT_TRUE(recusalinhaspagamento());
     // the pending mark refused four times: twice for the line, twice at the first close
     for (const char *sql :
@@ -464,9 +471,9 @@ TEST(Pagamento, APixNeitherGivenBackNorMarkedKeepsTheSaleFromClosingUntilItIsMar
             EXPECT_TRUE(gravabanco(QStringLiteral("insert into tipovorc(numero,codtipo,idpix,"
                                                   "statuspix) values(") +
                                    QString::number(p.tnumerovorc) + ",6,'TX9','PIX RECEBIDO')"));
-            geral->tidpix = QStringLiteral("TX9");
+            p.resposta.idpix = QStringLiteral("TX9");
         }
-        geral->pixconcluido = !p.ativaestorno;
+        p.resposta.concluido = !p.ativaestorno;
         return 1;
     };
     auto tela = venda("18.90");
@@ -512,11 +519,7 @@ TEST(Pagamento, ASilentNetworkIsCheckedBesideTheScreenBeforeAPixOrATerminalCharg
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.forma);
-        Pagamento loja("insert into formas(codigo,tipo,formanfe,psppix,clientid) "
-                       "values(6,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-1');\n"
-                       "insert into formas(codigo,tipo,acrescimo,nparcelas,primeira_parcela,"
-                       "intervalo,nome_ecf,chamatef,gerenciadortef,tipotefdedicado) "
-                       "values(7,'MAQUININHA',0,0,0,0,'Pos','SIM','POS CONTROLE','CREDITO')");
+        Pagamento loja(QString::fromLatin1(formapix) + ";\n" + formapos);
         ServidorMudo mudo;
         loja.caixa.inst.escreve("servicos.ini", "[SERVICOS]\r\ntesteinternet=http://127.0.0.1:" +
                                                     QString::number(mudo.porta()) + "/\r\n");
@@ -556,15 +559,7 @@ TEST(Pagamento, AFailingPixOrTerminalFormIsToldAndTheAmountIsAskedAgain)
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.classe);
-        Pagamento loja("insert into formas(codigo,tipo,formanfe,psppix,clientid) "
-                       "values(6,'PIX SICOOB','17-PAGTO (PIX)','Sicoob','cli-1');\n"
-                       "insert into formas(codigo,tipo,acrescimo,nparcelas,primeira_parcela,"
-                       "intervalo,nome_ecf,chamatef,gerenciadortef,tipotefdedicado) "
-                       "values(7,'MAQUININHA',0,0,0,0,'Pos','SIM','POS CONTROLE','CREDITO')");
-        ServidorHttp internet;
-        internet.responde("GET", "/", 200, "ok", "text/plain");
-        loja.caixa.inst.escreve("servicos.ini",
-                                "[SERVICOS]\r\ntesteinternet=" + internet.url("/") + "\r\n");
+        PagamentoPix loja(formapos);
         loja.caixa.respostas[c.classe] = [](QDialog &) -> int {
             throw std::runtime_error("sem provedor");
         };

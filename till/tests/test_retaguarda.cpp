@@ -608,9 +608,9 @@ public:
             f.devolveu = true;
             return 1;
         };
-        respostas["Tfpix"] = [this](QDialog &) {
-            geral->tidpix = "TX" + QString::number(++m_pix);
-            geral->pixconcluido = true;
+        respostas["Tfpix"] = [this](QDialog &d) {
+            static_cast<Tfpix &>(d).resposta.idpix = "TX" + QString::number(++m_pix);
+            static_cast<Tfpix &>(d).resposta.concluido = true;
             return 1;
         };
         respostas["Tfrecpdv"] = [](QDialog &d) {

@@ -150,7 +150,7 @@ TEST(Vendas, TheReceivedPixOfAnInterruptedSaleIsGivenBackBeforeSelling)
         EXPECT_EQ(p.tcodtipo, 5);
         EXPECT_EQ(p.tchavepix, "chave@loja.com.br");
         EXPECT_EQ(p.textoarquivocertificado, "-----BEGIN CERT-----");
-        geral->pixconcluido = true;
+        p.resposta.concluido = true;
         return 1;
     };
     QStringList gravados;
@@ -341,7 +341,7 @@ TEST(Vendas, AChargeLeftPendingIsSeenToAtTheNextF5ThoughItsSaleFinished)
         pedidos.push_back(p.tidpix);
         EXPECT_TRUE(p.ativaestorno);
         EXPECT_TRUE(p.tcobrancasemlinha);
-        geral->pixconcluido = true;
+        p.resposta.concluido = true;
         return 1;
     };
     int vistas = 0;
@@ -642,8 +642,8 @@ TEST(Vendas, ASaleAScreenLeftOpenAfterAnErrorHasItsPixSeenToBeforeTheNextScreen)
         SCOPED_TRACE(int(fim));
         Caixa caixa;
         caixa.vendedor(2);
-        caixa.respostas["Tfpix"] = [](QDialog &) {
-            geral->pixconcluido = true;
+        caixa.respostas["Tfpix"] = [](QDialog &d) {
+            static_cast<Tfpix &>(d).resposta.concluido = true;
             return 1;
         };
         int vistas = 0;
