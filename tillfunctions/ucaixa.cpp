@@ -535,6 +535,7 @@ bool Tfcaixa::salvar()
                               QString::number(QRandomGenerator::global()->bounded(5445456)));
     }
     QString local, texto;
+    bool fiscal = false; // the fiscal printer registered the movement: no other paper
     try {
         if (novo) {
             tnumerodeordempdv->setValue(registro);
@@ -553,7 +554,7 @@ bool Tfcaixa::salvar()
                 " Forma de pgto: " + QString::number(tformapagto->value().raw() / Money::Scale) +
                 " valor: " + soma.toString() + " historico: " + thistorico->text());
         }
-        if (suprimentosangria && !imprimecomprovante()) {
+        if (suprimentosangria && !registranaimpressorafiscal(fiscal)) {
             erro(QStringLiteral(
                 "Não foi possível imprimir o comprovante\rOs dados não serão gravados"));
             return false;
@@ -570,6 +571,7 @@ bool Tfcaixa::salvar()
         aviso(QStringLiteral("Ocorreu um erro na gravação deste registro fcaixa "));
         return false;
     }
+    if (suprimentosangria && !fiscal) imprimecomprovante(registro);
     const int ordem = tnumerodeordempdv->inteiro();
     if (ordem != 0) {
         try {
@@ -593,28 +595,46 @@ bool Tfcaixa::salvar()
     return true;
 }
 
-bool Tfcaixa::imprimecomprovante()
+bool Tfcaixa::registranaimpressorafiscal(bool &fiscal)
 {
     auto &ecf = *geral->ecf;
-    if (ecf.fiscal() && verificaestadoecf() == QLatin1String("LIVRE")) {
-        try {
-            if (tsangria->value() > Money())
-                ecf.Sangria(tsangria->value().raw());
-            else if (tfundodecaixa->value() > Money())
-                ecf.Suprimento(tfundodecaixa->value().raw());
-        } catch (...) {
-            return false;
-        }
-        return true;
+    fiscal = ecf.fiscal() && verificaestadoecf() == QLatin1String("LIVRE");
+    if (!fiscal) return true;
+    try {
+        if (tsangria->value() > Money())
+            ecf.Sangria(tsangria->value().raw());
+        else if (tfundodecaixa->value() > Money())
+            ecf.Suprimento(tfundodecaixa->value().raw());
+    } catch (...) {
+        return false;
     }
-    const bool suprimento = tfundodecaixa->value() > Money();
+    return true;
+}
+
+void Tfcaixa::imprimecomprovante(int registro)
+{
+    // the amounts as the row holds them
+    Money sangria, fundodecaixa;
+    try {
+        Dataset d(&geral->conexao);
+        d.open("select coalesce(sangria,0) as sangria,coalesce(fundodecaixa,0) as fundodecaixa "
+               "from FCAIXA where codigo=" +
+               QString::number(registro));
+        if (d.isEmpty()) throw ErroBanco(QStringLiteral("o registro não foi encontrado"));
+        sangria = d.fieldByName("sangria").asMoney();
+        fundodecaixa = d.fieldByName("fundodecaixa").asMoney();
+    } catch (const std::exception &e) {
+        aviso("O registro foi gravado, mas o comprovante não foi impresso: " + textoerro(e));
+        return;
+    }
+    const bool suprimento = sangria <= Money() && fundodecaixa > Money();
     QStringList l;
     l << esquerda(dadoloja(QStringLiteral("nome")), 40)
       << "Fone: " + dadoloja(QStringLiteral("fone")) << traco40
       << (suprimento ? QStringLiteral("        SUPRIMENTO DE CAIXA")
                      : QStringLiteral("           S A N G R I A "))
       << traco40
-      << "VALOR: " + (suprimento ? tfundodecaixa->value() : tsangria->value()).toString();
+      << "VALOR: " + (suprimento ? fundodecaixa : sangria).toString();
     if (tformapagto->value() > Money())
         l << esquerda(tformapagto->text().trimmed() + " - " + tnomeforma->text(), 35);
     l << QStringLiteral(" ") << dataextenso(geral->datahoje)
@@ -632,17 +652,20 @@ bool Tfcaixa::imprimecomprovante()
         saida = abresaida(destinoimpressora(portadispositivo(nome)));
     } catch (const std::exception &e) {
         aviso("Impressora desligada ou fora da rede ou você tem que dar permissão " + textoerro(e));
-        return true;
+        return;
     }
-    // A write that fails here stops the save, as a failure of the command and voucher stage.
-    saida->escreve(textoimpressora(l.join(QStringLiteral("\r\n")) + "\r\n"));
-    saida->fecha();
+    try {
+        saida->escreve(textoimpressora(l.join(QStringLiteral("\r\n")) + "\r\n"));
+        saida->fecha();
+    } catch (const std::exception &e) {
+        aviso("O registro foi gravado, mas o comprovante não foi impresso: " + textoerro(e));
+        return;
+    }
     try {
         if (!cortapapel(QStringLiteral("DARUMA"), nome))
             cortapapel(QStringLiteral("BEMATECH"), nome);
     } catch (...) {
     }
-    return true;
 }
 
 void Tfcaixa::bexcluiClick()

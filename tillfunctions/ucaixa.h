@@ -93,8 +93,13 @@ public:
     void bimprimirClick();
     // The save itself; false when it stopped before writing the movement.
     bool salvar();
-    // The voucher of a supply or withdrawal; false: the movement must not be saved.
-    bool imprimecomprovante();
+    // A supply or withdrawal on the fiscal printer, when it is free: registered there before
+    // it is saved (`fiscal` true), false when the printer refused it and it must not be saved.
+    // Elsewhere `fiscal` false and nothing done.
+    bool registranaimpressorafiscal(bool &fiscal);
+    // The paper of supply or withdrawal `registro` once it is saved, its amount as the row
+    // holds it; a paper that could not be printed is told, and the movement stands.
+    void imprimecomprovante(int registro);
     // Leaving the payment method field: its name, or the field cleared when unknown.
     void tformapagtoExit();
     // Leaving the supply or the withdrawal: a movement is one of them, never both.

@@ -587,6 +587,31 @@ TEST(Funcoes, TheVoucherOnTheFiscalPrinterOrAPortThatFails)
     delete f;
 }
 
+// The paper of a withdrawal states what was saved: one the database refuses prints none, one
+// saved prints its amount as the row holds it.
+TEST(Funcoes, AWithdrawalsPaperPrintsOnlyOnceTheWithdrawalIsSaved)
+{
+    Loja loja(QStringLiteral(
+        "create exception e_semfcaixa 'fcaixa fechada';\n"
+        "create trigger t_semfcaixa for fcaixa before insert as begin exception e_semfcaixa; end"));
+    const QString papel = loja.caixa.inst.arquivo("lpt1.txt");
+    for (const bool recusa : {true, false}) {
+        SCOPED_TRACE(recusa ? "refused" : "saved");
+        if (!recusa) loja.ajusta(QStringLiteral("drop trigger t_semfcaixa"));
+        QFile::remove(papel);
+        loja.caixa.roteiro.responde(true);
+        auto *f = new Tfcaixa;
+        f->suprimentosangria = true;
+        f->binsereClick();
+        f->tsangria->setValue(12);
+        EXPECT_EQ(f->salvar(), !recusa);
+        EXPECT_EQ(linhas("select * from fcaixa"), recusa ? 0 : 1);
+        const QStringList impresso = linhasimpressas(papel);
+        EXPECT_EQ(impresso.contains("VALOR: 12,00"), !recusa) << impresso.join('|').toStdString();
+        delete f;
+    }
+}
+
 // With the server on line the copy goes there with code 0; a till that stopped between its
 // own row and the copy sends it when the window shows next, once.
 TEST(Funcoes, TheServerCopyAndItsResend)
