@@ -592,9 +592,11 @@ TEST(Funcoes, TheVoucherOnTheFiscalPrinterOrAPortThatFails)
 TEST(Funcoes, AWithdrawalsPaperPrintsOnlyOnceTheWithdrawalIsSaved)
 {
     Loja loja(QStringLiteral(
+        "update param set PORTAORCAMENTO='LPT2';\n"
         "create exception e_semfcaixa 'fcaixa fechada';\n"
         "create trigger t_semfcaixa for fcaixa before insert as begin exception e_semfcaixa; end"));
-    const QString papel = loja.caixa.inst.arquivo("lpt1.txt");
+    loja.caixa.inst.escreve("portas.ini", "[PORTAS]\r\nLPT2=c:\\duvela\\sangria.txt\r\n");
+    const QString papel = loja.caixa.inst.arquivo("sangria.txt");
     for (const bool recusa : {true, false}) {
         SCOPED_TRACE(recusa ? "refused" : "saved");
         if (!recusa) loja.ajusta(QStringLiteral("drop trigger t_semfcaixa"));
