@@ -535,7 +535,7 @@ bool Tfcaixa::salvar()
                               QString::number(QRandomGenerator::global()->bounded(5445456)));
     }
     QString local, texto;
-    bool fiscal = false; // the fiscal printer registered the movement: no other paper
+    bool fiscal = false; // a free fiscal printer registers the movement: no other paper
     try {
         if (novo) {
             tnumerodeordempdv->setValue(registro);
@@ -554,11 +554,8 @@ bool Tfcaixa::salvar()
                 " Forma de pgto: " + QString::number(tformapagto->value().raw() / Money::Scale) +
                 " valor: " + soma.toString() + " historico: " + thistorico->text());
         }
-        if (suprimentosangria && !registranaimpressorafiscal(fiscal)) {
-            erro(QStringLiteral(
-                "Não foi possível imprimir o comprovante\rOs dados não serão gravados"));
-            return false;
-        }
+        fiscal = suprimentosangria && geral->ecf->fiscal() &&
+                 verificaestadoecf() == QLatin1String("LIVRE");
     } catch (const std::exception &e) {
         aviso("2) Erro ao gravar: " + textoerro(e));
         logfcaixa("2) Erro ao gravar fcaixa: " + textoerro(e));
@@ -566,7 +563,24 @@ bool Tfcaixa::salvar()
     }
     // The local row first: the till's own record of the money. Its server copy follows,
     // and is sent again on the next showing when the till stops in between.
-    if (!gravabanco(local)) {
+    // On a fiscal printer the movement is registered inside the transaction that writes its
+    // row, from the row as written: a row the database refuses is registered nowhere, and one
+    // the printer refuses is not saved.
+    bool recusadapelaimpressora = false;
+    const bool gravou =
+        fiscal ? gravabancojunto(local, std::function<QStringList()>([&] {
+                     recusadapelaimpressora = !registranaimpressorafiscal(registro);
+                     if (recusadapelaimpressora)
+                         throw ecf::ErroECF(QStringLiteral("movimento recusado pela impressora"));
+                     return QStringList();
+                 }))
+               : gravabanco(local);
+    if (recusadapelaimpressora) {
+        erro(QStringLiteral(
+            "Não foi possível imprimir o comprovante\rOs dados não serão gravados"));
+        return false;
+    }
+    if (!gravou) {
         logfcaixa("Erro ao gravar fcaixa " + local);
         aviso(QStringLiteral("Ocorreu um erro na gravação deste registro fcaixa "));
         return false;
@@ -595,16 +609,26 @@ bool Tfcaixa::salvar()
     return true;
 }
 
-bool Tfcaixa::registranaimpressorafiscal(bool &fiscal)
+// The amounts of movement `registro` as its row holds them; raises when it cannot be read.
+static std::pair<Money, Money> valoresmovimentocaixa(int registro)
 {
-    auto &ecf = *geral->ecf;
-    fiscal = ecf.fiscal() && verificaestadoecf() == QLatin1String("LIVRE");
-    if (!fiscal) return true;
+    Dataset d(&geral->conexao);
+    d.open("select coalesce(sangria,0) as sangria,coalesce(fundodecaixa,0) as fundodecaixa "
+           "from FCAIXA where codigo=" +
+           QString::number(registro));
+    if (d.isEmpty()) throw ErroBanco(QStringLiteral("o registro não foi encontrado"));
+    return {d.fieldByName("sangria").asMoney(), d.fieldByName("fundodecaixa").asMoney()};
+}
+
+bool Tfcaixa::registranaimpressorafiscal(int registro)
+{
     try {
-        if (tsangria->value() > Money())
-            ecf.Sangria(tsangria->value().raw());
-        else if (tfundodecaixa->value() > Money())
-            ecf.Suprimento(tfundodecaixa->value().raw());
+        const auto [sangria, fundodecaixa] = valoresmovimentocaixa(registro);
+        auto &ecf = *geral->ecf;
+        if (sangria > Money())
+            ecf.Sangria(sangria.raw());
+        else if (fundodecaixa > Money())
+            ecf.Suprimento(fundodecaixa.raw());
     } catch (...) {
         return false;
     }
@@ -616,13 +640,7 @@ void Tfcaixa::imprimecomprovante(int registro)
     // the amounts as the row holds them
     Money sangria, fundodecaixa;
     try {
-        Dataset d(&geral->conexao);
-        d.open("select coalesce(sangria,0) as sangria,coalesce(fundodecaixa,0) as fundodecaixa "
-               "from FCAIXA where codigo=" +
-               QString::number(registro));
-        if (d.isEmpty()) throw ErroBanco(QStringLiteral("o registro não foi encontrado"));
-        sangria = d.fieldByName("sangria").asMoney();
-        fundodecaixa = d.fieldByName("fundodecaixa").asMoney();
+        std::tie(sangria, fundodecaixa) = valoresmovimentocaixa(registro);
     } catch (const std::exception &e) {
         aviso("O registro foi gravado, mas o comprovante não foi impresso: " + textoerro(e));
         return;

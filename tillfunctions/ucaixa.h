@@ -93,10 +93,10 @@ public:
     void bimprimirClick();
     // The save itself; false when it stopped before writing the movement.
     bool salvar();
-    // A supply or withdrawal on the fiscal printer, when it is free: registered there before
-    // it is saved (`fiscal` true), false when the printer refused it and it must not be saved.
-    // Elsewhere `fiscal` false and nothing done.
-    bool registranaimpressorafiscal(bool &fiscal);
+    // Supply or withdrawal `registro` registered on the fiscal printer, its amount as its row
+    // holds it (read inside the transaction writing the row); false when the row could not be
+    // read or the printer refused it, and the row must not be saved.
+    bool registranaimpressorafiscal(int registro);
     // The paper of supply or withdrawal `registro` once it is saved, its amount as the row
     // holds it; a paper that could not be printed is told, and the movement stands.
     void imprimecomprovante(int registro);
