@@ -639,8 +639,7 @@ QStringList restoscancelamento(int numero)
 Money contravalecancelamento(int numero)
 {
     Dataset d(&geral->conexao);
-    le(d, "select coalesce(contravale,0) from fec_saidas where numero=" +
-              QString::number(numero));
+    le(d, "select coalesce(contravale,0) from fec_saidas where numero=" + QString::number(numero));
     return d.isEmpty() ? Money() : d.field(0).asMoney();
 }
 
@@ -665,8 +664,7 @@ bool confirmarestoscancelamento(int numero)
         avisos << "O cancelamento da venda " + n + " não desfaz " +
                       restos.join(QStringLiteral(" nem ")) + ".";
     if (avisos.isEmpty()) return true;
-    return confirma(avisos.join(QStringLiteral("\r")) +
-                    "\rDeseja cancelar a venda assim mesmo? ");
+    return confirma(avisos.join(QStringLiteral("\r")) + "\rDeseja cancelar a venda assim mesmo? ");
 }
 
 bool cancelavenda(const QString &numero, const QString &motivo)

@@ -567,17 +567,16 @@ bool Tfcaixa::salvar()
     // row, from the row as written: a row the database refuses is registered nowhere, and one
     // the printer refuses is not saved.
     bool recusadapelaimpressora = false;
-    const bool gravou =
-        fiscal ? gravabancojunto(local, std::function<QStringList()>([&] {
-                     recusadapelaimpressora = !registranaimpressorafiscal(registro);
-                     if (recusadapelaimpressora)
-                         throw ecf::ErroECF(QStringLiteral("movimento recusado pela impressora"));
-                     return QStringList();
-                 }))
-               : gravabanco(local);
+    const std::function<QStringList()> registra = [&] {
+        recusadapelaimpressora = !registranaimpressorafiscal(registro);
+        if (recusadapelaimpressora)
+            throw ecf::ErroECF(QStringLiteral("movimento recusado pela impressora"));
+        return QStringList();
+    };
+    const bool gravou = fiscal ? gravabancojunto(local, registra) : gravabanco(local);
     if (recusadapelaimpressora) {
-        erro(QStringLiteral(
-            "Não foi possível imprimir o comprovante\rOs dados não serão gravados"));
+        erro(
+            QStringLiteral("Não foi possível imprimir o comprovante\rOs dados não serão gravados"));
         return false;
     }
     if (!gravou) {
@@ -651,8 +650,7 @@ void Tfcaixa::imprimecomprovante(int registro)
       << "Fone: " + dadoloja(QStringLiteral("fone")) << traco40
       << (suprimento ? QStringLiteral("        SUPRIMENTO DE CAIXA")
                      : QStringLiteral("           S A N G R I A "))
-      << traco40
-      << "VALOR: " + (suprimento ? fundodecaixa : sangria).toString();
+      << traco40 << "VALOR: " + (suprimento ? fundodecaixa : sangria).toString();
     if (tformapagto->value() > Money())
         l << esquerda(tformapagto->text().trimmed() + " - " + tnomeforma->text(), 35);
     l << QStringLiteral(" ") << dataextenso(geral->datahoje)

@@ -617,13 +617,13 @@ TEST(Funcoes, AWithdrawalsPaperPrintsOnlyOnceTheWithdrawalIsSaved)
             EXPECT_EQ(impresso.contains("VALOR: 12,00"), !recusa && !fiscal)
                 << impresso.join('|').toStdString();
             const decltype(ecf->movimentos) registrados =
-                fiscal && !recusa ? decltype(ecf->movimentos){{QStringLiteral("Sangria"),
-                                                               Money(12).raw()}}
-                                  : decltype(ecf->movimentos){};
+                fiscal && !recusa
+                    ? decltype(ecf->movimentos){{QStringLiteral("Sangria"), Money(12).raw()}}
+                    : decltype(ecf->movimentos){};
             EXPECT_EQ(ecf->movimentos, registrados);
-            EXPECT_EQ(loja.caixa.textos().contains(
-                          "Ocorreu um erro na gravação deste registro fcaixa "),
-                      recusa);
+            EXPECT_EQ(
+                loja.caixa.textos().contains("Ocorreu um erro na gravação deste registro fcaixa "),
+                recusa);
             if (!fiscal) delete ecf;
             delete f;
         }

@@ -490,8 +490,9 @@ TEST(VendasAnteriores, ACancellationAsksForTheSalesCreditVoucherBackBeforeTheOpe
     } casos[] = {
         {"Ctrl P, with a back office", false, false, pedido + pergunta},
         {"Ctrl P, standing alone", false, true,
-         pedido + "\rO cancelamento da venda 500 não desfaz 40,40 já recebidos das suas "
-                  "parcelas." +
+         pedido +
+             "\rO cancelamento da venda 500 não desfaz 40,40 já recebidos das suas "
+             "parcelas." +
              pergunta},
         {"function 01, with a back office", true, false, pedido + pergunta},
     };
