@@ -140,6 +140,7 @@ public:
             const auto *k = static_cast<QKeyEvent *>(e);
             if (!k->isAutoRepeat() && k->key() != 0) {
                 if (tipo == QEvent::KeyPress) {
+                    mede(*k, janela);
                     pressionadas.insert_or_assign(
                         k->key(),
                         TeclaPressionada{k->modifiers(), k->nativeScanCode(), k->nativeVirtualKey(),
@@ -217,6 +218,7 @@ public:
             qtentrega(destino, reinterpret_cast<xcb_key_press_event_t *>(ev)->event);
         if ((nosso || m_fila.empty()) && m_emvoo == 0 && !m_passou && pronta) {
             m_passou = true;
+            m_passouevento = copia;
             m_passouadiantada = nosso && m_emvooadiantada;
             m_passouem.start();
             if (!m_fila.empty()) agenda();
@@ -289,6 +291,64 @@ public:
     // The key being handled was typed ahead (see teclaadiantada).
     bool adiantada = false;
 
+    // The key going down now continues a burst (tecladerajada), and the window the key before
+    // it went down in.
+    bool rajada = false;
+    QPointer<QWidget> janelaanterior;
+
+    // Judges a key going down against the one before it, once for each key: the same event
+    // comes here again for each parent it is offered to. A scanner's burst is made of the text
+    // of a code and its Enter: an Enter ends it, and the keys no scanner sends (function keys,
+    // Esc, arrows) are no part of one; Shift and the lock keys are not counted at all.
+    void mede(const QKeyEvent &k, QWidget *janela)
+    {
+        switch (k.key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Meta:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+        case Qt::Key_ScrollLock:
+            rajada = false;
+            return;
+        default:
+            break;
+        }
+        const auto tempo = quint32(k.timestamp());
+        if (tempo == m_ultimotempo && k.key() == m_ultimatecla &&
+            k.nativeScanCode() == m_ultimoscan)
+            return;
+        if (tempo == 0 || !k.spontaneous()) {
+            rajada = false;
+            return;
+        }
+        const bool enter = k.key() == Qt::Key_Return || k.key() == Qt::Key_Enter;
+        const bool texto = !enter && !k.text().isEmpty() && k.text()[0].isPrint();
+        rajada = m_ultimotempo != 0 && m_ultimatexto && (texto || enter) &&
+                 tempo - m_ultimotempo < intervalorajada;
+        janelaanterior = m_ultimajanela;
+        m_ultimotempo = tempo;
+        m_ultimatecla = k.key();
+        m_ultimoscan = k.nativeScanCode();
+        m_ultimatexto = texto;
+        m_ultimajanela = janela;
+    }
+
+    // The key going down now waits again, first, for the next window that takes the focus.
+    bool guarda(const QKeyEvent &k)
+    {
+        const auto *x = reinterpret_cast<const xcb_key_press_event_t *>(m_passouevento.data());
+        if ((x->response_type & 0x7f) != XCB_KEY_PRESS || x->time != quint32(k.timestamp()) ||
+            x->detail != k.nativeScanCode())
+            return false;
+        m_fila.push_front({m_passouevento, true});
+        m_passouevento = {};
+        agenda();
+        return true;
+    }
+
 private:
     struct Retida
     {
@@ -301,8 +361,14 @@ private:
     bool m_passou = false;
     bool m_passouadiantada = false;
     QElapsedTimer m_passouem;
+    EventoX m_passouevento{}; // the key let through last, as the server sent it
     QElapsedTimer m_enviadas;
     QTimer m_tenta;
+    quint32 m_ultimotempo = 0;
+    int m_ultimatecla = 0;
+    bool m_ultimatexto = false;
+    quint32 m_ultimoscan = 0;
+    QPointer<QWidget> m_ultimajanela;
 };
 
 Vigia *vigia()
@@ -350,6 +416,24 @@ bool teclaadiantada()
 {
     Vigia *v = vigia();
     return v && v->adiantada;
+}
+
+bool tecladerajada()
+{
+    Vigia *v = vigia();
+    return v && v->rajada;
+}
+
+bool rajadaalheia(const QWidget &janela)
+{
+    Vigia *v = vigia();
+    return v && v->rajada && v->janelaanterior.data() != &janela;
+}
+
+bool guardaparaproximajanela(const QKeyEvent &tecla)
+{
+    Vigia *v = vigia();
+    return v && v->guarda(tecla);
 }
 
 bool janelasbloqueadas()

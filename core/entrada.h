@@ -30,6 +30,25 @@ bool janelasbloqueadas();
 // take it (held for that window by the watch) rather than typed at that window.
 bool teclaadiantada();
 
+// A barcode scanner sends a code's keys a few milliseconds apart, its Enter at once: closer
+// than any person types. A key of text or an Enter that goes down less than intervalorajada ms
+// after a key of text (by the X server's clock, wherever that one went down) continues such a
+// burst; an Enter ends it, and keys no scanner sends (function keys, Esc) are no part of one.
+// Keys without a time (the program's own, a test's) are typed; Shift and the lock keys are not
+// counted, and a key held down and repeating is judged by its first press.
+inline constexpr unsigned intervalorajada = 35;
+// Whether the key going down that the program handles now continues a burst.
+bool tecladerajada();
+// Whether it does, and the key before it went down in another window than janela (one since
+// closed included): the rest of a code whose first keys were not this window's.
+bool rajadaalheia(const QWidget &janela);
+
+// The key going down that a window handles now, and that the window could not take after all
+// (it closed on the key before it), waits as if typed ahead for the next window that takes the
+// focus, before the keys typed after it. False when it cannot (not the key the X server sent
+// last, or no X display): it is lost then.
+bool guardaparaproximajanela(const QKeyEvent &tecla);
+
 // Qt's line edits keep every key release to themselves, so a form that acts when a key comes
 // up (Esc leaves it) never sees one typed in a field. On the form named here a key coming up
 // in a line edit goes to the form first (through the field's parents); what the form does not

@@ -2,16 +2,16 @@
 
 #include <QRegularExpression>
 
-namespace {
+bool letrasql(QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$'; }
 
-bool letra(QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$'; }
+namespace {
 
 // The word that starts at i, upper-cased, when i starts a word.
 QString palavra(const QString &s, int i)
 {
-    if (i > 0 && letra(s[i - 1])) return {};
+    if (i > 0 && letrasql(s[i - 1])) return {};
     int f = i;
-    while (f < s.size() && letra(s[f])) ++f;
+    while (f < s.size() && letrasql(s[f])) ++f;
     return s.mid(i, f - i).toUpper();
 }
 
@@ -66,7 +66,7 @@ QStringList dividescript(const QString &script)
             i = f;
             continue;
         }
-        if (letra(c)) {
+        if (letrasql(c)) {
             const QString w = palavra(script, i);
             if (!w.isEmpty()) {
                 int fim = i + int(w.size());

@@ -8,3 +8,6 @@
 // does not split, and "SET TERM" changes the terminator as the Firebird tools do.
 // Blank statements are dropped; each statement comes back trimmed, without its terminator.
 QStringList dividescript(const QString &script);
+
+// A character of an SQL word or unquoted name: letters, digits, "_" and "$".
+bool letrasql(QChar c);

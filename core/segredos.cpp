@@ -1,5 +1,7 @@
 #include "segredos.h"
 
+#include "script.h"
+
 #include <QSet>
 #include <vector>
 
@@ -65,11 +67,6 @@ struct Ficha
     bool mascara = false;
 };
 
-bool letra(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_' || c == u'$';
-}
-
 std::vector<Ficha> fichas(const QString &s)
 {
     std::vector<Ficha> r;
@@ -102,8 +99,8 @@ std::vector<Ficha> fichas(const QString &s)
             i = qMin(i + 1, n);
             const QString dentro = s.mid(inicio + 1, i - inicio - 2);
             r.push_back({c == u'\'' ? Ficha::Literal : Ficha::Nome, inicio, i, dentro.toLower()});
-        } else if (letra(c)) {
-            while (i < n && letra(s[i]))
+        } else if (letrasql(c)) {
+            while (i < n && letrasql(s[i]))
                 ++i;
             r.push_back({Ficha::Palavra, inicio, i, s.mid(inicio, i - inicio).toLower()});
         } else {

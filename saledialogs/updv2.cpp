@@ -110,9 +110,15 @@ bool Tfpdv2::event(QEvent *e)
     return QDialog::event(e);
 }
 
-void Tfpdv2::desce(const QKeyEvent &e)
+bool Tfpdv2::desce(const QKeyEvent &e)
 {
-    if (e.isAutoRepeat()) return;
+    if (e.isAutoRepeat()) return caudaalheia;
+    if (!tecladerajada())
+        caudaalheia = false;
+    else if (rajadaalheia(*this))
+        caudaalheia = true;
+    // Not kept as gone down here, its release is dropped too.
+    if (caudaalheia) return true;
     descidas.insert(e.key());
     // A scanner's keys come a few milliseconds apart; a pause ends what it sent. Keys typed
     // ahead that no Enter followed before the pause were meant for the form the sale left.
@@ -125,6 +131,7 @@ void Tfpdv2::desce(const QKeyEvent &e)
     const bool texto = !e.text().isEmpty() && e.text()[0].isPrint();
     if (texto && (teclaadiantada() || !ativada.isValid() || ativada.elapsed() < chegadams))
         adiantado = true;
+    return false;
 }
 
 bool Tfpdv2::sobe(const QKeyEvent &e)
@@ -211,7 +218,7 @@ void Tfpdv2::done(int resultado)
 
 void Tfpdv2::keyPressEvent(QKeyEvent *e)
 {
-    desce(*e);
+    if (desce(*e)) return;
     if (enter(e->key()) || e->key() == Qt::Key_Escape) return;
     QDialog::keyPressEvent(e);
 }
@@ -226,7 +233,8 @@ bool Tfpdv2::eventFilter(QObject *objeto, QEvent *evento)
 {
     // The keys reach the screen first, also from inside the code field and its button.
     if (objeto == tcodigo || objeto == bsai) {
-        if (evento->type() == QEvent::KeyPress) desce(*static_cast<QKeyEvent *>(evento));
+        if (evento->type() == QEvent::KeyPress && desce(*static_cast<QKeyEvent *>(evento)))
+            return true;
         if (evento->type() == QEvent::KeyRelease && sobe(*static_cast<QKeyEvent *>(evento)))
             return true;
     }

@@ -30,7 +30,9 @@ class TSpeedButton;
 // starts the next sale. What reaches the code field typed ahead, or as the screen comes up, is
 // a code only when its Enter follows at once, as a scanner's does: a key of the note's form
 // pressed twice ("4") is dropped at the next key that comes after a pause, and the next sale
-// starts only with what is typed or scanned for it.
+// starts only with what is typed or scanned for it. Nor is the rest of a scanner's code whose
+// first keys went to another window (the note's form left by its first digit): its keys, up
+// to its Enter, are dropped.
 class Tfpdv2 : public QDialog
 {
     Q_OBJECT
@@ -66,8 +68,8 @@ protected:
 
 private:
     void FormShow();
-    // A key went down on this screen, wherever the focus is.
-    void desce(const QKeyEvent &e);
+    // A key went down on this screen, wherever the focus is: true when it is dropped.
+    bool desce(const QKeyEvent &e);
     // A key came up, wherever the focus is: true when it was taken (or dropped).
     bool sobe(const QKeyEvent &e);
     // The keys of the screen; true when the key was taken.
@@ -81,6 +83,8 @@ private:
     // The code field holds keys typed ahead; when the last key went down (the keys' clock).
     bool adiantado = false;
     quint32 ultimatecla = 0;
+    // The keys going down are the rest of a burst begun in another window.
+    bool caudaalheia = false;
     QElapsedTimer ativada;
 };
 

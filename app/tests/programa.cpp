@@ -412,3 +412,29 @@ void tabula(Programa &p, const QString &campo, const QString &janela, int vezes)
     }
     ASSERT_TRUE(p.esperafoco(campo, janela));
 }
+
+void Emissao::prepara()
+{
+    ASSERT_FALSE(x.display().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(instalademo(inst));
+    BancoPrincipal banco(inst);
+    const QString erro = banco.executa({
+        "update lojas set nfetipoambiente=1, nfcenumerotoken='12', "
+        "nfcecodigotoken='CSC-DEMO', localcertificado='c:\\duvela\\certificado\\loja.pfx', "
+        "senhacertificado='1234' where codigo=1",
+        "update param2 set PARAM145='TRUE', impressaoxmlnfcesat='TRUE', impressoranfce='LPT2' "
+        "where codigo=1",
+        "update param set modeloimpressoranfce='EPSON' where codigo=1",
+    });
+    ASSERT_TRUE(erro.isEmpty()) << erro.toStdString();
+    internet.responde("GET", "/", 200, "ok", "text/plain");
+    sefaz.instala(inst, internet);
+    inst.escreve("portas.ini",
+                 "[PORTAS]\r\nLPT1=c:\\duvela\\lpt1.txt\r\nLPT2=c:\\duvela\\nfce.txt\r\n");
+}
+
+void esperaaceita(Programa &p, const char *oque)
+{
+    ASSERT_TRUE(p.espera(
+        [](const Tela &t) { return t.modal() == "fgeranfce" && t.mostra("NFC-e Aceita"); }, oque));
+}

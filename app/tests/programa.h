@@ -5,6 +5,7 @@
 // (XTest), the demo installation and a reader of its main database.
 #include "tecladox.h"
 #include "testsupport/instalacao.h"
+#include "testsupport/sefazteste.h"
 #include "testsupport/servidorx.h"
 
 #include <QPoint>
@@ -151,3 +152,19 @@ void entercaixa(Programa &p, const char *texto);
 // screen: each Tab only once the one before has moved the focus (on a loaded machine a Tab
 // sent ahead went past the field).
 void tabula(Programa &p, const QString &campo, const QString &janela, int vezes = 80);
+
+// The demo installation in production against the authority's stand-in: its A1 certificate,
+// the emission starting by itself, the receipt on the printer of LPT2 (nfce.txt); and the X
+// server the program shows on.
+struct Emissao
+{
+    InstalacaoTeste inst{InstalacaoTeste::Opcoes{.criaGeral = false}};
+    SefazTeste sefaz;
+    ServidorHttp internet;
+    ServidorX x{1024, 768};
+
+    void prepara();
+};
+
+// The emission form shows the note authorised.
+void esperaaceita(Programa &p, const char *oque);

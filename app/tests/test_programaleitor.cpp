@@ -4,6 +4,7 @@
 #include "programa.h"
 #include "testsupport/pseudoterminal.h"
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -236,6 +237,55 @@ TEST(ProgramaLeitor, AKeyOfTheNotesFormPressedTwiceIsNoCodeForTheNextSale)
               "1 4 1");
     EXPECT_EQ(banco.valor("select list(trim(descricao), ', ') from pdv").toStdString(),
               "CAFE TORRADO 500G");
+}
+
+// The note is authorised and its form still up when the next customer's codes are scanned:
+// none of their digits is a key of the form (1 sends the note, 2 and 3 print, 4 leaves), and
+// nothing of them reaches the next sale. The operator's own "4" then leaves, and the next
+// customer's Enter opens an empty sale.
+TEST(ProgramaLeitor, CodesScannedAtTheNotesFormAreNoKeysOfItNorItemsOfTheNextSale)
+{
+    if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
+    Emissao e;
+    ASSERT_NO_FATAL_FAILURE(e.prepara());
+    const QString impresso = e.inst.arquivo("nfce.txt");
+    {
+        Programa p(e.inst.pasta(), e.x.display());
+        ASSERT_TRUE(p.iniciou());
+        ASSERT_NO_FATAL_FAILURE(entra(p));
+        ASSERT_NO_FATAL_FAILURE(abrevenda(p));
+        ASSERT_NO_FATAL_FAILURE(vendeduasitens(p));
+        ASSERT_NO_FATAL_FAILURE(esperaaceita(p, "the authorised note"));
+        QFile::remove(impresso);
+        // the coffee's box (its code behind a 4), and a code holding each of the form's digits
+        for (const char *codigo : {"47890000010016", "7891234000015"}) {
+            le(p, QString::fromLatin1(codigo), 8);
+            // what the keys would start has time to show
+            QThread::msleep(600);
+            const Tela t = p.tela();
+            EXPECT_TRUE(t.modal() == "fgeranfce" && t.mostra("NFC-e Aceita"))
+                << codigo << ":\n"
+                << t.texto.toStdString();
+        }
+        EXPECT_EQ(e.sefaz.notas().size(), 1u);
+        EXPECT_FALSE(QFile::exists(impresso));
+        p.digita("4");
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.modal() == "fpdv2"; }, "the idle screen"));
+        QThread::msleep(400);
+        p.enter();
+        ASSERT_TRUE(p.espera([](const Tela &t) { return vendacom(t, "0,00"); }, "an empty sale"));
+        EXPECT_TRUE(p.tela().modal() == "fbalcora1" && !p.tela().mostra("CAFE TORRADO 500G"))
+            << p.tela().texto.toStdString();
+        p.processo().terminate();
+        ASSERT_TRUE(p.processo().waitForFinished(15000));
+    }
+    EXPECT_EQ(e.sefaz.notas().size(), 1u);
+    EXPECT_FALSE(QFile::exists(impresso));
+    BancoPrincipal banco(e.inst);
+    EXPECT_EQ(banco.valor("select count(*) from fec_nota"), "1");
+    EXPECT_EQ(banco.valor("select count(*) from saidas"), "2");
+    EXPECT_EQ(banco.valor("select count(*) from pdv"), "0");
 }
 
 namespace {

@@ -14,44 +14,6 @@
 
 namespace {
 
-// The demo installation in production against the authority's stand-in: its A1 certificate,
-// the emission starting by itself, the receipt on the printer of LPT2 (nfce.txt); and the X
-// server the program shows on.
-struct Emissao
-{
-    InstalacaoTeste inst{InstalacaoTeste::Opcoes{.criaGeral = false}};
-    SefazTeste sefaz;
-    ServidorHttp internet;
-    ServidorX x{1024, 768};
-
-    void prepara()
-    {
-        ASSERT_FALSE(x.display().isEmpty());
-        ASSERT_NO_FATAL_FAILURE(instalademo(inst));
-        BancoPrincipal banco(inst);
-        const QString erro = banco.executa({
-            "update lojas set nfetipoambiente=1, nfcenumerotoken='12', "
-            "nfcecodigotoken='CSC-DEMO', localcertificado='c:\\duvela\\certificado\\loja.pfx', "
-            "senhacertificado='1234' where codigo=1",
-            "update param2 set PARAM145='TRUE', impressaoxmlnfcesat='TRUE', impressoranfce='LPT2' "
-            "where codigo=1",
-            "update param set modeloimpressoranfce='EPSON' where codigo=1",
-        });
-        ASSERT_TRUE(erro.isEmpty()) << erro.toStdString();
-        internet.responde("GET", "/", 200, "ok", "text/plain");
-        sefaz.instala(inst, internet);
-        inst.escreve("portas.ini",
-                     "[PORTAS]\r\nLPT1=c:\\duvela\\lpt1.txt\r\nLPT2=c:\\duvela\\nfce.txt\r\n");
-    }
-};
-
-// The emission form shows the note authorised.
-void esperaaceita(Programa &p, const char *oque)
-{
-    ASSERT_TRUE(p.espera(
-        [](const Tela &t) { return t.modal() == "fgeranfce" && t.mostra("NFC-e Aceita"); }, oque));
-}
-
 // "4" leaves the emission form for the idle screen, and the program is closed.
 void encerra(Programa &p)
 {

@@ -2,6 +2,7 @@
 
 #include "core/dataset.h"
 #include "core/dialogos.h"
+#include "core/entrada.h"
 #include "core/flags.h"
 #include "core/formularioinicial.h"
 #include "core/gravacao.h"
@@ -13,6 +14,7 @@
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTimer>
 
 bool encerraemissao(int numven)
 {
@@ -38,6 +40,14 @@ FormularioEmissao::FormularioEmissao(const QString &nome, const QString &titulo,
     botoes->addWidget(painelbotao(corpo, visual::verde, bgerar, QStringLiteral("1 - Gerar")), 1);
     raiz->addLayout(botoes);
     connect(bgerar, &QPushButton::clicked, this, [this] { bgerarClick(); });
+    // Long enough for the next key of a burst to have come; short for the operator's eye.
+    m_adiada = new QTimer(this);
+    m_adiada->setSingleShot(true);
+    m_adiada->setInterval(100);
+    connect(m_adiada, &QTimer::timeout, this, [this] {
+        if (m_fechado || !isVisible()) return;
+        teclaoperador(std::exchange(m_teclaadiada, 0));
+    });
     resize(520, 200);
     centralizaform(*this);
 }
@@ -80,13 +90,54 @@ void FormularioEmissao::mostracabecalho(const Dataset *nota)
 
 void FormularioEmissao::keyPressEvent(QKeyEvent *e)
 {
+    // A key held down acts once.
+    if (e->isAutoRepeat()) return;
+    if (tecladerajada()) {
+        m_adiada->stop();
+        m_teclaadiada = 0;
+        if (std::exchange(m_sairpelaultima, false)) m_sairdepois = false;
+        return;
+    }
+    m_sairpelaultima = false;
+    if (m_teclaadiada != 0) {
+        // No burst followed it: the operator's key, acting before the one typed after it,
+        // which goes on to the next window when this one left.
+        m_adiada->stop();
+        teclaoperador(std::exchange(m_teclaadiada, 0));
+        if (m_fechado || !isVisible()) {
+            guardaparaproximajanela(*e);
+            return;
+        }
+    }
+    const int tecla = e->key();
+    if (ocupado()) {
+        if (tecla == Qt::Key_4 || tecla == Qt::Key_Escape) {
+            m_sairpelaultima = !m_sairdepois;
+            m_sairdepois = true;
+        }
+        return;
+    }
+    const bool digito = tecla >= Qt::Key_1 && tecla <= Qt::Key_4;
+    if (digito && e->timestamp() != 0) {
+        m_teclaadiada = tecla;
+        m_adiada->start();
+        return;
+    }
+    if (digito || tecla == Qt::Key_Escape)
+        teclaoperador(tecla);
+    else
+        QDialog::keyPressEvent(e);
+}
+
+void FormularioEmissao::teclaoperador(int tecla)
+{
     // The keys the POS keyboard display offers: a button that is off takes no key.
     if (ocupado()) {
-        if (e->key() == Qt::Key_4 || e->key() == Qt::Key_Escape) m_sairdepois = true;
+        if (tecla == Qt::Key_4 || tecla == Qt::Key_Escape) m_sairdepois = true;
         return;
     }
     const auto ligado = [](const TSpeedButton *b) { return b && b->isEnabled(); };
-    switch (e->key()) {
+    switch (tecla) {
     case Qt::Key_1:
         if (ligado(bgerar)) bgerarClick();
         return;
@@ -104,7 +155,7 @@ void FormularioEmissao::keyPressEvent(QKeyEvent *e)
         bsairClick();
         return;
     default:
-        QDialog::keyPressEvent(e);
+        return;
     }
 }
 

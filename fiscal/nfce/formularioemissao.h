@@ -7,13 +7,14 @@
 class Dataset;
 class QHBoxLayout;
 class QLabel;
+class QTimer;
 class QVBoxLayout;
 class TSpeedButton;
 
 // What the NFC-e form and the SAT form share: the sale they are created for, the mode their
 // caller may set before showing them, the sale's header, their keys (1 sends, 2 prints in full
 // or else the summary, 3 the summary, 4 or Esc leaves; Enter presses the button that has the
-// focus), and what they leave in the till's tables when a form that was shown (mostramodal)
+// focus; none of them is taken from a scanner's burst, see keyPressEvent), and what they leave in the till's tables when a form that was shown (mostramodal)
 // closes, also when answered by a test, closed by its work (done) or destroyed without a close:
 // flags.numerovenda "0", flags.fechoupdv "SIM", the stock marker and the sale marked for the
 // traffic program, in one transaction (encerraemissao), for the sale the form showed. A form
@@ -63,6 +64,13 @@ protected:
     // Called as a step ends: true, once, when the operator asked to leave meanwhile.
     bool saidapendente() { return std::exchange(m_sairdepois, false); }
     void showEvent(QShowEvent *e) override;
+    // The form's keys as the operator types them. A code scanned while the form is up is no
+    // key of it: a key of a burst (tecladerajada) is dropped, and so is the first key of the
+    // burst, whose digit waits until no key follows it as closely (keys without a time, a
+    // test's, act at once). Enter, Esc and the keys of a step that runs need not wait: no code
+    // starts with the first two, and a 4 typed while a step runs is forgotten when a burst
+    // follows it. A key typed ahead behind a digit that leaves the form goes on to the next
+    // window.
     void keyPressEvent(QKeyEvent *e) override;
     // A form named nome, its title bar saying titulo.
     FormularioEmissao(const QString &nome, const QString &titulo, QWidget *parent);
@@ -78,6 +86,11 @@ private:
     bool m_natela = false;
     bool m_fechado = false;   // closed by its own keys or work (done)
     bool m_sairdepois = false; // 4 or Esc typed while a step ran
+    bool m_sairpelaultima = false; // and the last key that went down asked it first
+    int m_teclaadiada = 0;     // a digit waiting to see whether a burst follows it
+    QTimer *m_adiada;
+    // Acts on a key of the form typed by the operator.
+    void teclaoperador(int tecla);
     int m_vendamostrada = -1; // the sale on screen when the form showed
 };
 

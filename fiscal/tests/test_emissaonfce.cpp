@@ -4,9 +4,11 @@
 #include "apoioemissao.h"
 #include "testsupport/leituraquefalha.h"
 
+#include "core/entrada.h"
 #include "core/layout.h"
 #include "platform/nfe/chave.h"
 #include "testsupport/formularioinicialteste.h"
+#include "testsupport/teclasnotempo.h"
 
 #include <QTabWidget>
 
@@ -59,6 +61,39 @@ TEST(EmissaoNFCe, AnAuthorisedSaleIsStoredAsItsProcessedNoteAndPrintedWithItsQrC
     EXPECT_EQ(valor(QStringLiteral("select fechoupdv||' '||numerovenda from flags")), "SIM 0");
     EXPECT_EQ(valor("select sinctrafego from fec_saidas where numero=" + N(numven)), "SIM");
     EXPECT_FALSE(geral->notaaceita);
+}
+
+// Codes scanned while the form shows the authorised note (their keys a few milliseconds apart
+// by the X server's clock) are no keys of it, whichever of its digits they hold and wherever:
+// nothing is sent or printed, the form stays. The operator's keys, typed apart, act.
+TEST(EmissaoNFCe, ACodeScannedAtTheFormIsNoKeyOfItAndTheOperatorsKeysStillAct)
+{
+    vigiaentrada();
+    Emissora loja;
+    Loja::parametro(QStringLiteral("PARAM145"), true);
+    Emissora::escpos();
+    const int numven = Emissora::duasvendas();
+    Tfgeranfce f;
+    gera(f, numven, 1500);
+    ASSERT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+    QFile::remove(loja.inst.arquivo(QStringLiteral("nfce.prn")));
+    quint32 tempo = 50000;
+    for (const char *codigo : {"47890000010016", "7891234000015", "2", "31"}) {
+        SCOPED_TRACE(codigo);
+        leituranotempo(&f, QString::fromLatin1(codigo), tempo);
+        tempo += 1000;
+        // longer than the form waits to see whether a key begins a code
+        QTest::qWait(300);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(loja.impresso(), QByteArray());
+        EXPECT_EQ(loja.sefaz.notas().size(), 1u);
+    }
+    teclanotempo(&f, Qt::Key_2, tempo);
+    QTRY_VERIFY(loja.impresso().contains("DANFE NFC-e"));
+    EXPECT_TRUE(f.isVisible());
+    teclanotempo(&f, Qt::Key_4, tempo + 1000);
+    QTRY_VERIFY(!f.isVisible());
+    EXPECT_EQ(loja.sefaz.notas().size(), 1u);
 }
 
 TEST(EmissaoNFCe, ItsHeaderItsPagesTheStartUpFormsYellowFieldsAndThePointer)

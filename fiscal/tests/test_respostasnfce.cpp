@@ -3,10 +3,12 @@
 #include "apoioemissao.h"
 
 #include "arquivosfiscais.h"
+#include "core/entrada.h"
 #include "platform/nfe/assinatura.h"
 #include "platform/printer/servicoimpressao.h"
 #include "testsupport/armazemteste.h"
 #include "testsupport/formularioinicialteste.h"
+#include "testsupport/teclasnotempo.h"
 
 #include <QElapsedTimer>
 
@@ -596,6 +598,30 @@ TEST(RespostasNFCe, KeysAndTimersStartNothingUnderTheEmissionAndAFourLeavesOnceI
     EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
     EXPECT_EQ(loja.sefaz.nfesrecebidas().size(), 1u);
     // the "4" typed meanwhile was kept: the form left once the emission ended
+    EXPECT_FALSE(f.isVisible());
+}
+
+// A code scanned while the emission waits, starting with 4: its first digit is no "4" typed
+// by the operator, and the form stays once the emission ends.
+TEST(RespostasNFCe, ACodeStartingWithFourScannedUnderTheEmissionDoesNotLeaveTheForm)
+{
+    vigiaentrada();
+    Emissora loja;
+    loja.inst.escreve(QStringLiteral("servicos.ini"),
+                      "[SERVICOS]\r\ntesteinternet=http://127.0.0.1:" +
+                          N(ServidorHttp::portaFechada()) + "/\r\n");
+    const int numven = Emissora::duasvendas();
+    Tfgeranfce f;
+    f.numven = numven;
+    f.show();
+    Intrometido dedos;
+    dedos.durante = [&] { leituranotempo(&f, QStringLiteral("47890000010016"), 70000); };
+    dedos.responde(false); // no contingency
+    f.bgerarClick();
+    EXPECT_EQ(dedos.respostasPendentes(), 0);
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+    EXPECT_TRUE(f.isVisible());
+    QTest::keyClick(&f, Qt::Key_4);
     EXPECT_FALSE(f.isVisible());
 }
 

@@ -1,8 +1,10 @@
 // The idle screen between two sales.
 #include "apoiodialogos.h"
+#include "core/entrada.h"
 #include "core/paths.h"
 #include "core/widgets/speedbutton.h"
 #include "testsupport/senhavalida.h"
+#include "testsupport/teclasnotempo.h"
 #include "updv2.h"
 
 #include <QLineEdit>
@@ -93,6 +95,43 @@ TEST_F(Pdv2, EnterOnAnEmptyCodeClosesWithoutTheFile)
         EXPECT_FALSE(QFile::exists(arquivo()));
         EXPECT_EQ(f->codigopdv2, "");
         EXPECT_EQ(f->acompanha, "");
+    }
+}
+
+// The note's form left by the first digit of a code scanned at it: the rest of the code comes
+// here at once, and is no code for the next sale, its Enter included. Keys that come after a
+// pause are the operator's: a code typed ahead with its Enter at once is one, and so is a code
+// scanned here after the dropped rest.
+TEST_F(Pdv2, TheRestOfACodeBegunOnAnotherWindowIsNoCodeForTheNextSale)
+{
+    vigiaentrada();
+    const struct
+    {
+        const char *caso;
+        quint32 pausa; // between the form's key and the rest
+        QString codigo; // what the idle screen hands over
+    } casos[] = {
+        {"the rest of a scanner's code", 8, QString()},
+        {"a code typed ahead after the form's key", 400, QStringLiteral("7890000010016")},
+    };
+    quint32 tempo = 90000;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.caso);
+        QFile::remove(arquivo());
+        QWidget formulario;
+        auto f = abre();
+        teclanotempo(&formulario, Qt::Key_4, tempo);
+        leituranotempo(f->tcodigo, QStringLiteral("7890000010016"), tempo + c.pausa);
+        EXPECT_EQ(f->isVisible(), c.codigo.isEmpty());
+        EXPECT_EQ(f->codigopdv2, c.codigo);
+        if (c.codigo.isEmpty()) {
+            EXPECT_EQ(f->tcodigo->text(), "");
+            EXPECT_FALSE(QFile::exists(arquivo()));
+            leituranotempo(f->tcodigo, QStringLiteral("7890000010047"), tempo + 2000);
+            EXPECT_FALSE(f->isVisible());
+            EXPECT_EQ(f->codigopdv2, "7890000010047");
+        }
+        tempo += 10000;
     }
 }
 

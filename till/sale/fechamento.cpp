@@ -508,9 +508,10 @@ void Tfbalcora1::terminavendainterrompida(int numero)
 {
     tnum = numero;
     QString situacao;
-    // unread, the note is the form's to see to
+    // unread, the note is the form's to see to: a numbered one is asked for, and a sale whose
+    // emission step is not known to be past has its emission offered
     bool numerada = true;
-    bool emitida = true;
+    bool emitida = false;
     try {
         Dataset q(&geral->conexao);
         q.open("select coalesce(nronotafe,0) as nota,situacaonfe from fec_nota where numero=" +
@@ -518,7 +519,8 @@ void Tfbalcora1::terminavendainterrompida(int numero)
         numerada = !q.isEmpty() && q.fieldByName("nota").asInteger() != 0;
         if (!q.isEmpty()) situacao = q.fieldByName("situacaonfe").asString().trimmed().toUpper();
         emitida = vendaemitida(numero);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        gravalog("venda " + QString::number(numero) + " interrompida: " + textoerro(e));
     }
     // an authorised note only waited for the till's close; any other numbered one is asked
     // for, sent again or put in contingency by the form, under its number. A sale past its

@@ -8,10 +8,12 @@
 #include "core/u_valida.h"
 #include "fiscal/nfce/ugeranfce.h"
 #include "saledialogs/updv2.h"
+#include "testsupport/leituraquefalha.h"
 #include "testsupport/senhavalida.h"
 
 #include <QFile>
 #include <QLineEdit>
+#include <optional>
 
 using namespace apoiovenda;
 
@@ -303,45 +305,55 @@ TEST(Fechamento, ARecordedSaleWithoutANumberedNoteIsClosedNotSoldAgain)
 // its stock moved once, its items not on the next sale.
 TEST(Fechamento, ARecordedSaleWhoseMarkAndCloseWereRefusedIsFinishedNotSoldAgain)
 {
-    Loja loja;
-    loja.ajusta("create exception e_recusa 'banco recusou';\n"
-                "create trigger t_recusa for fec_saidas before update as begin "
-                "if (new.processouestoque = 'NAO' or new.sinctrafego = 'SIM') then "
-                "exception e_recusa; end;");
-    geral->semtrafego = true;
-    InicioTeste inicio;
-    int numven = -1;
-    emissao(loja, numven);
-    ocioso(loja, QString());
-    auto tela = abretela();
-    pagaemdinheiro(*tela);
-    if (HasFatalFailure()) return;
-    tela->fechatela();
-    const int numero = tela->tnum;
-    ASSERT_GT(numero, 0);
-    const QString n = QString::number(numero);
-    EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
-    EXPECT_EQ(valor("select numerovenda from flags"), s(n));
-    EXPECT_EQ(valor("select sinctrafego from fec_saidas where numero=" + n), "NAO");
-    tela.reset();
+    // The finish reads whether the sale got past its emission step; a read that fails offers
+    // the emission, which reads the sale for itself.
+    for (const bool marcaillegivel : {false, true}) {
+        SCOPED_TRACE(marcaillegivel ? "emission mark unread" : "emission mark read");
+        Loja loja;
+        loja.ajusta("create exception e_recusa 'banco recusou';\n"
+                    "create trigger t_recusa for fec_saidas before update as begin "
+                    "if (new.processouestoque = 'NAO' or new.sinctrafego = 'SIM') then "
+                    "exception e_recusa; end;");
+        geral->semtrafego = true;
+        InicioTeste inicio;
+        int numven = -1;
+        emissao(loja, numven);
+        ocioso(loja, QString());
+        auto tela = abretela();
+        pagaemdinheiro(*tela);
+        if (HasFatalFailure()) return;
+        tela->fechatela();
+        const int numero = tela->tnum;
+        ASSERT_GT(numero, 0);
+        const QString n = QString::number(numero);
+        EXPECT_EQ(valor("select fechoupdv from flags"), "NAO");
+        EXPECT_EQ(valor("select numerovenda from flags"), s(n));
+        EXPECT_EQ(valor("select sinctrafego from fec_saidas where numero=" + n), "NAO");
+        tela.reset();
 
-    ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_recusa")));
-    loja.caixa.mostrados.clear();
-    numven = -1;
-    auto proxima = abretela();
-    segue();
-    EXPECT_EQ(loja.caixa.mostrados, std::vector<QString>{"Tfgeranfce"});
-    EXPECT_EQ(numven, numero);
-    EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
-    EXPECT_EQ(valor("select numerovenda from flags"), "0");
-    EXPECT_EQ(linhas(QStringLiteral("select * from fec_saidas")), 1);
-    EXPECT_EQ(linhas("select * from saidas where numero=" + n), 2);
-    EXPECT_EQ(valor("select sinctrafego from fec_saidas where numero=" + n), "SIM");
-    EXPECT_EQ(valor("select processouestoque from fec_saidas where numero=" + n), "SIM");
-    EXPECT_EQ(valor("select count(*) from tipovend where numero=" + n), "1");
-    EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 0);
-    EXPECT_EQ(proxima->nitem, 0);
-    EXPECT_EQ(proxima->totalapagar, Money());
+        ASSERT_TRUE(gravabanco(QStringLiteral("drop trigger t_recusa")));
+        loja.caixa.mostrados.clear();
+        numven = -1;
+        std::optional<LeituraQueFalha> falha;
+        if (marcaillegivel)
+            falha.emplace(QStringLiteral("coalesce(sinctrafego,'') from fec_saidas"), 1);
+        auto proxima = abretela();
+        segue();
+        if (falha) EXPECT_EQ(falha->falhas(), 1);
+        falha.reset();
+        EXPECT_EQ(loja.caixa.mostrados, std::vector<QString>{"Tfgeranfce"});
+        EXPECT_EQ(numven, numero);
+        EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
+        EXPECT_EQ(valor("select numerovenda from flags"), "0");
+        EXPECT_EQ(linhas(QStringLiteral("select * from fec_saidas")), 1);
+        EXPECT_EQ(linhas("select * from saidas where numero=" + n), 2);
+        EXPECT_EQ(valor("select sinctrafego from fec_saidas where numero=" + n), "SIM");
+        EXPECT_EQ(valor("select processouestoque from fec_saidas where numero=" + n), "SIM");
+        EXPECT_EQ(valor("select count(*) from tipovend where numero=" + n), "1");
+        EXPECT_EQ(linhas(QStringLiteral("select * from pdv")), 0);
+        EXPECT_EQ(proxima->nitem, 0);
+        EXPECT_EQ(proxima->totalapagar, Money());
+    }
 }
 
 TEST(Fechamento, LeavingTheModuleAsksUnlessItIsTheErrorClose)

@@ -5,7 +5,9 @@
 #include "core/sistema.h"
 #include "instanciaunica.h"
 #include "testsupport/caminhosteste.h"
+#include "testsupport/prazoteste.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -156,13 +158,15 @@ TEST(Inicio, ASecondCopyIsRefusedWhileTheProgramRunsInAnotherProcess)
     programa.setProcessEnvironment(ambiente);
     programa.start(caminhosteste::programa(), {});
     ASSERT_TRUE(programa.waitForStarted());
-    // Wait until the program holds the lock, without taking it ourselves.
+    // Wait until the program holds the lock, without taking it ourselves, for as long as a
+    // loaded machine may take to start it.
     bool ocupado = false;
-    for (int i = 0; i < 200 && !ocupado; ++i) {
+    const QDeadlineTimer prazo(comfolga(10000));
+    while (!ocupado && !prazo.hasExpired() && programa.state() == QProcess::Running) {
         QThread::msleep(50);
         ocupado = !InstanciaUnica(nomeinstancia()).adquire();
     }
-    ASSERT_TRUE(ocupado);
+    ASSERT_TRUE(ocupado) << programa.readAllStandardError().toStdString();
     {
         Tfbalcora segunda;
         EXPECT_TRUE(segunda.recusado());

@@ -8,6 +8,7 @@
 #include "core/widgets/evdbgrid3d.h"
 #include "core/widgets/evnumedit.h"
 #include "platform/relatorio/previa.h"
+#include "testsupport/sefazteste.h"
 #include "tillfunctions/u_ccusto.h"
 #include "tillfunctions/uplanoc.h"
 #include "tillfunctions/uplanoc1.h"
@@ -15,7 +16,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QRadioButton>
 
 using namespace apoiovenda;
@@ -64,14 +64,6 @@ void novaconta(apoio::Caixa &caixa, const QString &classe, const QString &nome, 
         }
         return 1;
     };
-}
-
-QString textopdf(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace

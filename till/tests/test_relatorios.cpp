@@ -15,6 +15,7 @@
 #include "core/widgets/evnumedit.h"
 #include "platform/relatorio/previa.h"
 #include "testsupport/leituraquefalha.h"
+#include "testsupport/sefazteste.h"
 #include "tillfunctions/exportacao.h"
 #include "tillfunctions/u_relv18.h"
 #include "tillfunctions/udesenho.h"
@@ -87,14 +88,6 @@ QString impressorapdf(Loja &loja)
     selecionaimpressora(QStringLiteral("Relatorios"));
     EXPECT_EQ(impressoraatual(), "Relatorios");
     return loja.caixa.inst.arquivo(QStringLiteral("relatorio.pdf"));
-}
-
-QString textopdf(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 bool paisagem(const QString &pdf)
