@@ -636,20 +636,35 @@ QStringList restoscancelamento(int numero)
     return restos;
 }
 
+Money contravalecancelamento(int numero)
+{
+    Dataset d(&geral->conexao);
+    le(d, "select coalesce(contravale,0) from fec_saidas where numero=" + QString::number(numero));
+    return d.isEmpty() ? Money() : d.field(0).asMoney();
+}
+
 bool confirmarestoscancelamento(int numero)
 {
+    const QString n = QString::number(numero);
     QStringList restos;
+    Money vale;
     try {
         restos = restoscancelamento(numero);
+        vale = contravalecancelamento(numero);
     } catch (const std::exception &e) {
-        erro("Não consegui ler o que a venda " + QString::number(numero) +
-             " moveu: " + textoerro(e) + "\rA venda não foi cancelada");
+        erro("Não consegui ler o que a venda " + n + " moveu: " + textoerro(e) +
+             "\rA venda não foi cancelada");
         return false;
     }
-    if (restos.isEmpty()) return true;
-    return confirma("O cancelamento da venda " + QString::number(numero) + " não desfaz " +
-                    restos.join(QStringLiteral(" nem ")) +
-                    ".\rDeseja cancelar a venda assim mesmo? ");
+    QStringList avisos;
+    if (vale > Money())
+        avisos << "O cliente deve devolver o contra-vale da venda " + n + ", de " +
+                      vale.format(2, true) + ": com a venda cancelada ele não vale mais.";
+    if (!restos.isEmpty())
+        avisos << "O cancelamento da venda " + n + " não desfaz " +
+                      restos.join(QStringLiteral(" nem ")) + ".";
+    if (avisos.isEmpty()) return true;
+    return confirma(avisos.join(QStringLiteral("\r")) + "\rDeseja cancelar a venda assim mesmo? ");
 }
 
 bool cancelavenda(const QString &numero, const QString &motivo)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -53,8 +55,17 @@ bool marcavendacancelada(TransacaoGravacao &t, int numero);
 // the traffic program. Raises ErroBanco when the sale cannot be read.
 QStringList restoscancelamento(int numero);
 
-// Before a cancellation at the till: when it cannot undo everything (restoscancelamento), the
-// operator reads what stays ("O cancelamento da venda N não desfaz ... .\rDeseja cancelar a
-// venda assim mesmo? ") and decides. True when nothing stays or he goes on; false when he does
-// not, or the sale could not be read (told).
+// The credit voucher recorded sale `numero` gave for its change (fec_saidas.contravale), 0 for
+// none. A voucher is a paper in the customer's hands, named by its sale; no payment reads it
+// back, so only its return at the counter takes it out of use. Raises ErroBanco when the sale
+// cannot be read.
+Money contravalecancelamento(int numero);
+
+// Before a cancellation at the till, on every till: the voucher the sale gave
+// (contravalecancelamento) is asked back ("O cliente deve devolver o contra-vale da venda N,
+// de X: com a venda cancelada ele não vale mais."), and on a till alone what the cancellation
+// cannot undo (restoscancelamento) is told ("O cancelamento da venda N não desfaz ... ."); the
+// operator reads them, each on its line, then "Deseja cancelar a venda assim mesmo? ", and
+// decides. True when there is nothing to tell or he goes on; false when he does not, or the
+// sale could not be read (told).
 bool confirmarestoscancelamento(int numero);

@@ -535,6 +535,7 @@ bool Tfcaixa::salvar()
                               QString::number(QRandomGenerator::global()->bounded(5445456)));
     }
     QString local, texto;
+    bool fiscal = false; // a free fiscal printer registers the movement: no other paper
     try {
         if (novo) {
             tnumerodeordempdv->setValue(registro);
@@ -553,11 +554,8 @@ bool Tfcaixa::salvar()
                 " Forma de pgto: " + QString::number(tformapagto->value().raw() / Money::Scale) +
                 " valor: " + soma.toString() + " historico: " + thistorico->text());
         }
-        if (suprimentosangria && !imprimecomprovante()) {
-            erro(QStringLiteral(
-                "Não foi possível imprimir o comprovante\rOs dados não serão gravados"));
-            return false;
-        }
+        fiscal = suprimentosangria && geral->ecf->fiscal() &&
+                 verificaestadoecf() == QLatin1String("LIVRE");
     } catch (const std::exception &e) {
         aviso("2) Erro ao gravar: " + textoerro(e));
         logfcaixa("2) Erro ao gravar fcaixa: " + textoerro(e));
@@ -565,11 +563,28 @@ bool Tfcaixa::salvar()
     }
     // The local row first: the till's own record of the money. Its server copy follows,
     // and is sent again on the next showing when the till stops in between.
-    if (!gravabanco(local)) {
+    // On a fiscal printer the movement is registered inside the transaction that writes its
+    // row, from the row as written: a row the database refuses is registered nowhere, and one
+    // the printer refuses is not saved.
+    bool recusadapelaimpressora = false;
+    const std::function<QStringList()> registra = [&] {
+        recusadapelaimpressora = !registranaimpressorafiscal(registro);
+        if (recusadapelaimpressora)
+            throw ecf::ErroECF(QStringLiteral("movimento recusado pela impressora"));
+        return QStringList();
+    };
+    const bool gravou = fiscal ? gravabancojunto(local, registra) : gravabanco(local);
+    if (recusadapelaimpressora) {
+        erro(
+            QStringLiteral("Não foi possível imprimir o comprovante\rOs dados não serão gravados"));
+        return false;
+    }
+    if (!gravou) {
         logfcaixa("Erro ao gravar fcaixa " + local);
         aviso(QStringLiteral("Ocorreu um erro na gravação deste registro fcaixa "));
         return false;
     }
+    if (suprimentosangria && !fiscal) imprimecomprovante(registro);
     const int ordem = tnumerodeordempdv->inteiro();
     if (ordem != 0) {
         try {
@@ -593,28 +608,49 @@ bool Tfcaixa::salvar()
     return true;
 }
 
-bool Tfcaixa::imprimecomprovante()
+// The amounts of movement `registro` as its row holds them; raises when it cannot be read.
+static std::pair<Money, Money> valoresmovimentocaixa(int registro)
 {
-    auto &ecf = *geral->ecf;
-    if (ecf.fiscal() && verificaestadoecf() == QLatin1String("LIVRE")) {
-        try {
-            if (tsangria->value() > Money())
-                ecf.Sangria(tsangria->value().raw());
-            else if (tfundodecaixa->value() > Money())
-                ecf.Suprimento(tfundodecaixa->value().raw());
-        } catch (...) {
-            return false;
-        }
-        return true;
+    Dataset d(&geral->conexao);
+    d.open("select coalesce(sangria,0) as sangria,coalesce(fundodecaixa,0) as fundodecaixa "
+           "from FCAIXA where codigo=" +
+           QString::number(registro));
+    if (d.isEmpty()) throw ErroBanco(QStringLiteral("o registro não foi encontrado"));
+    return {d.fieldByName("sangria").asMoney(), d.fieldByName("fundodecaixa").asMoney()};
+}
+
+bool Tfcaixa::registranaimpressorafiscal(int registro)
+{
+    try {
+        const auto [sangria, fundodecaixa] = valoresmovimentocaixa(registro);
+        auto &ecf = *geral->ecf;
+        if (sangria > Money())
+            ecf.Sangria(sangria.raw());
+        else if (fundodecaixa > Money())
+            ecf.Suprimento(fundodecaixa.raw());
+    } catch (...) {
+        return false;
     }
-    const bool suprimento = tfundodecaixa->value() > Money();
+    return true;
+}
+
+void Tfcaixa::imprimecomprovante(int registro)
+{
+    // the amounts as the row holds them
+    Money sangria, fundodecaixa;
+    try {
+        std::tie(sangria, fundodecaixa) = valoresmovimentocaixa(registro);
+    } catch (const std::exception &e) {
+        aviso("O registro foi gravado, mas o comprovante não foi impresso: " + textoerro(e));
+        return;
+    }
+    const bool suprimento = sangria <= Money() && fundodecaixa > Money();
     QStringList l;
     l << esquerda(dadoloja(QStringLiteral("nome")), 40)
       << "Fone: " + dadoloja(QStringLiteral("fone")) << traco40
       << (suprimento ? QStringLiteral("        SUPRIMENTO DE CAIXA")
                      : QStringLiteral("           S A N G R I A "))
-      << traco40
-      << "VALOR: " + (suprimento ? tfundodecaixa->value() : tsangria->value()).toString();
+      << traco40 << "VALOR: " + (suprimento ? fundodecaixa : sangria).toString();
     if (tformapagto->value() > Money())
         l << esquerda(tformapagto->text().trimmed() + " - " + tnomeforma->text(), 35);
     l << QStringLiteral(" ") << dataextenso(geral->datahoje)
@@ -632,17 +668,20 @@ bool Tfcaixa::imprimecomprovante()
         saida = abresaida(destinoimpressora(portadispositivo(nome)));
     } catch (const std::exception &e) {
         aviso("Impressora desligada ou fora da rede ou você tem que dar permissão " + textoerro(e));
-        return true;
+        return;
     }
-    // A write that fails here stops the save, as a failure of the command and voucher stage.
-    saida->escreve(textoimpressora(l.join(QStringLiteral("\r\n")) + "\r\n"));
-    saida->fecha();
+    try {
+        saida->escreve(textoimpressora(l.join(QStringLiteral("\r\n")) + "\r\n"));
+        saida->fecha();
+    } catch (const std::exception &e) {
+        aviso("O registro foi gravado, mas o comprovante não foi impresso: " + textoerro(e));
+        return;
+    }
     try {
         if (!cortapapel(QStringLiteral("DARUMA"), nome))
             cortapapel(QStringLiteral("BEMATECH"), nome);
     } catch (...) {
     }
-    return true;
 }
 
 void Tfcaixa::bexcluiClick()

@@ -93,8 +93,13 @@ public:
     void bimprimirClick();
     // The save itself; false when it stopped before writing the movement.
     bool salvar();
-    // The voucher of a supply or withdrawal; false: the movement must not be saved.
-    bool imprimecomprovante();
+    // Supply or withdrawal `registro` registered on the fiscal printer, its amount as its row
+    // holds it (read inside the transaction writing the row); false when the row could not be
+    // read or the printer refused it, and the row must not be saved.
+    bool registranaimpressorafiscal(int registro);
+    // The paper of supply or withdrawal `registro` once it is saved, its amount as the row
+    // holds it; a paper that could not be printed is told, and the movement stands.
+    void imprimecomprovante(int registro);
     // Leaving the payment method field: its name, or the field cleared when unknown.
     void tformapagtoExit();
     // Leaving the supply or the withdrawal: a movement is one of them, never both.

@@ -587,6 +587,48 @@ TEST(Funcoes, TheVoucherOnTheFiscalPrinterOrAPortThatFails)
     delete f;
 }
 
+// The paper of a withdrawal states what was saved, on the voucher port as on the fiscal
+// printer: one the database refuses prints nothing anywhere and says it was not saved, one
+// saved prints its amount as the row holds it.
+TEST(Funcoes, AWithdrawalsPaperPrintsOnlyOnceTheWithdrawalIsSaved)
+{
+    for (const bool fiscal : {false, true})
+        for (const bool recusa : {true, false}) {
+            SCOPED_TRACE(std::string(fiscal ? "fiscal printer, " : "voucher port, ") +
+                         (recusa ? "refused" : "saved"));
+            Loja loja(QStringLiteral("update param set PORTAORCAMENTO='LPT2'"));
+            if (recusa)
+                loja.ajusta(QStringLiteral(
+                    "create exception e_semfcaixa 'fcaixa fechada';\n"
+                    "create trigger t_semfcaixa for fcaixa before insert as begin exception "
+                    "e_semfcaixa; end"));
+            loja.caixa.inst.escreve("portas.ini", "[PORTAS]\r\nLPT2=c:\\duvela\\sangria.txt\r\n");
+            const QString papel = loja.caixa.inst.arquivo("sangria.txt");
+            auto *ecf = new ecf::ImpressoraFiscalFalsa;
+            if (fiscal) geral->ecf.reset(ecf);
+            loja.caixa.roteiro.responde(true);
+            auto *f = new Tfcaixa;
+            f->suprimentosangria = true;
+            f->binsereClick();
+            f->tsangria->setValue(12);
+            EXPECT_EQ(f->salvar(), !recusa);
+            EXPECT_EQ(linhas("select * from fcaixa"), recusa ? 0 : 1);
+            const QStringList impresso = linhasimpressas(papel);
+            EXPECT_EQ(impresso.contains("VALOR: 12,00"), !recusa && !fiscal)
+                << impresso.join('|').toStdString();
+            const decltype(ecf->movimentos) registrados =
+                fiscal && !recusa
+                    ? decltype(ecf->movimentos){{QStringLiteral("Sangria"), Money(12).raw()}}
+                    : decltype(ecf->movimentos){};
+            EXPECT_EQ(ecf->movimentos, registrados);
+            EXPECT_EQ(
+                loja.caixa.textos().contains("Ocorreu um erro na gravação deste registro fcaixa "),
+                recusa);
+            if (!fiscal) delete ecf;
+            delete f;
+        }
+}
+
 // With the server on line the copy goes there with code 0; a till that stopped between its
 // own row and the copy sends it when the window shows next, once.
 TEST(Funcoes, TheServerCopyAndItsResend)

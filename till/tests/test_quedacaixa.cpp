@@ -6,6 +6,7 @@
 // before its commit leaves the old table or the complete new one.
 #include "apoiovenda.h"
 #include "core/widgets/evnumedit.h"
+#include "platform/ecf/impressorafiscal.h"
 #include "testsupport/formularioinicialteste.h"
 #include "testsupport/leituraquefalha.h"
 #include "testsupport/processofilho.h"
@@ -31,6 +32,9 @@ using namespace apoiovenda;
 namespace {
 
 const char *variavelcaixa = "BALCORA_QUEDA_CAIXA";
+// Set for the child: a free fiscal printer registers the movement; "corta": and the child stops
+// right after it registered, before the row's transaction commits.
+const char *variavelfiscal = "BALCORA_QUEDA_CAIXA_FISCAL";
 const char *variavelimportacao = "BALCORA_QUEDA_IMPORTACAO";
 const char *marca = "CORTE-AQUI";
 const char *marcainstrucoes = "INSTRUCOES ";
@@ -98,6 +102,25 @@ void entra()
     }
 }
 
+// A fiscal printer of the tests that, when asked to, stops the child once it registered a
+// supply.
+class ImpressoraQueParaNoSuprimento : public ecf::ImpressoraFiscalFalsa
+{
+public:
+    explicit ImpressoraQueParaNoSuprimento(bool para)
+        : para(para)
+    {}
+    void Suprimento(qint64 valor) override
+    {
+        ImpressoraFiscalFalsa::Suprimento(valor);
+        std::printf("SUPRIMENTO NA IMPRESSORA FISCAL\n");
+        if (para) esperanamarca(marca);
+    }
+
+private:
+    bool para;
+};
+
 } // namespace
 
 // The child: a supply of 100,00 from the menu's supply/withdrawal mode.
@@ -108,6 +131,9 @@ TEST(QuedaCaixa, MovimentoFilho)
     MensageiroRoteiro roteiro;
     Inicio inicio;
     entra();
+    const QString fiscal = QString::fromUtf8(qgetenv(variavelfiscal));
+    if (!fiscal.isEmpty())
+        geral->ecf.reset(new ImpressoraQueParaNoSuprimento(fiscal == QLatin1String("corta")));
     int vistos = 0;
     cortaem(corte.toInt(), vistos);
     roteiro.responde(true);
@@ -120,10 +146,25 @@ TEST(QuedaCaixa, MovimentoFilho)
     esperanamarca(marca);
 }
 
+// On a free fiscal printer too, which registers the supply inside the transaction of its row:
+// killed once the printer registered it and before that transaction committed, the till has no
+// row and nothing goes anywhere.
 TEST(QuedaCaixa, ASupplyKilledAtAnyStatementIsRecordedOnceEverywhereOrNowhere)
 {
-    for (bool online : {true, false}) {
-        SCOPED_TRACE(online ? "server on line" : "server down");
+    struct SemImpressoraDeCorte
+    {
+        ~SemImpressoraDeCorte() { qunsetenv(variavelfiscal); }
+    } limpa;
+    // (fiscal printer, server on line)
+    const std::pair<bool, bool> variantes[] = {
+        {false, true}, {false, false}, {true, true}, {true, false}};
+    for (const auto &[fiscal, online] : variantes) {
+        SCOPED_TRACE(std::string(fiscal ? "fiscal printer, " : "") +
+                     (online ? "server on line" : "server down"));
+        if (fiscal)
+            qputenv(variavelfiscal, "1");
+        else
+            qunsetenv(variavelfiscal);
         const auto prepara = [online](apoio::Caixa &caixa) {
             if (online) return caixa.servidormysql("balcoraquedacaixa", fcaixaservidor);
             caixa.pdvini(ServidorMysql{QStringLiteral("127.0.0.1"), QStringLiteral("u"),
@@ -157,6 +198,7 @@ TEST(QuedaCaixa, ASupplyKilledAtAnyStatementIsRecordedOnceEverywhereOrNowhere)
                 matanamarca(variavelcaixa, QStringLiteral("0"),
                             QStringLiteral("QuedaCaixa.MovimentoFilho"), marca);
             ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+            EXPECT_EQ(filho.impresso.contains("SUPRIMENTO NA IMPRESSORA FISCAL"), fiscal);
             const qsizetype i = filho.impresso.indexOf(marcainstrucoes);
             ASSERT_GE(i, 0);
             instrucoes = filho.impresso.mid(i + qsizetype(strlen(marcainstrucoes)))
@@ -199,6 +241,21 @@ TEST(QuedaCaixa, ASupplyKilledAtAnyStatementIsRecordedOnceEverywhereOrNowhere)
                 }
             }
         }
+        if (!fiscal) continue;
+        SCOPED_TRACE("killed once the fiscal printer registered it");
+        qputenv(variavelfiscal, "corta");
+        apoio::Caixa caixa;
+        prepara(caixa);
+        const ProcessoFilho filho = matanamarca(variavelcaixa, QStringLiteral("0"),
+                                                QStringLiteral("QuedaCaixa.MovimentoFilho"), marca);
+        ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
+        EXPECT_TRUE(filho.morto());
+        EXPECT_TRUE(filho.impresso.contains("SUPRIMENTO NA IMPRESSORA FISCAL"));
+        const QStringList foto = depois();
+        EXPECT_TRUE(foto.filter(QRegularExpression("^(local|servidor)")).isEmpty())
+            << foto.join('\n').toStdString();
+        EXPECT_TRUE(foto.filter("fila: comandos=insert").isEmpty())
+            << foto.join('\n').toStdString();
     }
 }
 

@@ -24,6 +24,7 @@
 #include "testsupport/senhavalida.h"
 #include "tillfunctions/u_relv18.h"
 #include "tillfunctions/uexpcampos.h"
+#include "tillfunctions/uuntef.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -469,6 +470,78 @@ TEST(VendasAnteriores, ACancellationAtATillStandingAloneUndoesItsInstalmentsAndC
                                 : "51:PAGO 52:EM ABERTO | 71 72 73 | ");
         EXPECT_EQ(trafego(fila), sim ? "1" : "0");
     }
+}
+
+// A sale that gave a credit voucher of 20,00 for its change is cancelled only once the
+// operator has read that the customer must hand the voucher back, on Ctrl P (option 5) as on
+// function 01 (the last CF-e), on a till with a back office as on one standing alone, where
+// what the cancellation cannot undo is told with it: "no" cancels nothing, "yes" goes on.
+TEST(VendasAnteriores, ACancellationAsksForTheSalesCreditVoucherBackBeforeTheOperatorDecides)
+{
+    const std::string pedido = "O cliente deve devolver o contra-vale da venda 500, de 20,00: "
+                               "com a venda cancelada ele não vale mais.";
+    const std::string pergunta = "\rDeseja cancelar a venda assim mesmo? ";
+    const struct Caso
+    {
+        const char *nome;
+        bool funcao01; // function 01 over the last CF-e; otherwise Ctrl P, option 5
+        bool sozinho;  // a till standing alone, one instalment of the sale received
+        std::string texto;
+    } casos[] = {
+        {"Ctrl P, with a back office", false, false, pedido + pergunta},
+        {"Ctrl P, standing alone", false, true,
+         pedido +
+             "\rO cancelamento da venda 500 não desfaz 40,40 já recebidos das suas "
+             "parcelas." +
+             pergunta},
+        {"function 01, with a back office", true, false, pedido + pergunta},
+    };
+    for (const Caso &c : casos)
+        for (const bool sim : {false, true}) {
+            SCOPED_TRACE(std::string(c.nome) + (sim ? ", yes" : ", no"));
+            Loja loja(vendas + ";\n"
+                               "update fec_saidas set contravale=20 where numero=500;\n"
+                               "update fec_nota set modelo='59',situacaonfe='NFe Aceita' "
+                               "where numero=500;\n"
+                               "delete from fec_nota where numero>500;\n"
+                               "insert into clientes(codigo,nome) values(15,'MARIA');\n"
+                               "insert into receber(codigo,nro_venda,cliente,valor_a_receber,"
+                               "vr_parcela,vr_pago,situacao) values(51,500,15,40.40,40.40,40.40,"
+                               "'PAGO')");
+            InicioTeste inicio;
+            inicio.duvelsat = geral->duvelsat = c.funcao01;
+            geral->semtrafego = c.sozinho;
+            loja.caixa.vendedor(1);
+            int formularios = 0;
+            const char *forma = c.funcao01 ? "Tfpdvsat" : "Tfgeranfce";
+            loja.caixa.respostas[forma] = [&formularios](QDialog &d) {
+                ++formularios;
+                auto &f = dynamic_cast<FormularioEmissao &>(d);
+                EXPECT_TRUE(f.fazercancelamento);
+                f.cancelou = true;
+                return 1;
+            };
+            if (c.funcao01) loja.caixa.roteiro.responde(true); // "Confirma operação ?"
+            loja.caixa.roteiro.responde(sim);
+            if (c.funcao01) {
+                loja.caixa.respostas["Tfvalida"] = [](QDialog &d) {
+                    return senhavalida::certa(d, 2);
+                };
+                Tfuntef menu;
+                menu.funcao->setValue(1);
+                menu.bokClick();
+            } else {
+                auto tela = abretela();
+                escolhe(loja.caixa, Qt::Key_5);
+                escolhevenda(*tela, 500);
+            }
+            EXPECT_TRUE(loja.caixa.textos().contains(QString::fromStdString(c.texto)))
+                << s(loja.caixa.textos().join('|'));
+            EXPECT_EQ(formularios, sim ? 1 : 0);
+            if (!c.funcao01)
+                EXPECT_EQ(valor("select coalesce(status,'') from fec_saidas where numero=500"),
+                          sim ? "EC" : "");
+        }
 }
 
 TEST(VendasAnteriores, APickWhileASaleIsOpenIsRefusedOnceAndForgotten)
