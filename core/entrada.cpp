@@ -318,8 +318,12 @@ public:
         }
         const auto tempo = quint32(k.timestamp());
         if (tempo == m_ultimotempo && k.key() == m_ultimatecla &&
-            k.nativeScanCode() == m_ultimoscan)
+            k.nativeScanCode() == m_ultimoscan) {
+            // Judged already; a key a window gave back (guarda) goes down in the next one,
+            // and the keys after it are judged against that window.
+            m_ultimajanela = janela;
             return;
+        }
         if (tempo == 0 || !k.spontaneous()) {
             rajada = false;
             return;

@@ -239,6 +239,37 @@ TEST(ProgramaLeitor, AKeyOfTheNotesFormPressedTwiceIsNoCodeForTheNextSale)
               "CAFE TORRADO 500G");
 }
 
+// The operator leaves the note's form with "4" and scans the next customer's first product
+// a moment later, before the form has told the "4" from the start of a scanned code: the
+// code is the first key after the "4" and the rest of its burst, and it opens the next sale
+// with that product, whole.
+TEST(ProgramaLeitor, ACodeScannedRightAfterTheFourThatLeavesTheNotesFormOpensTheNextSale)
+{
+    if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
+    InstalacaoTeste inst(InstalacaoTeste::Opcoes{.criaGeral = false});
+    ASSERT_NO_FATAL_FAILURE(instalademo(inst));
+    ServidorX x(1024, 768);
+    ASSERT_FALSE(x.display().isEmpty());
+    {
+        Programa p(inst.pasta(), x.display());
+        ASSERT_TRUE(p.iniciou());
+        ASSERT_NO_FATAL_FAILURE(entra(p));
+        ASSERT_NO_FATAL_FAILURE(abrevenda(p));
+        ASSERT_NO_FATAL_FAILURE(vendeduasitens(p));
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.modal() == "fgeranfce"; }, "the emission form"));
+        p.tecla(XK_4, 50);
+        le(p, "7890000010016", 8);
+        ASSERT_TRUE(p.espera([](const Tela &t) { return vendacom(t, "18,90"); }, "the coffee"));
+        EXPECT_FALSE(p.tela().mostra("NÃO ENCONTRADO")) << p.tela().texto.toStdString();
+        p.processo().terminate();
+        ASSERT_TRUE(p.processo().waitForFinished(15000));
+    }
+    BancoPrincipal banco(inst);
+    EXPECT_EQ(banco.valor("select list(trim(descricao), ', ') from pdv").toStdString(),
+              "CAFE TORRADO 500G");
+}
+
 // The note is authorised and its form still up when the next customer's codes are scanned:
 // none of their digits is a key of the form (1 sends the note, 2 and 3 print, 4 leaves), and
 // nothing of them reaches the next sale. The operator's own "4" then leaves, and the next

@@ -99,17 +99,21 @@ void FormularioEmissao::keyPressEvent(QKeyEvent *e)
         return;
     }
     m_sairpelaultima = false;
+    const int tecla = e->key();
     if (m_teclaadiada != 0) {
         // No burst followed it: the operator's key, acting before the one typed after it,
-        // which goes on to the next window when this one left.
+        // which goes on to the next window when this one left. A key typed while a held "1"
+        // waited came during the sending it starts: as any key typed during a step, only a
+        // leave counts.
         m_adiada->stop();
-        teclaoperador(std::exchange(m_teclaadiada, 0));
+        const int adiada = std::exchange(m_teclaadiada, 0);
+        teclaoperador(adiada);
         if (m_fechado || !isVisible()) {
             guardaparaproximajanela(*e);
             return;
         }
+        if (adiada == Qt::Key_1 && tecla != Qt::Key_4 && tecla != Qt::Key_Escape) return;
     }
-    const int tecla = e->key();
     if (ocupado()) {
         if (tecla == Qt::Key_4 || tecla == Qt::Key_Escape) {
             m_sairpelaultima = !m_sairdepois;

@@ -96,6 +96,36 @@ TEST(EmissaoNFCe, ACodeScannedAtTheFormIsNoKeyOfItAndTheOperatorsKeysStillAct)
     EXPECT_EQ(loja.sefaz.notas().size(), 1u);
 }
 
+// "1" pressed twice in quick succession by the operator sends the note once: the second press
+// comes while the first one's sending runs, and is a key typed during it. Refused, the note
+// may be sent again by a "1" pressed afterwards, never by that second press.
+TEST(EmissaoNFCe, OneTypedTwiceQuicklySendsTheNoteOnce)
+{
+    vigiaentrada();
+    Emissora loja;
+    const int numven = Emissora::duasvendas();
+    loja.sefaz.proxima(
+        QStringLiteral("autorizacao"),
+        {SefazTeste::Tipo::Rejeita, 999, QStringLiteral("Rejeição: Erro não catalogado")});
+    Tfgeranfce f;
+    f.numven = numven;
+    f.show();
+    QTest::qWait(300);
+    ASSERT_EQ(loja.sefaz.corpos(QStringLiteral("autorizacao")).size(), 0u);
+    teclanotempo(&f, Qt::Key_1, 50000);
+    teclanotempo(&f, Qt::Key_1, 50060);
+    QTRY_COMPARE(campo(numven, "situacaonfe"), QStringLiteral("NFe com Erro"));
+    // longer than the form waits to see whether a key begins a code
+    QTest::qWait(300);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(loja.sefaz.corpos(QStringLiteral("autorizacao")).size(), 1u);
+    EXPECT_EQ(campo(numven, "situacaonfe"), "NFe com Erro");
+    teclanotempo(&f, Qt::Key_1, 51000);
+    QTRY_COMPARE(campo(numven, "situacaonfe"), QStringLiteral("NFe Aceita"));
+    EXPECT_EQ(loja.sefaz.corpos(QStringLiteral("autorizacao")).size(), 2u);
+    f.bsairClick();
+}
+
 TEST(EmissaoNFCe, ItsHeaderItsPagesTheStartUpFormsYellowFieldsAndThePointer)
 {
     Emissora loja;
