@@ -220,7 +220,7 @@ void entra()
 // On the main database and the server's, or on the one database both connections name.
 void dados(bool doisbancos = true)
 {
-    QList<bool (*)(const QString &)> escritores{&gravabanco};
+    QList<ResultadoGravacao (*)(const QString &)> escritores{&gravabanco};
     if (doisbancos) escritores << &gravaservidor;
     for (auto *grava : escritores) {
         for (const QString &sql :
