@@ -566,14 +566,19 @@ bool Tfcaixa::salvar()
     // On a fiscal printer the movement is registered inside the transaction that writes its
     // row, from the row as written: a row the database refuses is registered nowhere, and one
     // the printer refuses is not saved.
+    // The printer's registration cannot be undone: a transaction that fails after it (its
+    // commit) leaves a movement on the printer the till has no row for, and the operator is
+    // told so, that he does not make it a second time.
     bool recusadapelaimpressora = false;
+    bool registradonaimpressora = false;
     const std::function<QStringList()> registra = [&] {
         recusadapelaimpressora = !registranaimpressorafiscal(registro);
         if (recusadapelaimpressora)
             throw ecf::ErroECF(QStringLiteral("movimento recusado pela impressora"));
+        registradonaimpressora = true;
         return QStringList();
     };
-    const bool gravou = fiscal ? gravabancojunto(local, registra) : gravabanco(local);
+    const ResultadoGravacao gravou = fiscal ? gravabancojunto(local, registra) : gravabanco(local);
     if (recusadapelaimpressora) {
         erro(
             QStringLiteral("Não foi possível imprimir o comprovante\rOs dados não serão gravados"));
@@ -581,7 +586,15 @@ bool Tfcaixa::salvar()
     }
     if (!gravou) {
         logfcaixa("Erro ao gravar fcaixa " + local);
-        aviso(QStringLiteral("Ocorreu um erro na gravação deste registro fcaixa "));
+        if (registradonaimpressora) {
+            logfcaixa("Movimento registrado na impressora fiscal sem o registro fcaixa " +
+                      QString::number(registro) + ": " + gravou.falha());
+            aviso("A impressora fiscal registrou o movimento, mas este registro fcaixa não foi "
+                  "gravado: " +
+                  gravou.falha() + "\rNão repita o movimento na impressora.");
+        } else {
+            aviso(QStringLiteral("Ocorreu um erro na gravação deste registro fcaixa "));
+        }
         return false;
     }
     if (suprimentosangria && !fiscal) imprimecomprovante(registro);

@@ -629,6 +629,35 @@ TEST(Funcoes, AWithdrawalsPaperPrintsOnlyOnceTheWithdrawalIsSaved)
         }
 }
 
+// A fiscal printer's registration cannot be undone: when the row's transaction fails after it
+// (its commit refused), no row stands and the operator is told the printer registered the
+// movement, that he does not register it twice.
+TEST(Funcoes, AWithdrawalTheFiscalPrinterRegisteredButTheDatabaseDidNotCommitIsToldSo)
+{
+    Loja loja;
+    loja.ajusta(QStringLiteral(
+        "create exception e_semcommitfcaixa 'commit recusado';\n"
+        "create trigger t_semcommitfcaixa on transaction commit as begin if (exists(select 1 "
+        "from fcaixa where sangria=12)) then exception e_semcommitfcaixa; end"));
+    auto *ecf = new ecf::ImpressoraFiscalFalsa;
+    geral->ecf.reset(ecf);
+    loja.caixa.roteiro.responde(true);
+    auto *f = new Tfcaixa;
+    f->suprimentosangria = true;
+    f->binsereClick();
+    f->tsangria->setValue(12);
+    EXPECT_FALSE(f->salvar());
+    EXPECT_EQ(linhas("select * from fcaixa"), 0);
+    EXPECT_EQ(ecf->movimentos.size(), 1u);
+    const QStringList textos = loja.caixa.textos();
+    ASSERT_FALSE(textos.isEmpty());
+    EXPECT_TRUE(textos.last().startsWith(
+        "A impressora fiscal registrou o movimento, mas este registro fcaixa não foi gravado: "))
+        << textos.join('|').toStdString();
+    EXPECT_TRUE(textos.last().endsWith("\rNão repita o movimento na impressora."));
+    delete f;
+}
+
 // With the server on line the copy goes there with code 0; a till that stopped between its
 // own row and the copy sends it when the window shows next, once.
 TEST(Funcoes, TheServerCopyAndItsResend)
