@@ -107,12 +107,13 @@ void FormularioEmissao::keyPressEvent(QKeyEvent *e)
         // leave counts.
         m_adiada->stop();
         const int adiada = std::exchange(m_teclaadiada, 0);
+        const bool envia = adiada == Qt::Key_1 && !ocupado() && bgerar && bgerar->isEnabled();
         teclaoperador(adiada);
         if (m_fechado || !isVisible()) {
             guardaparaproximajanela(*e);
             return;
         }
-        if (adiada == Qt::Key_1 && tecla != Qt::Key_4 && tecla != Qt::Key_Escape) return;
+        if (envia && tecla != Qt::Key_4 && tecla != Qt::Key_Escape) return;
     }
     if (ocupado()) {
         if (tecla == Qt::Key_4 || tecla == Qt::Key_Escape) {

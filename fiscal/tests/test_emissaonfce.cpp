@@ -98,7 +98,8 @@ TEST(EmissaoNFCe, ACodeScannedAtTheFormIsNoKeyOfItAndTheOperatorsKeysStillAct)
 
 // "1" pressed twice in quick succession by the operator sends the note once: the second press
 // comes while the first one's sending runs, and is a key typed during it. Refused, the note
-// may be sent again by a "1" pressed afterwards, never by that second press.
+// may be sent again by a "1" pressed afterwards, never by that second press. Where "1" sends
+// nothing, the key typed after it acts.
 TEST(EmissaoNFCe, OneTypedTwiceQuicklySendsTheNoteOnce)
 {
     vigiaentrada();
@@ -124,6 +125,18 @@ TEST(EmissaoNFCe, OneTypedTwiceQuicklySendsTheNoteOnce)
     QTRY_COMPARE(campo(numven, "situacaonfe"), QStringLiteral("NFe Aceita"));
     EXPECT_EQ(loja.sefaz.corpos(QStringLiteral("autorizacao")).size(), 2u);
     f.bsairClick();
+
+    // where "1" sends nothing (a form that only prints), the key typed after it acts
+    Emissora::escpos();
+    QFile::remove(loja.inst.arquivo(QStringLiteral("nfce.prn")));
+    Tfgeranfce reimpressao;
+    reimpressao.numven = numven;
+    reimpressao.somenteimpressao = true;
+    reimpressao.show();
+    teclanotempo(&reimpressao, Qt::Key_1, 52000);
+    teclanotempo(&reimpressao, Qt::Key_2, 52060);
+    QTRY_VERIFY(loja.impresso().contains("DANFE NFC-e"));
+    reimpressao.bsairClick();
 }
 
 TEST(EmissaoNFCe, ItsHeaderItsPagesTheStartUpFormsYellowFieldsAndThePointer)
