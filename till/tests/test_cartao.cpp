@@ -9,6 +9,8 @@
 #include "payments/dpos.h"
 #include "payments/upix.h"
 #include "payments/uprocessatef.h"
+#include "payments/utef.h"
+#include "platform/ecf/impressorafiscal.h"
 #include "platform/printer/bibliotecaimpressora.h"
 #include "saledialogs/ucorca.h"
 #include "saledialogs/updv3.h"
@@ -368,6 +370,31 @@ TEST(Cartao, ACancelledSaleCancelsEachConfirmedCardAndLeavesInError)
     EXPECT_EQ(valor("select count(*) from tef"), "0");
     EXPECT_FALSE(tela->isVisible());
     EXPECT_EQ(valor("select count(*) from saidas"), "0");
+}
+
+// The hidden card form the start-up's checks made for the fiscal printer: the sale screen's
+// cancellation of a card prints its receipt on the receipt printer all the same.
+TEST(Cartao, ACancelledSalesCardPrintsOnTheReceiptPrinterWhoeverMadeTheHiddenForm)
+{
+    Cartao loja;
+    GerenciadorTeste g(loja.local(dial));
+    g.inicia();
+    loja.caixa.vendedor(2);
+    auto tela = venda("47.30");
+    paga(*tela, "3");
+    paga(*tela, "10");
+    auto *fiscal = new ecf::ImpressoraFiscalFalsa;
+    geral->ecf.reset(fiscal);
+    tefoculto(false);
+    const qsizetype antes = loja.sistema.paginas.size();
+    tecla(tela->tcodigopagamento, Qt::Key_F11);
+
+    EXPECT_EQ(g.razao(), (QStringList{"000001 CRT CANCELADA", "000002 CNC CONFIRMADA"}));
+    EXPECT_FALSE(loja.disse(QStringLiteral("Impressora não responde. Tentar novamente ?")))
+        << s(loja.textos().join('|'));
+    EXPECT_TRUE(fiscal->relatorios.empty());
+    EXPECT_GT(loja.sistema.paginas.size(), antes);
+    EXPECT_EQ(valor("select count(*) from tef"), "0");
 }
 
 TEST(Cartao, ACardTheManagerWillNotCancelKeepsTheCancelledSaleOpenForTheNextStart)
