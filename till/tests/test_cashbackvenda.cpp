@@ -1104,7 +1104,9 @@ TEST(CashbackVenda, AGiveBackTheCopyStillHoldsIsNotAskedForAgainAfterARestore)
         if (!registro.isEmpty())
             loja.caixa.inst.escreve(QStringLiteral("pendplatenviadas.txt"),
                                     QString::fromUtf8(registro));
-        if (c.enviadorantes) EXPECT_TRUE(registroenviadas::conferecopia(geral->conexao));
+        if (c.enviadorantes) {
+            EXPECT_TRUE(registroenviadas::conferecopia(geral->conexao));
+        }
         auto tela = abretela();
         EXPECT_EQ(p.valores("extornalancash"), Valores{});
         EXPECT_EQ(pendentes(), 0);
@@ -1142,8 +1144,9 @@ TEST(CashbackVenda, APercentageCouponIsTakenOnTheSaleAsItIsAndOneThatGivesNothin
             gravabanco(QStringLiteral("update produtos set prvendapdv=100 where codigo='1'")));
         auto tela = abretela();
         passa(*tela, "1");
-        if (c.semdesconto)
+        if (c.semdesconto) {
             ASSERT_TRUE(gravabanco(QStringLiteral("update pdv set permitedesconto='NAO'")));
+        }
         tela->codigocliente = QStringLiteral("77");
         tecla(tela->tcodigo, Qt::Key_I, Qt::ControlModifier);
         ASSERT_EQ(p.valores("lancupom"), Valores{"CUPOM30"});
