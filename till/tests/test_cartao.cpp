@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QThread>
 #include <atomic>
@@ -139,6 +140,34 @@ TEST(Cartao, ADialUpCreditCardIsApprovedConfirmedPrintedAndRecordedOnce)
     EXPECT_EQ(valor("select count(*) from tef"), "0");
     EXPECT_EQ(valor("select count(distinct numero) from saidas"), "1");
     EXPECT_EQ(valor("select count(*) from tipovend where codtipo=3"), "1");
+    EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
+}
+
+// The logs on a disk that refuses them: their lines are lost, and the card sale is paid,
+// confirmed and recorded all the same.
+TEST(Cartao, ASaleWhoseLogsTheDiskRefusesIsPaidAndRecordedAllTheSame)
+{
+    Cartao loja;
+    GerenciadorTeste g(loja.local(dial));
+    g.roteiro({"CRT aprova linhas=VIA_LOJA|VIA_CLIENTE"});
+    g.inicia();
+    auto tela = venda("18.90");
+    std::atomic<int> recusados{0};
+    defineganchoarquivo([&](const QString &p) {
+        if (!QFileInfo(p).fileName().startsWith(QLatin1String("log"), Qt::CaseInsensitive))
+            return 0;
+        ++recusados;
+        return ENOSPC;
+    });
+    paga(*tela, "3");
+    paga(*tela, "18,90");
+    const bool fechado = fechou(*tela, "FECHARTUDO");
+    defineganchoarquivo({});
+    EXPECT_TRUE(fechado);
+    EXPECT_GT(recusados, 0);
+    EXPECT_FALSE(QFile::exists(loja.caixa.inst.arquivo("logtef.txt")));
+    EXPECT_EQ(g.razao(), QStringList{"000001 CRT CONFIRMADA"});
+    EXPECT_EQ(valor("select count(distinct numero) from saidas"), "1");
     EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
 }
 
