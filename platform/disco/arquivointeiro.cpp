@@ -119,7 +119,13 @@ GravacaoArquivo::GravacaoArquivo(const QString &caminho, const OpcoesGravacao &o
         falha("gravar", injetado);
         return;
     }
-    const QFileInfo info(caminho);
+    // A name that is a symbolic link stays one: the file it points at is the one replaced, in
+    // its own folder, as a write through the link would.
+    QFileInfo info(caminho);
+    if (info.isSymLink()) {
+        info = QFileInfo(info.symLinkTarget());
+        m_destino = QFile::encodeName(info.absoluteFilePath());
+    }
     errno = 0;
     if (m_opcoes.criapasta && !QDir().mkpath(info.absolutePath())) {
         falha("criar a pasta de", errno ? errno : EACCES);

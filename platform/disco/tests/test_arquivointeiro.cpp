@@ -71,6 +71,21 @@ TEST(ArquivoInteiro, AFileKeepsItsModeOrTakesTheOneAskedFor)
     EXPECT_EQ(leia(arquivo), "2");
 }
 
+// A name that is a link keeps it: the file it points at is written, in its own folder.
+TEST(ArquivoInteiro, ALinkStaysALinkAndItsFileIsWritten)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("alvo")));
+    const QString alvo = dir.filePath(QStringLiteral("alvo/nftefd.tmp"));
+    const QString ligacao = dir.filePath(QStringLiteral("nftefd.tmp"));
+    ASSERT_TRUE(QFile::link(alvo, ligacao));
+    ASSERT_TRUE(gravaarquivo(ligacao, "NAO\r\n"));
+    EXPECT_TRUE(QFileInfo(ligacao).isSymLink());
+    EXPECT_EQ(leia(alvo), "NAO\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System),
+              QStringList{QStringLiteral("nftefd.tmp")});
+}
+
 TEST(ArquivoInteiro, AFileInPiecesReachesItsNameOnlyWhenConcluded)
 {
     QTemporaryDir dir;
