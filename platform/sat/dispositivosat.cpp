@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace sat {
@@ -28,6 +30,26 @@ OpcoesGravacao privativo()
     OpcoesGravacao o;
     o.modo = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     return o;
+}
+
+// The copies of the requests sent are for looking into a sale afterwards, not fiscal documents
+// (the CF-e the device issued are): those older than this go, once a run for each folder.
+constexpr int diasenvio = 30;
+
+void podaenvios(const QString &pasta)
+{
+    static std::mutex trava;
+    static std::set<QString> podadas;
+    {
+        std::lock_guard t(trava);
+        if (!podadas.insert(pasta).second) return;
+    }
+    const QDateTime limite = QDateTime::currentDateTime().addDays(-diasenvio);
+    QDirIterator it(pasta, {QStringLiteral("*-env.xml")}, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileInfo().lastModified() < limite) QFile::remove(it.filePath());
+    }
 }
 
 } // namespace
@@ -279,6 +301,7 @@ RespostaSAT DispositivoSAT::enviarDadosVenda(const QByteArray &xml, int s)
     if (m_config.salvarEnvio) {
         // a copy for whoever looks into a sale later: the sale does not wait on it
         const QString local = m_config.local(m_config.pastaEnvio);
+        podaenvios(local);
         const ResultadoArquivo r =
             gravaarquivo(QDir(local).filePath(QString::number(s) + "-env.xml"), xml, privativo());
         if (!r) gravalog(r.erro);
