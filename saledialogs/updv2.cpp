@@ -12,6 +12,7 @@
 #include "core/ugeral.h"
 #include "core/widgets/speedbutton.h"
 #include "dialogosvenda.h"
+#include "platform/disco/arquivointeiro.h"
 
 #include <QBoxLayout>
 #include <QFile>
@@ -169,12 +170,10 @@ bool Tfpdv2::tecla(int tecla)
 
 void Tfpdv2::gravacodigo()
 {
-    QFile arquivo(caminho(arquivocodigo));
-    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        arquivo.write((tcodigo->text() + "\r\n").toUtf8()) < 0) {
-        // The next sale would start without the code the operator typed.
-        erro("Erro ao gravar o código para a próxima venda: " + arquivo.errorString());
-    }
+    const ResultadoArquivo r =
+        gravaarquivo(caminho(arquivocodigo), (tcodigo->text() + "\r\n").toUtf8());
+    // The next sale would start without the code the operator typed.
+    if (!r) erro("Erro ao gravar o código para a próxima venda: " + r.erro);
 }
 
 void Tfpdv2::abregavetapdv()

@@ -26,6 +26,7 @@
 #include "fotoproduto.h"
 #include "gradecupom.h"
 #include "payments/entregaszulpa.h"
+#include "platform/disco/arquivointeiro.h"
 #include "platform/portaserial/leitorcodigos.h"
 #include "saledialogs/plataformas.h"
 #include "saledialogs/upaf4.h"
@@ -583,9 +584,12 @@ void Tfbalcora1::FormShow()
     }
     atendente->setText("Atendente: " + tnomevendedor);
     mostrafoto(1);
+    // a mark the sale does not wait for: one the disk refuses is only logged
     if (!existe(QStringLiteral("\\duvela\\pdv1.tmp"))) {
-        QFile f(caminho(QStringLiteral("\\duvela\\pdv1.tmp")));
-        if (f.open(QIODevice::WriteOnly | QIODevice::Text)) f.write("ECF\r\n");
+        if (const ResultadoArquivo r =
+                gravaarquivo(caminho(QStringLiteral("\\duvela\\pdv1.tmp")), "ECF\r\n");
+            !r)
+            gravalog(r.erro);
     }
     tentativas = processoutef = contadortef = tnumero = nitem = 0;
     tquantidade->setValue(Money(1));
