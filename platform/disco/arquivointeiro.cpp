@@ -18,15 +18,15 @@ std::mutex &travagancho()
     return m;
 }
 
-GanchoGravacao &gancho()
+GanchoArquivo &gancho()
 {
-    static GanchoGravacao g;
+    static GanchoArquivo g;
     return g;
 }
 
 int falhadogancho(const QString &caminho)
 {
-    GanchoGravacao g;
+    GanchoArquivo g;
     {
         std::lock_guard trava(travagancho());
         g = gancho();
@@ -86,7 +86,7 @@ int sincronizapasta(const QByteArray &arquivo)
 
 } // namespace
 
-void defineganchogravacao(GanchoGravacao g)
+void defineganchoarquivo(GanchoArquivo g)
 {
     std::lock_guard trava(travagancho());
     gancho() = std::move(g);
@@ -173,10 +173,10 @@ bool GravacaoArquivo::escreve(const char *dados, qint64 tamanho)
     return true;
 }
 
-ResultadoGravacao GravacaoArquivo::conclui()
+ResultadoArquivo GravacaoArquivo::conclui()
 {
     if (!aberto()) {
-        const ResultadoGravacao r = m_resultado;
+        const ResultadoArquivo r = m_resultado;
         abandona();
         m_resultado = r;
         return m_resultado;
@@ -217,7 +217,7 @@ void GravacaoArquivo::abandona()
     }
 }
 
-ResultadoGravacao gravaarquivo(const QString &caminho, const QByteArray &dados,
+ResultadoArquivo gravaarquivo(const QString &caminho, const QByteArray &dados,
                                const OpcoesGravacao &opcoes)
 {
     GravacaoArquivo g(caminho, opcoes);

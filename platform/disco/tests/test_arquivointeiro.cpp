@@ -17,8 +17,8 @@ QByteArray leia(const QString &arquivo)
 
 struct GanchoDoTeste
 {
-    explicit GanchoDoTeste(GanchoGravacao g) { defineganchogravacao(std::move(g)); }
-    ~GanchoDoTeste() { defineganchogravacao({}); }
+    explicit GanchoDoTeste(GanchoArquivo g) { defineganchoarquivo(std::move(g)); }
+    ~GanchoDoTeste() { defineganchoarquivo({}); }
 };
 
 } // namespace
@@ -42,7 +42,7 @@ TEST(ArquivoInteiro, AFailedWriteLeavesTheOldFileWholeAndSaysWhy)
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.erro);
         GanchoDoTeste g([&](const QString &p) { return p == arquivo ? c.erro : 0; });
-        const ResultadoGravacao r = gravaarquivo(arquivo, QByteArray(9000, 'x'));
+        const ResultadoArquivo r = gravaarquivo(arquivo, QByteArray(9000, 'x'));
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.discocheio, c.discocheio);
         EXPECT_EQ(r.codigo, c.erro);
