@@ -136,6 +136,7 @@ public:
     bool lojanaolida = false;
     bool lojalida = false;
     void gravanumerodeserienfce();
+    void gravaarquivosnfcependentes();
 
     // ---- before selling ----
     bool verifica();
