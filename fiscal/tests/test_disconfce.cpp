@@ -300,7 +300,11 @@ TEST(DiscoNFCe, AContingencyNoteLostOrDamagedGoesUnderThePrintedKeyOrNotAtAll)
             EXPECT_NE(campo(numven, "situacaonfe"), "NFe Aceita");
             continue;
         }
-        ASSERT_EQ(loja.sefaz.notas().size(), 1u);
+        // each case reported on its own
+        if (loja.sefaz.notas().size() != 1u) {
+            ADD_FAILURE() << loja.sefaz.notas().size() << " notes authorised";
+            continue;
+        }
         EXPECT_EQ(loja.sefaz.notas()[0].chave, impressa);
         const QByteArray enviada = loja.sefaz.notas()[0].nfe;
         EXPECT_EQ(nfe::textoxml(enviada, "tpEmis"), "9");
