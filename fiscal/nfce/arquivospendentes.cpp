@@ -33,10 +33,8 @@ bool guardaarquivopendente(const QString &nome, int numven, const QByteArray &da
     }
 }
 
-ResultadoArquivo gravaouguardaarquivofiscal(const QString &nome,
-                                            int numven,
-                                            const QByteArray &dados,
-                                            bool &guardado)
+ResultadoArquivo
+gravaouguardaarquivofiscal(const QString &nome, int numven, const QByteArray &dados, bool &guardado)
 {
     guardado = false;
     const ResultadoArquivo r = gravaarquivofiscal(nome, dados);
@@ -70,8 +68,8 @@ QStringList gravaarquivospendentes()
         // Written whole: the copy goes. Left behind, it is written again over the same bytes
         // at the next pass.
         if (!gravabanco("delete from arquivospendentes where arquivo=" + quoted(nome)))
-            gravalog("Gravou " + nome + ", mas não apagou a sua cópia guardada: " +
-                     ultimafalhagravacao());
+            gravalog("Gravou " + nome +
+                     ", mas não apagou a sua cópia guardada: " + ultimafalhagravacao());
     }
     return restam;
 }
@@ -79,7 +77,8 @@ QStringList gravaarquivospendentes()
 QString avisoarquivospendentes(const QStringList &pendentes)
 {
     return "Existe(m) " + N(pendentes.size()) +
-           " arquivo(s) de NFC-e autorizada(s) ou de cancelamento que o disco ainda não aceitou:\r" +
+           " arquivo(s) de NFC-e autorizada(s) ou de cancelamento que o disco ainda não "
+           "aceitou:\r" +
            pendentes.join(u'\r') +
            "\rEles estão guardados no banco de dados e serão gravados assim que houver espaço. "
            "Libere espaço no disco do caixa ou comunique o responsável.";

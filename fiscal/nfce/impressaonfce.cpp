@@ -510,11 +510,11 @@ void Tfgeranfce::imprime(int tipo)
                 const QString arquivoevento =
                     !evento.isEmpty()
                         ? QString()
-                        : arquivodareferencia(refevento, q,
-                                              "110111" +
-                                                  sonumeros(q.fieldByName("idnotafe").asString()) +
-                                                  "01");
-                if (evento.isEmpty() && (arquivoevento.isEmpty() || !QFile::exists(arquivoevento))) {
+                        : arquivodareferencia(
+                              refevento, q,
+                              "110111" + sonumeros(q.fieldByName("idnotafe").asString()) + "01");
+                if (evento.isEmpty() &&
+                    (arquivoevento.isEmpty() || !QFile::exists(arquivoevento))) {
                     aviso(QStringLiteral("Não achei o xml do evento"));
                     return;
                 }

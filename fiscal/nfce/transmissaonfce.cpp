@@ -30,8 +30,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
-#include <QXmlStreamReader>
 #include <QTimer>
+#include <QXmlStreamReader>
 #include <map>
 
 namespace {
@@ -65,13 +65,11 @@ QString defeitonota(const QByteArray &nota, const QString &chave)
     QXmlStreamReader r(nota);
     while (!r.atEnd())
         r.readNext();
-    if (r.hasError())
-        return "o arquivo está incompleto ou danificado (" + r.errorString() + ")";
+    if (r.hasError()) return "o arquivo está incompleto ou danificado (" + r.errorString() + ")";
     const QString dela = chavedoxml(nota);
     if (dela.isEmpty()) return QStringLiteral("o arquivo não traz a chave de uma NFC-e");
     if (!chave.isEmpty() && dela != chave)
-        return "o arquivo é da nota de chave " + dela + ", não da chave " + chave +
-               " desta venda";
+        return "o arquivo é da nota de chave " + dela + ", não da chave " + chave + " desta venda";
     return {};
 }
 
@@ -415,8 +413,7 @@ bool Tfgeranfce::consultaguardada(bool &reenviar)
     const QString registrada = chaveregistrada();
     const QString defeito = defeitonota(nota, registrada);
     // a damaged file is asked for by the key the sale keeps
-    const QString chave =
-        defeito.isEmpty() || registrada.isEmpty() ? chavedoxml(nota) : registrada;
+    const QString chave = defeito.isEmpty() || registrada.isEmpty() ? chavedoxml(nota) : registrada;
     Dataset q(&geral->conexao);
     q.open("select situacaonfe from fec_nota where numero=" + N(numven));
     const bool gerada =
@@ -452,8 +449,8 @@ bool Tfgeranfce::consultaguardada(bool &reenviar)
             // protocol is put on it, nothing is built over it.
             coderro = 55;
             m_naoenviada = true;
-            retornoerro = "A SEFAZ autorizou a NFC-e desta venda (chave " + chave +
-                          ", protocolo " + m_retconsulta.protocolo.nProt +
+            retornoerro = "A SEFAZ autorizou a NFC-e desta venda (chave " + chave + ", protocolo " +
+                          m_retconsulta.protocolo.nProt +
                           "), mas o arquivo guardado dela não serve: " + defeito;
             memoerrotransmitir->clear();
             memoerrotransmitir->appendPlainText(retornoerro);

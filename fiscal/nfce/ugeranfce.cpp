@@ -641,9 +641,10 @@ bool Tfgeranfce::refazcontingencia()
     }
     coderro = 51;
     m_naoenviada = true;
-    retornoerro = "A NFC-e de contingência desta venda (chave " + chave +
-                  ") não foi encontrada inteira e não pôde ser refeita com a mesma chave: " +
-                  falha + ". Nada foi enviado.";
+    retornoerro =
+        "A NFC-e de contingência desta venda (chave " + chave +
+        ") não foi encontrada inteira e não pôde ser refeita com a mesma chave: " + falha +
+        ". Nada foi enviado.";
     memoerrotransmitir->clear();
     memoerrotransmitir->appendPlainText(retornoerro);
     gravalog("Venda " + N(numven) + ": " + retornoerro);

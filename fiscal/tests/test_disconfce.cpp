@@ -86,8 +86,7 @@ QString pendentes()
 void conferenotaautorizada(const SefazTeste &sefaz, int numven)
 {
     const QByteArray proc = arquivo(campo(numven, "caminhonfe"));
-    EXPECT_EQ(nfe::validaxml(proc, esquemas(), QStringLiteral("procNFe_v4.00.xsd")),
-              QStringList());
+    EXPECT_EQ(nfe::validaxml(proc, esquemas(), QStringLiteral("procNFe_v4.00.xsd")), QStringList());
     EXPECT_EQ(nfe::textoxml(nfe::elementoxml(proc, "infProt"), "nProt"),
               campo(numven, "nprotocolo"));
     const QString chave = campo(numven, "idnotafe");
@@ -100,8 +99,7 @@ void conferenotaautorizada(const SefazTeste &sefaz, int numven)
 // The key a receipt printed through the receipt printer's commands carries in its QR code.
 QString chaveimpressa(const Emissora &loja)
 {
-    const QString qr =
-        qrcodeimpresso(loja.impresso(), loja.inst.arquivo(QStringLiteral("qr.png")));
+    const QString qr = qrcodeimpresso(loja.impresso(), loja.inst.arquivo(QStringLiteral("qr.png")));
     return qr.section(u'|', 0, 0).section(QStringLiteral("p="), 1);
 }
 
@@ -221,8 +219,8 @@ TEST(DiscoNFCe, AContingencyNoteTheDiskRefusesIsToldNotPrintedAndGoesOnceSpaceRe
         }
         EXPECT_TRUE(loja.impresso().isEmpty());
         EXPECT_EQ(campo(numven, "caminhonfe"), "");
-        EXPECT_FALSE(QDirIterator(loja.inst.arquivo(QStringLiteral("nfe/validas")),
-                                  QDir::Files, QDirIterator::Subdirectories)
+        EXPECT_FALSE(QDirIterator(loja.inst.arquivo(QStringLiteral("nfe/validas")), QDir::Files,
+                                  QDirIterator::Subdirectories)
                          .hasNext());
         // function 8's list holds it
         EXPECT_EQ(campo(numven, "tipoemissao"), "CONTIGENCIA");
@@ -294,8 +292,8 @@ TEST(DiscoNFCe, AContingencyNoteLostOrDamagedGoesUnderThePrintedKeyOrNotAtAll)
             EXPECT_EQ(nfe::validaxml(n, esquemas()), QStringList());
         if (dano == OutraSerie) {
             EXPECT_TRUE(loja.sefaz.nfesrecebidas().empty());
-            EXPECT_TRUE(disse(loja.roteiro,
-                              QStringLiteral("não pôde ser refeita com a mesma chave")))
+            EXPECT_TRUE(
+                disse(loja.roteiro, QStringLiteral("não pôde ser refeita com a mesma chave")))
                 << s(disseram(loja.roteiro));
             EXPECT_NE(campo(numven, "situacaonfe"), "NFe Aceita");
             continue;
