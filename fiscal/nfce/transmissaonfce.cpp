@@ -181,8 +181,10 @@ void Tfgeranfce::gravaxml()
                         "," + "situacaonfe=" + quoted(QStringLiteral("NFe Gerada")) +
                         ",tipoambiente=" + N(n.nfe.ide.tpAmb == 1 ? 1 : 2) +
                         // the time the key and a contingency note's entry were made with, for
-                        // a note built again under its key
-                        ",dtemissaonfe=" + datahoracoluna(n.nfe.ide.dhEmi) +
+                        // a note built again under its key: the column keeps the day alone, and
+                        // an NFC-e leaves as it is issued, so its exit time keeps the time
+                        ",dtemissaonfe=" + datahoracoluna(n.nfe.ide.dhEmi) + ",hora_saida_nf=" +
+                        quoted(n.nfe.ide.dhEmi.toString(QStringLiteral("HH:mm:ss"))) +
                         " where numero=" + N(numven))) {
             m_bancorecusou = true;
             throw ErroBanco(ultimafalhagravacao());

@@ -601,11 +601,16 @@ bool Tfgeranfce::refazcontingencia()
     QDateTime quando;
     try {
         Dataset q(&geral->conexao);
-        q.open("select dtemissaonfe,data from fec_nota where numero=" + N(numven));
+        q.open("select dtemissaonfe,hora_saida_nf,data from fec_nota where numero=" + N(numven));
         if (!q.isEmpty()) {
-            quando = q.field(0).asDateTime();
+            // to the second, or the note is not the one printed: its emission time is on the
+            // receipt, and its digest in the receipt's QR code
+            const QTime hora = QTime::fromString(q.field(1).asString().trimmed(),
+                                                 QStringLiteral("HH:mm:ss"));
             // a note stored before its time was kept: its sale's day, the key's month checked
-            if (!quando.isValid()) quando = QDateTime(q.field(1).asDate(), QTime(0, 0));
+            quando = q.field(0).isNull() ? QDateTime(q.field(2).asDate(), QTime(0, 0))
+                                         : QDateTime(q.field(0).asDate(),
+                                                     hora.isValid() ? hora : QTime(0, 0));
         }
     } catch (const std::exception &x) {
         falha = textoerro(x);

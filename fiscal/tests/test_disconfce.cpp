@@ -305,6 +305,9 @@ TEST(DiscoNFCe, AContingencyNoteLostOrDamagedGoesUnderThePrintedKeyOrNotAtAll)
         }
         EXPECT_EQ(loja.sefaz.notas()[0].chave, impressa);
         const QByteArray enviada = loja.sefaz.notas()[0].nfe;
+        // the very note printed, byte for byte: its emission time is on the receipt, and its
+        // digest in the receipt's QR code
+        EXPECT_EQ(enviada.toStdString(), nfe::elementoxml(guardada, "NFe").toStdString());
         EXPECT_EQ(nfe::textoxml(enviada, "tpEmis"), "9");
         EXPECT_EQ(nfe::textoxml(enviada, "xJust"),
                   "PROBLEMA DE COMUNICACAO NO COMPUTADOR DO EMISSOR");
