@@ -167,6 +167,7 @@ void Tfgeranfce::gravaxml()
                      QStringLiteral("AVISO"));
             gravalog("Não gravou a NFC-e da venda " + N(numven) + ": " + gravou.erro);
             coderro = 53;
+            m_naoenviada = true;
             return;
         }
         arquivoxml = caminho(nome);

@@ -186,8 +186,9 @@ private:
     // file, its sending): nothing went, the authority was never asked, and no contingency
     // note is built for it.
     bool m_bancorecusou = false;
-    // This attempt found the stored note unfit to go (cut, damaged, another sale's) and sent
-    // nothing: the operator was told, and no contingency note is built over it.
+    // This attempt's note was not taken by the disk, or the stored note was found unfit to go
+    // (cut, damaged, another sale's), and nothing was sent: the operator was told, and no
+    // contingency note is built over it, since the authority failed in nothing.
     bool m_naoenviada = false;
 };
 

@@ -354,6 +354,9 @@ TEST(DiscoNFCe, ADayWhoseNotesFolderFillsInTheMiddleEndsWithEveryNoteAuthorisedA
 {
     Emissora loja;
     Emissora::escpos();
+    // the store goes into contingency by itself when the authority fails; a full disk is no
+    // such failure
+    Loja::parametro(QStringLiteral("param174"), true);
     DiscoNotas disco;
     std::vector<int> vendas;
     const auto emite = [&](int numven, bool contingencia = false) {
@@ -378,6 +381,8 @@ TEST(DiscoNFCe, ADayWhoseNotesFolderFillsInTheMiddleEndsWithEveryNoteAuthorisedA
     const std::size_t avisos = loja.roteiro.textos().size();
     vendas.push_back(Emissora::duasvendas());
     EXPECT_FALSE(emite(vendas.back()));
+    EXPECT_FALSE(geral->modocontigencianfce);
+    EXPECT_EQ(campo(vendas.back(), "tipoemissao"), "NORMAL");
     geral->modocontigencianfce = true;
     vendas.push_back(Emissora::duasvendas());
     EXPECT_FALSE(emite(vendas.back()));
