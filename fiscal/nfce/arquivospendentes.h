@@ -14,8 +14,9 @@
 #include <QStringList>
 
 // Writes `dados` whole to the file of stored name `nome` ("c:\duvela\nfe\...", resolved by
-// caminho()), readable by the store's user alone. A pending copy of that name is dropped once
-// the file is written. The writer's result: what failed and why.
+// caminho()), readable by the store's user alone. A kept copy of that name stays: only
+// gravaarquivospendentes drops one, once it has written it. The writer's result: what failed
+// and why.
 ResultadoArquivo gravaarquivofiscal(const QString &nome, const QByteArray &dados);
 
 // Keeps `dados` for the file `nome` of sale `numven` in the main database, replacing an
