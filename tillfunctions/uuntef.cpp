@@ -653,12 +653,7 @@ void Tfuntef::envianotascontigencia()
 {
     const QString vazio = quoted({});
     // an authorised note or an event a full disk did not take goes to the disk first
-    try {
-        const QStringList restam = gravaarquivospendentes();
-        if (!restam.isEmpty()) aviso(avisoarquivospendentes(restam));
-    } catch (const std::exception &e) {
-        aviso(textoerro(e));
-    }
+    gravaeavisaarquivospendentes();
     try {
         sqldiversos.close();
         sqldiversos.open(

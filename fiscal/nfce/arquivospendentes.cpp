@@ -1,8 +1,10 @@
 #include "arquivospendentes.h"
 
 #include "core/dataset.h"
+#include "core/erros.h"
 #include "core/gravacao.h"
 #include "core/logs.h"
+#include "core/mensagens.h"
 #include "core/paths.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
@@ -82,4 +84,15 @@ QString avisoarquivospendentes(const QStringList &pendentes)
            pendentes.join(u'\r') +
            "\rEles estão guardados no banco de dados e serão gravados assim que houver espaço. "
            "Libere espaço no disco do caixa ou comunique o responsável.";
+}
+
+void gravaeavisaarquivospendentes()
+{
+    try {
+        const QStringList restam = gravaarquivospendentes();
+        if (!restam.isEmpty()) aviso(avisoarquivospendentes(restam));
+    } catch (const std::exception &x) {
+        aviso("Não foi possível ler os arquivos de NFC-e guardados no banco de dados: " +
+              textoerro(x));
+    }
 }

@@ -42,3 +42,7 @@ QStringList gravaarquivospendentes();
 // What the operator is told of the files still waiting, `pendentes` as gravaarquivospendentes
 // gives them.
 QString avisoarquivospendentes(const QStringList &pendentes);
+
+// gravaarquivospendentes for the operator (the login, the function that sends the contingency
+// notes): what still waits, or kept copies that could not be read, told in a box.
+void gravaeavisaarquivospendentes();

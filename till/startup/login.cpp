@@ -144,7 +144,8 @@ void Tfbalcora::bokClick()
     ativatrafego();
     if (!duvelsat) ativatransmissor();
     notascomerro();
-    if (!duvelsat) gravaarquivosnfcependentes();
+    // an authorised note or a cancellation's event a full or unwritable disk did not take
+    if (!duvelsat) gravaeavisaarquivospendentes();
     if (!duvelsat) gravanumerodeserienfce();
     if (!duvelsat) avisasemtesteinternet();
     if (parametroligadoexato(geral->clientparam2, QStringLiteral("PARAM162"))) pnl_desliga->show();
@@ -388,20 +389,6 @@ void Tfbalcora::avisasemtesteinternet()
                          "considerar sem internet e cada NFC-e será emitida em contingência, "
                          "para ser transmitida depois. Configure o endereço ou comunique o "
                          "responsável."));
-}
-
-// An authorised note or a cancellation's event that a full or unwritable disk did not take
-// waits in the database: written now that the disk may take it, or the operator is told what
-// still waits.
-void Tfbalcora::gravaarquivosnfcependentes()
-{
-    try {
-        const QStringList restam = gravaarquivospendentes();
-        if (!restam.isEmpty()) aviso(avisoarquivospendentes(restam));
-    } catch (const std::exception &x) {
-        aviso("Não foi possível ler os arquivos de NFC-e guardados no banco de dados: " +
-              textoerro(x));
-    }
 }
 
 void Tfbalcora::notascomerro()

@@ -136,7 +136,6 @@ public:
     bool lojanaolida = false;
     bool lojalida = false;
     void gravanumerodeserienfce();
-    void gravaarquivosnfcependentes();
 
     // ---- before selling ----
     bool verifica();
