@@ -25,6 +25,7 @@
 #include "core/widgets/speedbutton.h"
 #include "fiscal/ecf/rotinasecf.h"
 #include "fiscal/files/arquivosfiscais.h"
+#include "fiscal/nfce/arquivospendentes.h"
 #include "fiscal/nfce/ugeranfce.h"
 #include "fiscal/sat/uconfsat.h"
 #include "fiscal/sat/updvsat.h"
@@ -651,6 +652,8 @@ void Tfuntef::cancelaultimocfe()
 void Tfuntef::envianotascontigencia()
 {
     const QString vazio = quoted({});
+    // an authorised note or an event a full disk did not take goes to the disk first
+    gravaeavisaarquivospendentes();
     try {
         sqldiversos.close();
         sqldiversos.open(

@@ -16,6 +16,7 @@
 #include "core/uaguarde.h"
 #include "core/ugeral.h"
 #include "core/widgets/speedbutton.h"
+#include "fiscal/nfce/arquivospendentes.h"
 #include "payments/udmintegracao.h"
 #include "saledialogs/vendainterrompida.h"
 #include "schema/lista.h"
@@ -143,6 +144,8 @@ void Tfbalcora::bokClick()
     ativatrafego();
     if (!duvelsat) ativatransmissor();
     notascomerro();
+    // an authorised note or a cancellation's event a full or unwritable disk did not take
+    if (!duvelsat) gravaeavisaarquivospendentes();
     if (!duvelsat) gravanumerodeserienfce();
     if (!duvelsat) avisasemtesteinternet();
     if (parametroligadoexato(geral->clientparam2, QStringLiteral("PARAM162"))) pnl_desliga->show();

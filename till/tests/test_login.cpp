@@ -155,6 +155,19 @@ TEST(Login, ADatabaseWithoutTheLaterSettingsTableLogsIn)
     EXPECT_EQ(geral->clientparam2.fieldByName("usuario").asString(), "G");
 }
 
+// A till updated without the repair run gets at its login the table where a fiscal file the
+// disk refused waits: every print of a note reads it.
+TEST(Login, ADatabaseWithoutThePendingFilesTableGetsItAtTheLogin)
+{
+    Caixa caixa;
+    caixa.local("drop table arquivospendentes");
+    auto f = abre();
+    entra(*f);
+    ASSERT_TRUE(f->logado);
+    Dataset d(&geral->conexao);
+    EXPECT_NO_THROW(d.open("select arquivo, numero, dados from arquivospendentes"));
+}
+
 // A till that issues NFC-e (its web-service list is there) without an address to ask for the
 // internet would issue every note in contingency: it says so at its first login, once a run,
 // and says nothing once the address is set or when it issues no NFC-e.
