@@ -244,7 +244,7 @@ bool Tfpdv3::liberagerente(Money valor,
                      "% e você está aplicando um desconto de: " + formatogeral(percentual) + "%"
                : "Não foi possível ler o desconto máximo permitido ao vendedor: " + falha;
     if (!confirma(pergunta + "\rDeseja pedir a liberação do Gerente?", 310)) return false;
-    if (!validagerente()) {
+    if (!validagerente(QStringLiteral("desconto acima do limite do vendedor"))) {
         erro(operacaonaovalidada());
         return false;
     }

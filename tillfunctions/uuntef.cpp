@@ -357,6 +357,7 @@ void Tfuntef::bokClick()
         return;
     }
     Tfvalida valida;
+    valida.acao = "função " + QString::number(numero);
     mostramodal(valida);
     if (!valida.validou()) {
         limpafuncao();

@@ -893,13 +893,14 @@ void Tfbalcora1::tempokeydownTimer()
 
 // ---- supervisor ----
 
-bool Tfbalcora1::validasenha()
+bool Tfbalcora1::validasenha(const QString &acao)
 {
     mensagemteclado(QStringLiteral("Digite a senha"), {});
     // The seller's row is this prompt's or none: a row an earlier prompt left would grant its
     // rights (a release of stock, a cancellation) to whoever leaves this one.
     svendedor.close();
     Tfvalida validacao;
+    validacao.acao = acao;
     mostramodal(validacao);
     if (!validacao.validou()) return false;
     try {

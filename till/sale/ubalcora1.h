@@ -344,7 +344,9 @@ public:
     void tempokeydownTimer();
 
     // ---- supervisor ----
-    bool validasenha();
+    // The authorisation for that action (named in the audit line of each password it
+    // refuses); true for a manager or an executive, whose row stays in svendedor.
+    bool validasenha(const QString &acao);
     static int MouseShowCursor(int mostra) { return mostra; }
 
     // ---- the rest of the sale: subtotal, discount, buyer, pre-sale ----
