@@ -296,6 +296,19 @@ void Tfbalcora::suspendeentrada()
     });
 }
 
+void Tfbalcora::pedeentrada(const QString &motivo)
+{
+    // As before the first login: the rows stay for the timers' settings, no action takes
+    // their rights until a user proves his password again.
+    logado = false;
+    babre->setEnabled(false);
+    bfuntef->setEnabled(false);
+    painel->hide();
+    senha->clear();
+    barra->setText(motivo);
+    usuario->setFocus();
+}
+
 void Tfbalcora::repara()
 {
     if (!existe(QStringLiteral("\\duvela\\multilo.tmp"))) return;

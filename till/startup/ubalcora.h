@@ -186,6 +186,7 @@ public:
     void corfoco(const QColor &cor) override;
     bool telavendaaberta() const override;
     void mostracontigencia(bool ligado) override;
+    void pedeentrada(const QString &motivo) override;
 
 protected:
     void showEvent(QShowEvent *e) override;
