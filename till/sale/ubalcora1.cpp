@@ -721,6 +721,9 @@ int Tfbalcora1::recuperavenda()
         m_estadonaolido = true;
         throw;
     }
+    // The discount the state kept, which the rows may not carry (one given after the last
+    // item), is in the amount due from the start.
+    aplicasomas();
     // The claim goes back once the state is read for good: a note of its going back that
     // flags refused is then written again with the next change, and is not read back as a
     // claim still to give back, which another till may hold by then.
