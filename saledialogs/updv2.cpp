@@ -181,7 +181,7 @@ void Tfpdv2::abregavetapdv()
     // As on the sale screen: the manager whose password the prompt took, or the user at the
     // till where none is asked.
     const bool supervisor = ligadoparam2("PARAM176");
-    if (supervisor && !validagerente()) return;
+    if (supervisor && !validagerente(QStringLiteral("abrir gaveta"))) return;
     const QString autorizou = !geral ? QString() : supervisor ? geral->autorizadopor : geral->usua;
     try {
         if (abregaveta) abregaveta();

@@ -538,7 +538,7 @@ void Tfexpcampos::tbloqueiaChange()
 
 void Tfexpcampos::desbloqueiaClick()
 {
-    if (!validagerente()) return;
+    if (!validagerente(QStringLiteral("desbloquear relatório"))) return;
     painelinstrucao->setEnabled(true);
     aviso(QStringLiteral("Alteração liberada"));
     tbloqueia->setEnabled(true);

@@ -411,6 +411,7 @@ void Tfloja::balteraClick()
         return;
     }
     Tfvalida v;
+    v.acao = QStringLiteral("alterar o certificado da loja");
     mostramodal(v);
     const int codigo = v.tvendedor;
     bool ok = false;

@@ -725,6 +725,9 @@ int Tfbalcora1::recuperavenda()
         m_estadonaolido = true;
         throw;
     }
+    // The discount the state kept, which the rows may not carry (one given after the last
+    // item), is in the amount due from the start.
+    aplicasomas();
     // The claim goes back once the state is read for good: a note of its going back that
     // flags refused is then written again with the next change, and is not read back as a
     // claim still to give back, which another till may hold by then.
@@ -897,13 +900,14 @@ void Tfbalcora1::tempokeydownTimer()
 
 // ---- supervisor ----
 
-bool Tfbalcora1::validasenha()
+bool Tfbalcora1::validasenha(const QString &acao)
 {
     mensagemteclado(QStringLiteral("Digite a senha"), {});
     // The seller's row is this prompt's or none: a row an earlier prompt left would grant its
     // rights (a release of stock, a cancellation) to whoever leaves this one.
     svendedor.close();
     Tfvalida validacao;
+    validacao.acao = acao;
     mostramodal(validacao);
     if (!validacao.validou()) return false;
     try {

@@ -104,6 +104,7 @@ void Tfbalcora::babreClick()
     titulo->setText(titulonfce(duvelsat, QStringLiteral("Frente de caixa NFC-e")));
     if (parametroligado(geral->clientparam2, QStringLiteral("PARAM170")) && !fundodecaixa()) return;
     Tfvalida validacao;
+    validacao.acao = QStringLiteral("iniciar venda");
     mostramodal(validacao);
     if (!validacao.validou()) return;
     codvendedor = validacao.tvendedor;
