@@ -117,10 +117,15 @@ GravacaoArquivo::GravacaoArquivo(const QString &caminho, const OpcoesGravacao &o
         falha("gravar", injetado);
         return;
     }
-    // A name that is a symbolic link stays one: the file it points at is the one replaced, in
-    // its own folder, as a write through the link would.
+    // A name that is a symbolic link stays one: the file at the end of its chain is the one
+    // replaced, in its own folder, as a write through the link would. (A link's target is
+    // read one link at a time.)
     QFileInfo info(caminho);
-    if (info.isSymLink()) {
+    for (int ligacoes = 0; info.isSymLink(); ++ligacoes) {
+        if (ligacoes == 40) {
+            falha("gravar", ELOOP);
+            return;
+        }
         info = QFileInfo(info.symLinkTarget());
         m_destino = QFile::encodeName(info.absoluteFilePath());
     }

@@ -15,6 +15,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -139,6 +140,17 @@ TEST(ArquivoInteiro, ALinkStaysALinkAndItsFileIsWritten)
     EXPECT_EQ(leia(alvo), "NAO\r\n");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System),
               QStringList{QStringLiteral("nftefd.tmp")});
+
+    // a link to a link (relative, as `ln -s` makes them): the file at the end of the chain is
+    // written, and every link stays one
+    const QString meio = dir.filePath(QStringLiteral("alvo/ultimo.txt"));
+    const QString ponta = dir.filePath(QStringLiteral("ultimo.txt"));
+    ASSERT_EQ(::symlink("nftefd.tmp", QFile::encodeName(meio).constData()), 0);
+    ASSERT_EQ(::symlink("alvo/ultimo.txt", QFile::encodeName(ponta).constData()), 0);
+    ASSERT_TRUE(gravaarquivo(ponta, "3\r\n"));
+    EXPECT_TRUE(QFileInfo(ponta).isSymLink());
+    EXPECT_TRUE(QFileInfo(meio).isSymLink());
+    EXPECT_EQ(leia(alvo), "3\r\n");
 }
 
 TEST(ArquivoInteiro, AFileInPiecesReachesItsNameOnlyWhenConcluded)
