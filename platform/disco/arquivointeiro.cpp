@@ -61,12 +61,10 @@ ResultadoArquivo falhou(const char *passo, const QString &caminho, int codigo)
     return r;
 }
 
-mode_t modopadrao()
-{
-    const mode_t m = umask(0);
-    umask(m);
-    return 0666 & ~m;
-}
+// What a new file is created with when no mode is asked: the kernel takes the process's umask
+// from it. (The umask is never read by setting it: another thread making a file at that moment
+// would have none, and two writers at once could leave the process without it for good.)
+constexpr mode_t modonovo = 0666;
 
 mode_t modoposix(QFileDevice::Permissions p)
 {
@@ -119,10 +117,15 @@ GravacaoArquivo::GravacaoArquivo(const QString &caminho, const OpcoesGravacao &o
         falha("gravar", injetado);
         return;
     }
-    // A name that is a symbolic link stays one: the file it points at is the one replaced, in
-    // its own folder, as a write through the link would.
+    // A name that is a symbolic link stays one: the file at the end of its chain is the one
+    // replaced, in its own folder, as a write through the link would. (A link's target is
+    // read one link at a time.)
     QFileInfo info(caminho);
-    if (info.isSymLink()) {
+    for (int ligacoes = 0; info.isSymLink(); ++ligacoes) {
+        if (ligacoes == 40) {
+            falha("gravar", ELOOP);
+            return;
+        }
         info = QFileInfo(info.symLinkTarget());
         m_destino = QFile::encodeName(info.absoluteFilePath());
     }
@@ -131,7 +134,8 @@ GravacaoArquivo::GravacaoArquivo(const QString &caminho, const OpcoesGravacao &o
         falha("criar a pasta de", errno ? errno : EACCES);
         return;
     }
-    mode_t modo = modopadrao();
+    // The mode asked for, or the old file's; neither: a new file's, as the umask leaves it.
+    std::optional<mode_t> modo;
     if (m_opcoes.modo) {
         modo = modoposix(*m_opcoes.modo);
     } else {
@@ -141,7 +145,8 @@ GravacaoArquivo::GravacaoArquivo(const QString &caminho, const OpcoesGravacao &o
     for (int tentativa = 0; tentativa < 16 && m_fd < 0; ++tentativa) {
         m_temporario = m_destino + ".gravando." +
                        QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        m_fd = ::open(m_temporario.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        m_fd = ::open(m_temporario.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                      modo ? mode_t(0600) : modonovo);
         if (m_fd < 0 && errno != EEXIST) break;
     }
     if (m_fd < 0) {
@@ -151,7 +156,7 @@ GravacaoArquivo::GravacaoArquivo(const QString &caminho, const OpcoesGravacao &o
         return;
     }
     // set apart from the umask, which would take from a mode asked for
-    if (::fchmod(m_fd, modo) != 0 && errno != EPERM) {
+    if (modo && ::fchmod(m_fd, *modo) != 0 && errno != EPERM) {
         falha("criar", errno);
     }
 }
@@ -249,7 +254,7 @@ acrescentaarquivo(const QString &caminho, const QByteArray &dados, const OpcoesG
     if (opcoes.criapasta && !QDir().mkpath(info.absolutePath()))
         return falhou("criar a pasta de", caminho, errno ? errno : EACCES);
     const QByteArray nome = QFile::encodeName(caminho);
-    const mode_t novo = opcoes.modo ? modoposix(*opcoes.modo) : modopadrao();
+    const mode_t novo = opcoes.modo ? modoposix(*opcoes.modo) : modonovo;
     const int fd = ::open(nome.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, novo);
     if (fd < 0) return falhou("abrir", caminho, errno);
     const auto fecha = [&](ResultadoArquivo r) {

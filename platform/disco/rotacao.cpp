@@ -71,6 +71,11 @@ void poedelado(const QString &caminho, const RotacaoLog &r)
     const QDateTime agora = QDateTime::currentDateTime();
     QFile::rename(caminho, nomeguardado(caminho, agora));
     std::vector<Guardado> lista = guardados(caminho);
+    // One dated after this moment was set aside by a clock ahead of this one (or this one is
+    // behind): it goes before those of this clock, so the lines just set aside, the newest, are
+    // never the first to go.
+    std::stable_partition(lista.begin(), lista.end(),
+                          [&](const Guardado &g) { return g.quando > agora; });
     const QDateTime limite = agora.addDays(-r.dias);
     qsizetype sobra = qsizetype(lista.size()) - qMax(0, r.guardados);
     for (const Guardado &g : lista) {

@@ -6,9 +6,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -71,6 +78,55 @@ TEST(ArquivoInteiro, AFileKeepsItsModeOrTakesTheOneAskedFor)
     EXPECT_EQ(leia(arquivo), "2");
 }
 
+// The process's umask is the till's, and a file another thread makes while one is written (a
+// database, a log, a download) takes it: the writer never sets it, not even for a moment. The
+// mask is watched where reading it changes nothing.
+TEST(ArquivoInteiro, WritesFromSeveralThreadsLeaveTheProcessUmaskAlone)
+{
+    const auto mascara = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly)) return QByteArray();
+        for (const QByteArray &linha : status.readAll().split('\n'))
+            if (linha.startsWith("Umask:")) return linha.mid(6).trimmed();
+        return QByteArray();
+    };
+    const mode_t anterior = ::umask(027);
+    const auto volta = qScopeGuard([anterior] { ::umask(anterior); });
+    if (mascara().isEmpty()) GTEST_SKIP() << "this kernel does not show the umask";
+    ASSERT_EQ(mascara(), "0027");
+
+    QTemporaryDir dir;
+    std::atomic<bool> fim{false};
+    std::mutex trava;
+    std::set<std::string> vistas;
+    std::thread vigia([&] {
+        while (!fim) {
+            const std::string m = mascara().toStdString();
+            std::lock_guard t(trava);
+            vistas.insert(m);
+        }
+    });
+    const auto escreve = [&](char nome) {
+        OpcoesGravacao rapido;
+        rapido.sincroniza = false;
+        for (int i = 0; i < 1500; ++i)
+            ASSERT_TRUE(gravaarquivo(dir.filePath(QStringLiteral("%1%2").arg(nome).arg(i % 30)),
+                                     "x", rapido));
+    };
+    std::thread a(escreve, 'a'), b(escreve, 'b');
+    a.join();
+    b.join();
+    fim = true;
+    vigia.join();
+    EXPECT_EQ(vistas, std::set<std::string>{"0027"});
+    EXPECT_EQ(mascara(), "0027");
+    const QString novo = dir.filePath(QStringLiteral("novo.txt"));
+    ASSERT_TRUE(gravaarquivo(novo, "x"));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(novo).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
 // A name that is a link keeps it: the file it points at is written, in its own folder.
 TEST(ArquivoInteiro, ALinkStaysALinkAndItsFileIsWritten)
 {
@@ -84,6 +140,17 @@ TEST(ArquivoInteiro, ALinkStaysALinkAndItsFileIsWritten)
     EXPECT_EQ(leia(alvo), "NAO\r\n");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System),
               QStringList{QStringLiteral("nftefd.tmp")});
+
+    // a link to a link (relative, as `ln -s` makes them): the file at the end of the chain is
+    // written, and every link stays one
+    const QString meio = dir.filePath(QStringLiteral("alvo/ultimo.txt"));
+    const QString ponta = dir.filePath(QStringLiteral("ultimo.txt"));
+    ASSERT_EQ(::symlink("nftefd.tmp", QFile::encodeName(meio).constData()), 0);
+    ASSERT_EQ(::symlink("alvo/ultimo.txt", QFile::encodeName(ponta).constData()), 0);
+    ASSERT_TRUE(gravaarquivo(ponta, "3\r\n"));
+    EXPECT_TRUE(QFileInfo(ponta).isSymLink());
+    EXPECT_TRUE(QFileInfo(meio).isSymLink());
+    EXPECT_EQ(leia(alvo), "3\r\n");
 }
 
 TEST(ArquivoInteiro, AFileInPiecesReachesItsNameOnlyWhenConcluded)

@@ -52,6 +52,29 @@ TEST(RotacaoLog, AFullLogIsSetAsideAndOnlyTheNewestSetAsideAreKept)
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("logtef.20010101-000000.txt"))));
 }
 
+// A clock set back (an old machine's flat battery, a wrong date put right) finds files set aside
+// at moments still to come: the log set aside now holds the newest lines and stays; those dated
+// ahead of the clock go first.
+TEST(RotacaoLog, TheLinesSetAsideStayWhenTheClockWentBack)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("logerros.txt"));
+    const QString adiante = dir.filePath(QStringLiteral("logerros.29990101-000000.txt"));
+    const QString maisadiante = dir.filePath(QStringLiteral("logerros.29990102-000000.txt"));
+    QFile(adiante).open(QIODevice::WriteOnly);
+    QFile(maisadiante).open(QIODevice::WriteOnly);
+    const RotacaoLog r{.tamanho = 100, .guardados = 2, .dias = 365};
+    const QByteArray linhas = QByteArray(120, 'l') + '\n';
+    ASSERT_TRUE(acrescentalog(log, linhas, r));
+    ASSERT_TRUE(acrescentalog(log, "depois\n", r));
+    EXPECT_EQ(conteudo(log), "depois\n");
+    const QStringList guardados = logsguardados(log);
+    ASSERT_EQ(guardados.size(), 2) << guardados.join(' ').toStdString();
+    EXPECT_EQ(conteudo(guardados[0]), linhas);
+    EXPECT_EQ(guardados[1], maisadiante);
+    EXPECT_FALSE(QFile::exists(adiante));
+}
+
 TEST(RotacaoLog, ALogThatCannotBeWrittenSaysSoAndKeepsWhatItHad)
 {
     QTemporaryDir dir;
