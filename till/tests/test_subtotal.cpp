@@ -2,6 +2,7 @@
 // value and the hand-over to the payment entry.
 #include "apoiocashback.h"
 #include "apoiovenda.h"
+#include "core/rotinas.h"
 #include "core/upega.h"
 #include "core/widgets/evnumedit.h"
 #include "saledialogs/ucorca.h"
@@ -88,8 +89,16 @@ TEST(Subtotal, ADiscountSetEarlierOrAPromotionsGoesOnTheGridUnderTheSurchargesWi
                           Caso{"True", "2", "3", "1,50", "3,00", "17,40"},
                           Caso{"False", "0", "3", "0", "3,00", "15,90"}}) {
         SCOPED_TRACE(std::string(c.param75_1) + " " + c.antes + " " + c.promocao);
+        // the group's promotion from one piece: the item at 18,90 less the promotion
+        const QString promocao =
+            m(c.promocao) > Money()
+                ? ";\nupdate grupos set numpecaspromocao=1 where grupo=1;\n"
+                  "update produtos set vrpromocao=" +
+                      valorsql(m("18,90") - m(c.promocao)) + " where codigo='1'"
+                : QString();
         Loja loja(QStringLiteral("update param2 set param75='True', param75_1='%1'")
-                      .arg(QLatin1String(c.param75_1)));
+                      .arg(QLatin1String(c.param75_1)) +
+                  promocao);
         int pedidos = 0;
         loja.caixa.respostas["Tfpdv3"] = [&](QDialog &) {
             ++pedidos;
@@ -98,7 +107,6 @@ TEST(Subtotal, ADiscountSetEarlierOrAPromotionsGoesOnTheGridUnderTheSurchargesWi
         auto tela = abretela();
         passa(*tela, "1");
         tela->tdesconto = m(c.antes);
-        tela->transportadescontoacumulado = m(c.promocao);
         tela->tgeralfrete = m(c.frete);
         tecla(tela->tcodigo, Qt::Key_F5);
         EXPECT_EQ(pedidos, 0);
@@ -168,10 +176,11 @@ TEST(Subtotal, ADiscountOnASaleThatFellSinceIsAskedAgainAgainstTheLimit)
 }
 
 // Whatever gave the sale its discount (the dialog at F5, the key D, a pre-sale, a sale taken
-// back after a stop, the platform's coupon), items cancelled before F5 leave it a larger share
-// of the sale than anyone gave: F5 drops it, says so and asks it again on the sale as it
-// stands, where the seller's 10 % holds. The coupon keeps the platform's rules: it goes back
-// once the sale falls under it.
+// back after a stop, the platform's coupon, a group promotion), items cancelled before F5 leave
+// it a larger share of the sale than anyone gave: F5 drops it, says so and asks it again on the
+// sale as it stands, where the seller's 10 % holds. The coupon keeps the platform's rules: it
+// goes back once the sale falls under it; the promotion goes once the sale no longer reaches
+// it.
 TEST(Subtotal, ADiscountWhateverGaveItIsHeldOnTheFinalFiguresAtF5)
 {
     const QString diminuiu =
@@ -277,6 +286,17 @@ TEST(Subtotal, ADiscountWhateverGaveItIsHeldOnTheFinalFiguresAtF5)
          "0",
          "5,49",
          {}},
+        {"a group promotion no longer reached",
+         "True",
+         [&dois](Loja &, std::unique_ptr<Plataforma> &) {
+             EXPECT_TRUE(gravabanco("update grupos set numpecaspromocao=2 where grupo=1"));
+             EXPECT_TRUE(gravabanco("update produtos set vrpromocao=45 where codigo in ('1','3')"));
+             auto tela = dois();
+             EXPECT_EQ(tela->transportadescontoacumulado, m("10"));
+             tecla(tela->tcodigo, Qt::Key_F7);
+             return tela;
+         },
+         {}, "0", "50", {}},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
