@@ -180,7 +180,9 @@ TEST(Subtotal, ADiscountOnASaleThatFellSinceIsAskedAgainAgainstTheLimit)
 // it a larger share of the sale than anyone gave: F5 drops it, says so and asks it again on the
 // sale as it stands, where the seller's 10 % holds. The coupon keeps the platform's rules: it
 // goes back once the sale falls under it; the promotion goes once the sale no longer reaches
-// it.
+// it. A discount whose base the screen does not know (a pre-sale one item of which the till
+// refused, the rows of a sale an earlier version left open) is held against the seller's limit
+// on the sale as it stands: one cent past it is dropped and asked again.
 TEST(Subtotal, ADiscountWhateverGaveItIsHeldOnTheFinalFiguresAtF5)
 {
     const QString diminuiu =
@@ -203,6 +205,26 @@ TEST(Subtotal, ADiscountWhateverGaveItIsHeldOnTheFinalFiguresAtF5)
         auto tela = abretela();
         passa(*tela, "1");
         passa(*tela, "3");
+        return tela;
+    };
+    // pre-sale 77 of those items at 50,00, 10,00 off, loaded with F4
+    const auto orcamento = [](Loja &loja, std::initializer_list<const char *> itens) {
+        EXPECT_TRUE(gravabanco("insert into fecorca(numero,nome,vendedor,desconto,codloja,data) "
+                               "values(77,'CLIENTE',1,10,1,current_date)"));
+        for (const char *item : itens)
+            EXPECT_TRUE(gravabanco("insert into orcamento(id,numero,codigo_produto,descricao,"
+                                   "unidade,quantidade,preco_venda,vendedor) values(" +
+                                   QLatin1String(item) + ",77,'" + QLatin1String(item) +
+                                   "','PRODUTO','UN',1,50,1)"));
+        loja.caixa.respostas["Tfcorca"] = [](QDialog &d) {
+            auto &f = static_cast<Tfcorca &>(d);
+            QTest::keyClicks(f.tnumero, QStringLiteral("77"));
+            QTest::keyClick(f.tnumero, Qt::Key_Return);
+            return f.result();
+        };
+        auto tela = abretela();
+        tecla(tela->tcodigo, Qt::Key_F4);
+        EXPECT_EQ(tela->tdesconto, m("10"));
         return tela;
     };
     const Caso casos[] = {
@@ -229,30 +251,25 @@ TEST(Subtotal, ADiscountWhateverGaveItIsHeldOnTheFinalFiguresAtF5)
          diminuiu, "5", "45"},
         {"a pre-sale",
          "True",
-         [](Loja &loja, std::unique_ptr<Plataforma> &) {
-             EXPECT_TRUE(gravabanco(
-                 "insert into fecorca(numero,nome,vendedor,desconto,codloja,data) values(77,"
-                 "'CLIENTE',1,10,1,current_date)"));
-             for (const char *item : {"1", "3"})
-                 EXPECT_TRUE(
-                     gravabanco("insert into orcamento(id,numero,codigo_produto,descricao,unidade,"
-                                "quantidade,preco_venda,vendedor) values(" +
-                                QLatin1String(item) + ",77,'" + QLatin1String(item) +
-                                "','PRODUTO','UN',1,50,1)"));
-             loja.caixa.respostas["Tfcorca"] = [](QDialog &d) {
-                 auto &f = static_cast<Tfcorca &>(d);
-                 QTest::keyClicks(f.tnumero, QStringLiteral("77"));
-                 QTest::keyClick(f.tnumero, Qt::Key_Return);
-                 return f.result();
-             };
-             auto tela = abretela();
-             tecla(tela->tcodigo, Qt::Key_F4);
-             EXPECT_EQ(tela->tdesconto, m("10"));
+         [&orcamento](Loja &loja, std::unique_ptr<Plataforma> &) {
+             auto tela = orcamento(loja, {"1", "3"});
              EXPECT_EQ(tela->tsubtotal, m("100"));
              tecla(tela->tcodigo, Qt::Key_F7);
              return tela;
          },
          diminuiu,
+         "5",
+         "45",
+         {"5"}},
+        {"a pre-sale one item of which the till refused",
+         "True",
+         [&orcamento](Loja &loja, std::unique_ptr<Plataforma> &) {
+             auto tela = orcamento(loja, {"1", "990"});
+             EXPECT_EQ(tela->tsubtotal, m("50"));
+             return tela;
+         },
+         QStringLiteral("O desconto de 10,00 passa do limite do vendedor na venda como está, e "
+                        "foi retirado. Informe o desconto novamente."),
          "5",
          "45",
          {"5"}},
@@ -297,6 +314,32 @@ TEST(Subtotal, ADiscountWhateverGaveItIsHeldOnTheFinalFiguresAtF5)
              return tela;
          },
          {}, "0", "50", {}},
+        {"rows an earlier version left, one cent past the seller's limit", "True",
+         [&dois](Loja &, std::unique_ptr<Plataforma> &) {
+             auto tela = dois();
+             EXPECT_TRUE(gravabanco("update pdv set desconto=5.01"));
+             EXPECT_TRUE(gravabanco("update flags set estadovenda=''"));
+             tela.reset();
+             auto depois = abretela();
+             EXPECT_EQ(depois->tdesconto, m("5,01"));
+             tecla(depois->tcodigo, Qt::Key_F7);
+             return depois;
+         },
+         QStringLiteral("O desconto de 5,01 passa do limite do vendedor na venda como está, e foi "
+                        "retirado. Informe o desconto novamente."),
+         "5", "45", {"5"}},
+        {"rows an earlier version left, within the seller's limit", "True",
+         [&dois](Loja &, std::unique_ptr<Plataforma> &) {
+             auto tela = dois();
+             EXPECT_TRUE(gravabanco("update pdv set desconto=5"));
+             EXPECT_TRUE(gravabanco("update flags set estadovenda=''"));
+             tela.reset();
+             auto depois = abretela();
+             EXPECT_EQ(depois->tdesconto, m("5"));
+             tecla(depois->tcodigo, Qt::Key_F7);
+             return depois;
+         },
+         {}, "5", "45", {}},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
