@@ -182,7 +182,8 @@ TEST(Subtotal, ADiscountOnASaleThatFellSinceIsAskedAgainAgainstTheLimit)
 // goes back once the sale falls under it; the promotion goes once the sale no longer reaches
 // it. A discount whose base the screen does not know (a pre-sale one item of which the till
 // refused, the rows of a sale an earlier version left open) is held against the seller's limit
-// on the sale as it stands: one cent past it is dropped and asked again.
+// on the sale as it stands: one cent past it is dropped and asked again. A till that gives no
+// discount of the sale drops a pre-sale's the same way, and asks none.
 TEST(Subtotal, ADiscountWhateverGaveItIsHeldOnTheFinalFiguresAtF5)
 {
     const QString diminuiu =
@@ -200,6 +201,7 @@ TEST(Subtotal, ADiscountWhateverGaveItIsHeldOnTheFinalFiguresAtF5)
         // the discounts typed in the dialog, in turn: 10,00 as the sale begins (where the
         // dialog gives it), 5,00 when it is asked again
         std::vector<const char *> digitados = {"10", "5"};
+        const char *param75 = "True"; // whether the till gives a discount of the sale
     };
     const auto dois = [] {
         auto tela = abretela();
@@ -261,6 +263,19 @@ TEST(Subtotal, ADiscountWhateverGaveItIsHeldOnTheFinalFiguresAtF5)
          "5",
          "45",
          {"5"}},
+        {"a pre-sale on a till that gives no discount of the sale",
+         "False",
+         [&orcamento](Loja &loja, std::unique_ptr<Plataforma> &) {
+             auto tela = orcamento(loja, {"1", "3"});
+             tecla(tela->tcodigo, Qt::Key_F7);
+             return tela;
+         },
+         QStringLiteral("O total da venda diminuiu depois do desconto de 10,00, que foi "
+                        "retirado."),
+         "0",
+         "50",
+         {},
+         "False"},
         {"a pre-sale one item of which the till refused",
          "True",
          [&orcamento](Loja &loja, std::unique_ptr<Plataforma> &) {
@@ -343,7 +358,8 @@ TEST(Subtotal, ADiscountWhateverGaveItIsHeldOnTheFinalFiguresAtF5)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        Loja loja("update param2 set param75='True', param75_1='" + QLatin1String(c.param75_1) +
+        Loja loja("update param2 set param75='" + QLatin1String(c.param75) + "', param75_1='" +
+                  QLatin1String(c.param75_1) +
                   "';\nupdate vendedor set desconto_autorizado=10 where codigo=1;\n"
                   "update produtos set prvendapdv=50 where codigo in ('1','3')");
         loja.caixa.vendedor(2); // the manager cancels the items
