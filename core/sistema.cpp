@@ -5,6 +5,7 @@
 #include "inifile.h"
 #include "paths.h"
 #include "platform/http/clientehttp.h"
+#include "versaogerada.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -22,11 +23,6 @@
 #include <sys/types.h>
 #include <unistd.h>
 #include <vector>
-
-// The build may stamp its own version; a build without one says so plainly.
-#ifndef BALCORA_VERSAO
-#define BALCORA_VERSAO "1.0.0.0"
-#endif
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "sistema.h"
+#include "testsupport/caminhosteste.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/servidorhttp.h"
 
@@ -79,8 +80,16 @@ struct AbridorTeste
 TEST(Sistema, ProgramFolderAndVersion)
 {
     EXPECT_EQ(pastaexe(), QCoreApplication::applicationDirPath() + "/");
-    EXPECT_TRUE(QRegularExpression(R"(^\d+\.\d+\.\d+\.\d+$)").match(versaoexe()).hasMatch())
-        << versaoexe().toStdString();
+    // the project's version as the build declares it, in four numbers
+    QFile projeto(caminhosteste::fonte(QStringLiteral("CMakeLists.txt")));
+    ASSERT_TRUE(projeto.open(QIODevice::ReadOnly));
+    const auto declarada = QRegularExpression(R"(project\(balcora VERSION ([\d.]+))")
+                               .match(QString::fromUtf8(projeto.readAll()));
+    ASSERT_TRUE(declarada.hasMatch());
+    QStringList numeros = declarada.captured(1).split('.');
+    while (numeros.size() < 4)
+        numeros << QStringLiteral("0");
+    EXPECT_EQ(versaoexe().toStdString(), numeros.join('.').toStdString());
     const QString nome = lenomecomputador();
     EXPECT_FALSE(nome.isEmpty());
     EXPECT_LE(nome.size(), 30);
