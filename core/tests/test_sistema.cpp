@@ -1,3 +1,4 @@
+#include "pausa.h"
 #include "sistema.h"
 #include "testsupport/caminhosteste.h"
 #include "testsupport/instalacao.h"
@@ -11,8 +12,11 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -38,16 +42,16 @@ struct ProgramaTeste
     QString executavel;
     std::vector<std::unique_ptr<QProcess>> processos;
 
-    explicit ProgramaTeste(const QString &base)
+    explicit ProgramaTeste(const QString &base, const char *programa = "sleep")
     {
         nome = QStringLiteral("%1%2").arg(base).arg(getpid());
         executavel = pasta.filePath(nome);
-        QFile::copy(QStandardPaths::findExecutable("sleep"), executavel);
+        QFile::copy(QStandardPaths::findExecutable(QLatin1String(programa)), executavel);
     }
-    void inicia()
+    void inicia(const QStringList &argumentos = {"30"})
     {
         auto p = std::make_unique<QProcess>();
-        p->start(executavel, {"30"});
+        p->start(executavel, argumentos);
         ASSERT_TRUE(p->waitForStarted());
         processos.push_back(std::move(p));
     }
@@ -112,6 +116,25 @@ TEST(Sistema, FindsAndEndsProcessesByNameInAnyCase)
         EXPECT_TRUE(p->waitForFinished(3000));
     EXPECT_FALSE(processoexecutando(trafego.nome));
     EXPECT_FALSE(fechaprocesso(trafego.nome));
+}
+
+// A companion that ignores the request to stop is ended all the same, and meanwhile the screen
+// keeps running.
+TEST(Sistema, EndingAProgramThatIgnoresTheRequestWaitsBesideTheScreen)
+{
+    ProgramaTeste teimoso("Teimoso", "bash");
+    teimoso.inicia({"-c", "trap '' TERM; echo pronto; while :; do sleep 1; done"});
+    ASSERT_TRUE(teimoso.processos[0]->waitForReadyRead(30000));
+    defineaceleracao(20);
+    bool retornou = false;
+    std::optional<bool> durante;
+    QTimer::singleShot(0, [&] { durante = !retornou; });
+    EXPECT_TRUE(fechaprocesso(teimoso.nome));
+    retornou = true;
+    defineaceleracao(1);
+    QTRY_VERIFY(durante.has_value());
+    EXPECT_TRUE(*durante);
+    EXPECT_FALSE(processoexecutando(teimoso.nome));
 }
 
 // Run inside a copy of this test program named like the sibling processes (see below).
