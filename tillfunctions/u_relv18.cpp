@@ -424,6 +424,8 @@ void Trelv18::FormShow()
 {
     if (mostrado || !geral) return;
     mostrado = true;
+    // the type the user may print: a user without the blind count opens on the closing
+    if (!ligadoparam2(QStringLiteral("ACESSO118"))) tiporelatorio->setCurrentIndex(1);
     const QDate hoje = QDate::currentDate();
     datainicial->setDate(hoje);
     datafinal->setDate(hoje);

@@ -827,6 +827,21 @@ QString pixmantidos()
 
 } // namespace
 
+// The closing opens on a type the user may print: the blind count for a user who holds it, the
+// closing for one who does not.
+TEST(Funcoes, TheClosingOpensOnATypeTheUserMayPrint)
+{
+    Loja loja;
+    for (const bool cego : {true, false}) {
+        SCOPED_TRACE(cego);
+        loja.ajusta(QStringLiteral("update param2 set acesso118='%1'")
+                        .arg(cego ? QStringLiteral("True") : QStringLiteral("False")));
+        Trelv18 r;
+        EXPECT_EQ(r.tiporelatorio->currentText().toStdString(),
+                  cego ? "Caixa cego" : "Fechamento de caixa");
+    }
+}
+
 // The closing's text and page; the PIX the store kept are listed apart, in none of the totals,
 // and the blind count does not list them.
 TEST(Funcoes, TheClosingTextAndPage)
