@@ -152,8 +152,12 @@ TEST(Funcoes, TheOpeningFloatThroughTheMenuOpensTheSale)
     EXPECT_TRUE(voucher.contains("        SUPRIMENTO DE CAIXA")) << voucher.join('|').toStdString();
     EXPECT_TRUE(voucher.contains("VALOR: 100,00"));
     EXPECT_TRUE(voucher.contains("USUARIO: G"));
+    // the seller choice cancelled, the movement is the manager's who authorised the function
+    EXPECT_TRUE(voucher.contains("AUTORIZADOR: 2    - GERENTE DEMONSTRACAO"))
+        << voucher.join('|').toStdString();
     EXPECT_EQ(voucher.count(" "), 12); // lines 8, 13, 15, 16 and the eight of the feed
     EXPECT_EQ(linhas("select * from fcaixa"), 1);
+    EXPECT_EQ(valor("select vendedor from fcaixa"), "2");
     EXPECT_EQ(valor("select fundodecaixa from fcaixa"), "100");
     EXPECT_EQ(valor("select operador from fcaixa"), "G");
     EXPECT_EQ(valor("select data from fcaixa"),
