@@ -1,5 +1,6 @@
 #include "sonda.h"
 
+#include "core/calendario.h"
 #include "core/formularioinicial.h"
 #include "core/parametros.h"
 #include "core/pausa.h"
@@ -112,6 +113,10 @@ void iniciasonda()
 {
     const QString endereco = qEnvironmentVariable("BALCORA_SONDA");
     if (endereco.isEmpty()) return;
+    // The day the test that drives the till began on (testsupport/diasdoteste.h): the till's
+    // calendar stays on it, so that a test that sells across midnight sells one day.
+    const QDate dia = QDate::fromString(qEnvironmentVariable("BALCORA_DIA_TESTE"), Qt::ISODate);
+    if (dia.isValid()) fixadiadocalendario(dia);
     auto *servidor = new QLocalServer(qApp);
     QLocalServer::removeServer(endereco);
     if (!servidor->listen(endereco)) return;

@@ -5,6 +5,7 @@
 #include "ugeranfce.h"
 
 #include "arquivosfiscais.h"
+#include "core/calendario.h"
 #include "core/dispositivos.h"
 #include "core/erros.h"
 #include "core/esperapar.h"
@@ -142,7 +143,7 @@ void Tfgeranfce::gravaxml()
         const nfe::NotaFiscal &n = e().ACBrNFe1.notas.at(0);
         const QString chave = n.chave.isEmpty() ? chavedoxml(n.xml) : n.chave;
         const QDate emissao =
-            n.nfe.ide.dhEmi.isValid() ? n.nfe.ide.dhEmi.date() : QDate::currentDate();
+            n.nfe.ide.dhEmi.isValid() ? n.nfe.ide.dhEmi.date() : diadocalendario();
         const QString nome =
             "c:\\duvela\\nfe\\validas\\" + emissao.toString("yyyyMM") + "\\" + chave + "-nfe.xml";
         QString falha;
@@ -314,7 +315,7 @@ void Tfgeranfce::registraautorizacao(const nfe::Protocolo &p, const QByteArray &
         gravouservidor = QStringLiteral("SIM");
     }
     QDateTime quando = p.dhRecbto.isValid() ? p.dhRecbto.toLocalTime()
-                                            : QDateTime(QDate::currentDate(), QTime(0, 0));
+                                            : QDateTime(diadocalendario(), QTime(0, 0));
     if (quando < QDateTime(QDate(2007, 12, 31), QTime(0, 0))) quando = QDateTime::currentDateTime();
     if (!gravabanco("update fec_nota set nrecibo=" + quoted(m_retenvio.nRec) + ",nprotocolo=" +
                     quoted(p.nProt) + ",situacaonfe=" + quoted(QStringLiteral("NFe Aceita")) +
