@@ -832,7 +832,7 @@ QString pixmantidos()
 } // namespace
 
 // The closing opens on a type the user may print: the blind count for a user who holds it, the
-// closing for one who does not.
+// closing for one who does not, whom the blind count chosen refuses.
 TEST(Funcoes, TheClosingOpensOnATypeTheUserMayPrint)
 {
     Loja loja;
@@ -843,6 +843,11 @@ TEST(Funcoes, TheClosingOpensOnATypeTheUserMayPrint)
         Trelv18 r;
         EXPECT_EQ(r.tiporelatorio->currentText().toStdString(),
                   cego ? "Caixa cego" : "Fechamento de caixa");
+        if (cego) continue;
+        r.tiporelatorio->setCurrentIndex(0);
+        r.imprimeClick();
+        EXPECT_EQ(loja.caixa.textos(),
+                  QStringList{"Você não tem permissão para acessar o caixa cego"});
     }
 }
 
