@@ -1,10 +1,12 @@
 #include "sonda.h"
 
 #include "core/calendario.h"
+#include "core/entrada.h"
 #include "core/formularioinicial.h"
 #include "core/parametros.h"
 #include "core/pausa.h"
 #include "core/ugeral.h"
+#include "fiscal/nfce/formularioemissao.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -55,6 +57,13 @@ QByteArray estado()
     s << "foco " << nome(foco) << ' ' << nome(foco ? foco->window() : nullptr) << '\n';
     // whose settings and rights the session runs on
     if (geral) s << "sessao " << parametro(geral->clientparam, QStringLiteral("USUARIO")) << '\n';
+    // the keys that came, and the emission forms with nothing under way (what those keys
+    // start has been done)
+    s << "teclas " << teclasrecebidas() << '\n';
+    for (QWidget *janela : QApplication::topLevelWidgets())
+        if (const auto *f = qobject_cast<const FormularioEmissao *>(janela);
+            f && f->isVisible() && f->ocioso())
+            s << "ocioso " << nome(f) << '\n';
     for (QWidget *janela : QApplication::topLevelWidgets()) {
         if (!janela->isVisible()) continue;
         const QRect r = janela->frameGeometry();

@@ -49,6 +49,11 @@ bool Tfbalcora::formulariofiscalaberto() const
     return false;
 }
 
+const TmensagemThread *Tfbalcora::enviador() const
+{
+    return m_enviador;
+}
+
 void Tfbalcora::tempomeianoiteTimer()
 {
     if (!geral) return;
