@@ -273,8 +273,7 @@ QString arquivo()
 bool anota(const QString &idunico, const QStringList &instrucoes)
 {
     if (idunico.trimmed().isEmpty()) return true;
-    Json j{{"u", texto(idunico.trimmed())},
-           {"d", texto(diadocalendario().toString(Qt::ISODate))}};
+    Json j{{"u", texto(idunico.trimmed())}, {"d", texto(diadocalendario().toString(Qt::ISODate))}};
     if (!instrucoes.isEmpty()) {
         Json lista = Json::array();
         for (const QString &i : instrucoes)

@@ -38,8 +38,8 @@ TEST(MensagemSistema, ShowsOnTopWithItsLinesAndClosesByItselfOrByEsc)
             QElapsedTimer relogio;
             relogio.start();
             if (c.fechaporsi) {
-                EXPECT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); },
-                                            int(comfolga(c.intervalo))));
+                EXPECT_TRUE(
+                    QTest::qWaitFor([&] { return !f.isVisible(); }, int(comfolga(c.intervalo))));
                 EXPECT_GE(relogio.elapsed(), 200);
             } else {
                 // nothing due closes it: it stays until Esc

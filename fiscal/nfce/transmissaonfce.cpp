@@ -314,8 +314,8 @@ void Tfgeranfce::registraautorizacao(const nfe::Protocolo &p, const QByteArray &
         referencia = QStringLiteral("S3");
         gravouservidor = QStringLiteral("SIM");
     }
-    QDateTime quando = p.dhRecbto.isValid() ? p.dhRecbto.toLocalTime()
-                                            : QDateTime(diadocalendario(), QTime(0, 0));
+    QDateTime quando =
+        p.dhRecbto.isValid() ? p.dhRecbto.toLocalTime() : QDateTime(diadocalendario(), QTime(0, 0));
     if (quando < QDateTime(QDate(2007, 12, 31), QTime(0, 0))) quando = QDateTime::currentDateTime();
     if (!gravabanco("update fec_nota set nrecibo=" + quoted(m_retenvio.nRec) + ",nprotocolo=" +
                     quoted(p.nProt) + ",situacaonfe=" + quoted(QStringLiteral("NFe Aceita")) +

@@ -242,8 +242,7 @@ TEST(EmissaoNFCe, AWrongNcmIsCorrectedOnceAndTheSameNumberSentAgain)
         ASSERT_EQ(enviadas.size(), 2u);
         EXPECT_EQ(nfe::textoxml(enviadas[0], "nNF"), nfe::textoxml(enviadas[1], "nNF"));
         EXPECT_EQ(campo(numven, "situacaonfe"), vezes == 1 ? "NFe Aceita" : "NFe com Erro");
-        if (vezes == 2)
-            EXPECT_TRUE(campo(numven, "retornosefaz").startsWith(QLatin1String("778")));
+        if (vezes == 2) EXPECT_TRUE(campo(numven, "retornosefaz").startsWith(QLatin1String("778")));
         f.bsairClick();
     }
     // a 778 that names no item: nothing to correct, the rejection recorded, nothing sent again

@@ -73,7 +73,8 @@ QStringList linhasde(TConexao &c, const QString &sql)
 }
 
 // The till's cash rows (the test's days written "DIA"), the server's copy and the queue,
-// without the clock and the random part of the row's key: whether the server's copy carries the till row's key is what counts.
+// without the clock and the random part of the row's key: whether the server's copy carries the
+// till row's key is what counts.
 QStringList fotocaixa(bool servidor)
 {
     QStringList foto;
