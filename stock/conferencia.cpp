@@ -115,6 +115,7 @@ void Tftrans::b10Click()
     }
     // A check is somebody's: a prompt left creates none, and takes no number.
     Tfvalida valida;
+    valida.acao = QStringLiteral("operador da conferência cega");
     mostramodal(valida);
     if (!valida.validou()) return;
     tvendedor = valida.tvendedor;

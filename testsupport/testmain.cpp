@@ -1,5 +1,6 @@
 #include "core/aplicacao.h"
 #include "diasdoteste.h"
+#include "discopequeno.h"
 
 #include <gtest/gtest.h>
 #include <ibase.h>
@@ -9,6 +10,8 @@
 // so an exception that escapes a handler ends as it ends in the till.
 int main(int argc, char **argv)
 {
+    // before any thread: a process with threads may not enter a user namespace
+    entranonamespacedodisco();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // the day the test begins on, for the processes it starts too
