@@ -6,16 +6,16 @@
 
 namespace {
 
-const char *const variavel = "BALCORA_DIA_TESTE";
+const char *const variaveldodia = "BALCORA_DIA_TESTE";
 
 } // namespace
 
 QDate diadoteste()
 {
-    const QDate herdado = QDate::fromString(qEnvironmentVariable(variavel), Qt::ISODate);
+    const QDate herdado = QDate::fromString(qEnvironmentVariable(variaveldodia), Qt::ISODate);
     if (herdado.isValid()) return herdado;
     const QDate hoje = QDate::currentDate();
-    qputenv(variavel, hoje.toString(Qt::ISODate).toLatin1());
+    qputenv(variaveldodia, hoje.toString(Qt::ISODate).toLatin1());
     return hoje;
 }
 
