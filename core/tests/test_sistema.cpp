@@ -112,8 +112,9 @@ TEST(Sistema, FindsAndEndsProcessesByNameInAnyCase)
     EXPECT_FALSE(processoexecutando("naoexiste" + QString::number(getpid()) + ".exe"));
 
     EXPECT_TRUE(fechaprocesso(comExe));
+    // the wait ran beside the screen, whose events may already have told the end
     for (auto &p : trafego.processos)
-        EXPECT_TRUE(p->waitForFinished(3000));
+        EXPECT_TRUE(p->state() == QProcess::NotRunning || p->waitForFinished(3000));
     EXPECT_FALSE(processoexecutando(trafego.nome));
     EXPECT_FALSE(fechaprocesso(trafego.nome));
 }
