@@ -1,9 +1,12 @@
 #include "sonda.h"
 
+#include "core/calendario.h"
+#include "core/entrada.h"
 #include "core/formularioinicial.h"
 #include "core/parametros.h"
 #include "core/pausa.h"
 #include "core/ugeral.h"
+#include "fiscal/nfce/formularioemissao.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -54,6 +57,13 @@ QByteArray estado()
     s << "foco " << nome(foco) << ' ' << nome(foco ? foco->window() : nullptr) << '\n';
     // whose settings and rights the session runs on
     if (geral) s << "sessao " << parametro(geral->clientparam, QStringLiteral("USUARIO")) << '\n';
+    // the keys that came, and the emission forms with nothing under way (what those keys
+    // start has been done)
+    s << "teclas " << teclasrecebidas() << '\n';
+    for (QWidget *janela : QApplication::topLevelWidgets())
+        if (const auto *f = qobject_cast<const FormularioEmissao *>(janela);
+            f && f->isVisible() && f->ocioso())
+            s << "ocioso " << nome(f) << '\n';
     for (QWidget *janela : QApplication::topLevelWidgets()) {
         if (!janela->isVisible()) continue;
         const QRect r = janela->frameGeometry();
@@ -112,6 +122,10 @@ void iniciasonda()
 {
     const QString endereco = qEnvironmentVariable("BALCORA_SONDA");
     if (endereco.isEmpty()) return;
+    // The day the test that drives the till began on (testsupport/diasdoteste.h): the till's
+    // calendar stays on it, so that a test that sells across midnight sells one day.
+    const QDate dia = QDate::fromString(qEnvironmentVariable("BALCORA_DIA_TESTE"), Qt::ISODate);
+    if (dia.isValid()) fixadiadocalendario(dia);
     auto *servidor = new QLocalServer(qApp);
     QLocalServer::removeServer(endereco);
     if (!servidor->listen(endereco)) return;

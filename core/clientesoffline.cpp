@@ -1,5 +1,6 @@
 #include "clientesoffline.h"
 
+#include "calendario.h"
 #include "dataset.h"
 #include "erros.h"
 #include "filas.h"
@@ -85,7 +86,7 @@ QString insertservidor(const Dataset &d, int novo)
 {
     auto texto = [](const Campo &c) { return quoted(c.asString()); };
     auto inteiro = [](const Campo &c) { return QString::number(c.asInteger()); };
-    const QDate hoje = geral->datahoje.isValid() ? geral->datahoje : QDate::currentDate();
+    const QDate hoje = geral->datahoje.isValid() ? geral->datahoje : diadocalendario();
     const QDate nascimento = coluna(d, "dtnascimento").asDate();
 
     QStringList valores = {

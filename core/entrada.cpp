@@ -295,6 +295,8 @@ public:
     // it went down in.
     bool rajada = false;
     QPointer<QWidget> janelaanterior;
+    // The keys going down judged so far (teclasrecebidas).
+    quint64 recebidas = 0;
 
     // Judges a key going down against the one before it, once for each key: the same event
     // comes here again for each parent it is offered to. A scanner's burst is made of the text
@@ -328,6 +330,7 @@ public:
             rajada = false;
             return;
         }
+        ++recebidas;
         const bool enter = k.key() == Qt::Key_Return || k.key() == Qt::Key_Enter;
         const bool texto = !enter && !k.text().isEmpty() && k.text()[0].isPrint();
         rajada = m_ultimotempo != 0 && m_ultimatexto && (texto || enter) &&
@@ -420,6 +423,12 @@ bool teclaadiantada()
 {
     Vigia *v = vigia();
     return v && v->adiantada;
+}
+
+quint64 teclasrecebidas()
+{
+    Vigia *v = vigia();
+    return v ? v->recebidas : 0;
 }
 
 bool tecladerajada()

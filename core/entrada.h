@@ -42,6 +42,9 @@ bool tecladerajada();
 // Whether it does, and the key before it went down in another window than janela (one since
 // closed included): the rest of a code whose first keys were not this window's.
 bool rajadaalheia(const QWidget &janela);
+// How many keys of the X server (each with its time; Shift and the lock keys not counted)
+// have gone down in the program: one that typed N of them knows they all came once it grew by N.
+quint64 teclasrecebidas();
 
 // The key going down that a window handles now, and that the window could not take after all
 // (it closed on the key before it), waits as if typed ahead for the next window that takes the

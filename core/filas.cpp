@@ -1,5 +1,6 @@
 #include "filas.h"
 
+#include "calendario.h"
 #include "erros.h"
 #include "gravacao.h"
 #include "inifile.h"
@@ -42,7 +43,7 @@ void gravaenvrec(const QString &numero,
     q.append();
     q.setField("numero", numero);
     q.setField("tipo", QStringLiteral("ENVIA"));
-    q.setField("data", QDate::currentDate());
+    q.setField("data", diadocalendario());
     q.setField("status", status);
     if (numero == numerogeral) q.setField("alterounumero", QStringLiteral("SIM"));
     q.setField("gravanobancolocal", local);
@@ -65,7 +66,7 @@ QString insertenvrec(const QString &numero,
                              "gravanobancolocal,comandos,verificacomandoaposgravacao) values(")
             : QStringLiteral("insert into ENVREC(numero,tipo,data,status,"
                              "gravanobancolocal,comandos,verificacomandoaposgravacao) values(");
-    sql += numero + "," + quoted("ENVIA") + "," + quoted(databanco(QDate::currentDate())) + "," +
+    sql += numero + "," + quoted("ENVIA") + "," + quoted(databanco(diadocalendario())) + "," +
            quoted(status) + ",";
     if (geralcmd) sql += quoted("SIM") + ",";
     sql += quoted(local) + "," + quoted(comandos) + "," + quoted(verifica) + ")";

@@ -1,5 +1,6 @@
 #include "logs.h"
 
+#include "calendario.h"
 #include "filas.h"
 #include "formularioinicial.h"
 #include "gravacao.h"
@@ -81,7 +82,7 @@ QString instrucaoauditoria(const QString &texto)
     // The history names the user first, is cut to its column and keeps no apostrophe.
     const QString historico = limpaaspas(esquerda("USUÁRIO: " + usuario + " - " + texto, 500));
     return "insert into AUDITORIA(codloja,data,hora,usuario,historico) values(" +
-           QString::number(geral->codigogeraldaloja) + "," + quoted(datasql(QDate::currentDate())) +
+           QString::number(geral->codigogeraldaloja) + "," + quoted(datasql(diadocalendario())) +
            "," + quoted(esquerda(QTime::currentTime().toString("hh:mm:ss"), 10)) + "," +
            quoted(usuario) + "," + quoted(historico) + ")";
 }

@@ -4,30 +4,27 @@
 #include "esperapar.h"
 #include "inifile.h"
 #include "paths.h"
+#include "pausa.h"
 #include "platform/disco/arquivointeiro.h"
 #include "platform/http/clientehttp.h"
+#include "versaogerada.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QSysInfo>
-#include <QThread>
 #include <QUrl>
 #include <QWidget>
+#include <atomic>
 #include <csignal>
+#include <memory>
 #include <sys/types.h>
 #include <unistd.h>
 #include <vector>
-
-// The build may stamp its own version; a build without one says so plainly.
-#ifndef BALCORA_VERSAO
-#define BALCORA_VERSAO "1.0.0.0"
-#endif
 
 namespace {
 
@@ -199,24 +196,34 @@ bool fechaprocesso(const QString &nome)
         if (p.pid != eu && confere(p, nome)) alvos.push_back(p.pid);
     if (alvos.empty()) return false;
 
-    for (pid_t pid : alvos)
-        ::kill(pid, SIGTERM);
-    QElapsedTimer relogio;
-    relogio.start();
-    const auto todosterminaram = [&] {
+    // A program slow to stop, or one that ignores the request, takes seconds: they pass beside
+    // the screen, on the till's clock.
+    auto encerrou = std::make_shared<std::atomic<bool>>(false);
+    const auto encerra = [alvos, encerrou](const std::atomic<bool> &parar) {
         for (pid_t pid : alvos)
-            if (!terminou(pid)) return false;
-        return true;
+            ::kill(pid, SIGTERM);
+        const auto todosterminaram = [&] {
+            for (pid_t pid : alvos)
+                if (!terminou(pid)) return false;
+            return true;
+        };
+        qint64 inicio = relogiotill();
+        while (!todosterminaram() && relogiotill() - inicio < 3000 && !parar)
+            pausa(20);
+        // A program that ignores the request is ended as the original ended it: at once.
+        for (pid_t pid : alvos)
+            if (!terminou(pid)) ::kill(pid, SIGKILL);
+        inicio = relogiotill();
+        while (!terminou(alvos.back()) && relogiotill() - inicio < 2000 && !parar)
+            pausa(10);
+        *encerrou = terminou(alvos.back());
     };
-    while (!todosterminaram() && relogio.elapsed() < 3000)
-        QThread::msleep(20);
-    // A program that ignores the request is ended as the original ended it: at once.
-    for (pid_t pid : alvos)
-        if (!terminou(pid)) ::kill(pid, SIGKILL);
-    relogio.restart();
-    while (!terminou(alvos.back()) && relogio.elapsed() < 2000)
-        QThread::msleep(10);
-    return terminou(alvos.back());
+    EsperaPar espera;
+    espera.texto = "Encerrando " + nome;
+    espera.limitems = 6000;
+    espera.janela = janelaemfrente();
+    espera.guardateclas = true;
+    return esperapar(espera, encerra) == FimEspera::Pronta && *encerrou;
 }
 
 void trazparafrente(QWidget *janela)

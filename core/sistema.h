@@ -40,7 +40,9 @@ bool temconexaointernetesperando(QWidget *janela, bool guardateclas = false);
 // stored with ".exe" also matches the program without the extension.
 bool processoexecutando(const QString &nome);
 // Ends every process with that executable name except this one: asks first, and ends those
-// that do not stop within a moment. True when the last of them ended; false when none ran.
+// that do not stop within 3 s of the till's clock. On the screen's thread the wait runs beside
+// the screen, which keeps painting, the keys typed meanwhile kept for the next window. True
+// when the last of them ended; false when none ran.
 bool fechaprocesso(const QString &nome);
 
 // Brings the window to the front, restoring it when minimised.

@@ -142,12 +142,7 @@ Tfvalida::Tfvalida(QWidget *parent)
             gravabanco(QStringLiteral("alter table vendedor add ativo varchar(5)")) || temativo();
 }
 
-Tfvalida::~Tfvalida()
-{
-    // a prompt that gave a seller leaves it for the forms that act in that seller's name
-    if (foimostrado(*this) && m_validou)
-        autorizacaoultima = {tvendedor, itemvendedor(tvendedor, tnomevendedor)};
-}
+Tfvalida::~Tfvalida() = default;
 
 void Tfvalida::done(int resultado)
 {
@@ -418,6 +413,9 @@ void Tfvalida::confirmado(int codigo, const QString &nome)
     tvendedor = codigo;
     tnomevendedor = nome;
     m_validou = true;
+    // for the forms that act in that seller's name, the one its caller opens while the prompt
+    // still lives among them (the menu's function 18: its cash form and voucher)
+    autorizacaoultima = {tvendedor, itemvendedor(tvendedor, tnomevendedor)};
     done(tvendedor);
 }
 

@@ -1,5 +1,6 @@
 #include "ugeral.h"
 
+#include "calendario.h"
 #include "clientesoffline.h"
 #include "criabanco.h"
 #include "dispositivos.h"
@@ -123,7 +124,7 @@ void Tgeral::DataModuleCreate()
     numeroipservidormysql =
         cripto.CriptoHexToText(servicos.readString("SERVICOS", "servidormobile"));
 
-    datahoje = QDate::currentDate();
+    datahoje = diadocalendario();
     if (codigogeraldaloja == 0) codigogeraldaloja = 1;
 
     pastatef = QStringLiteral("c:\\TEF_DIAL\\");

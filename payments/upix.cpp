@@ -1,5 +1,6 @@
 #include "upix.h"
 
+#include "core/calendario.h"
 #include "core/dataset.h"
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
@@ -368,7 +369,7 @@ bool Tfpix::gravacobranca(const QString &id, const QString &status)
         "insert into tipovorc(numero,codtipo,nometipo,data,valorpago,codloja,idpix,statuspix) "
         "values(" +
         QString::number(tnumerovorc) + "," + QString::number(tcodtipo) + "," +
-        quoted(tnometipo.left(40)) + "," + quoted(datasql(QDate::currentDate())) + "," +
+        quoted(tnometipo.left(40)) + "," + quoted(datasql(diadocalendario())) + "," +
         valorsql(tvalor) + "," + QString::number(geral->codigogeraldaloja) + "," + quoted(id) +
         "," + (status.isEmpty() ? QStringLiteral("null") : quoted(status)) + ")";
     if (gravabanco(sql)) return true;

@@ -1,5 +1,6 @@
 #include "uthreads.h"
 
+#include "core/calendario.h"
 #include "core/conexao.h"
 #include "core/dataset.h"
 #include "core/erros.h"
@@ -272,8 +273,7 @@ QString arquivo()
 bool anota(const QString &idunico, const QStringList &instrucoes)
 {
     if (idunico.trimmed().isEmpty()) return true;
-    Json j{{"u", texto(idunico.trimmed())},
-           {"d", texto(QDate::currentDate().toString(Qt::ISODate))}};
+    Json j{{"u", texto(idunico.trimmed())}, {"d", texto(diadocalendario().toString(Qt::ISODate))}};
     if (!instrucoes.isEmpty()) {
         Json lista = Json::array();
         for (const QString &i : instrucoes)
@@ -381,7 +381,7 @@ Leitura leregistro(const QString &nome)
         return r;
     }
     f.close();
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = diadocalendario();
     bool podar = false;
     for (const QByteArray &texto : tudo.split('\n')) {
         const Linha l = lelinha(texto);

@@ -1,5 +1,6 @@
 #include "contasreceber.h"
 
+#include "core/calendario.h"
 #include "core/conexao.h"
 #include "core/dataset.h"
 #include "core/erros.h"
@@ -278,7 +279,7 @@ int juntatitulos(const QList<TituloJuntado> &titulos,
     const QString marca = "J" +
                           QString::number(QDateTime::currentMSecsSinceEpoch() % 100000000000LL) +
                           QString::number(cliente % 100000);
-    const QString hoje = D(QDate::currentDate());
+    const QString hoje = D(diadocalendario());
     const Money total = valor + multa + juros;
     const QString resumo = N(n) + "-RESUMO";
     QList<std::pair<QString, QString>> colunas = {

@@ -4,6 +4,7 @@
 // substances. Everything here reads; nothing is written to the database.
 #include "ucproduto.h"
 
+#include "core/calendario.h"
 #include "core/dialogos.h"
 #include "core/erros.h"
 #include "core/gravacao.h"
@@ -261,7 +262,7 @@ void Tfcproduto::DATASDataChange()
             // nothing reserved as far as the panel can tell
         }
     }
-    const DetalheProduto det = calculadetalhe(l, r, QDate::currentDate());
+    const DetalheProduto det = calculadetalhe(l, r, diadocalendario());
     if (!grupocustomargem->isHidden()) {
         lcusto->setText(det.custo);
         lmargem->setText(det.margem);

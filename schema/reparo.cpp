@@ -4,6 +4,7 @@
 // catalogue shows its outcome and its failure is recorded like a list's.
 #include "urepara.h"
 
+#include "core/calendario.h"
 #include "core/dataset.h"
 #include "core/erros.h"
 #include "core/filas.h"
@@ -208,7 +209,7 @@ void Tfrepara::opcaoconsertatriggermysql()
 void Tfrepara::opcaoduplicacao()
 {
     Dataset notas(&geral->conexao);
-    const QDate hoje = geral->datahoje.isValid() ? geral->datahoje : QDate::currentDate();
+    const QDate hoje = geral->datahoje.isValid() ? geral->datahoje : diadocalendario();
     notas.open("select numero,nome from fec_nota where data>" +
                quoted(databanco(hoje.addDays(-30))));
     for (notas.first(); !notas.eof(); notas.next()) {

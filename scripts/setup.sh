@@ -13,7 +13,7 @@ packages=(
   libcurl4-openssl-dev libicu-dev libxml2-dev libxmlsec1-dev libssl-dev
   nlohmann-json3-dev libcpp-httplib-dev libqrencode-dev libzint-dev xmlsec1 libxlsxwriter-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev zbar-tools poppler-utils
-  xvfb xauth fontconfig fonts-dejavu-core fonts-liberation openssl
+  xvfb xauth fontconfig fonts-dejavu-core fonts-liberation openssl libfaketime
 )
 
 sudo_if_needed() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -55,11 +55,29 @@ mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 # How long each part took, printed last whatever the outcome.
 tempos() {
   local fim
-  fim=$(date +%s)
+  fim=$(env -u LD_PRELOAD -u FAKETIME date +%s) # the machine's clock, under BALCORA_MEIANOITE too
   printf 'Times: set-up %d s, build %d s, tests %d s, in all %d s (%s cores, JOBS=%s)\n' \
     $((montado - inicio)) $((construido - montado)) $((fim - construido)) $((fim - inicio)) \
     "$(nproc)" "${JOBS:-$(nproc)}"
 }
+
+# BALCORA_MEIANOITE=N: every test process reads the calendar N seconds before the coming
+# midnight as CTest starts (libfaketime, one offset all of them share), so the run crosses
+# midnight N seconds in. The monotonic clock, which the till's waits and Qt's timers go by,
+# keeps the machine's pace; so do the servers, where the till writes its own dates.
+if [ -n "${BALCORA_MEIANOITE:-}" ]; then
+  faketime=$(dpkg -L libfaketime 2>/dev/null | grep '/libfaketimeMT\.so\.1$' | head -1)
+  if [ -z "$faketime" ]; then
+    echo "BALCORA_MEIANOITE needs libfaketime (scripts/setup.sh installs it)" >&2
+    exit 1
+  fi
+  agora=$(date +%s)
+  meianoite=$(date -d 'tomorrow 00:00' +%s)
+  export LD_PRELOAD=$faketime${LD_PRELOAD:+:$LD_PRELOAD}
+  FAKETIME=$(printf '%+ds' $((meianoite - agora - BALCORA_MEIANOITE)))
+  export FAKETIME FAKETIME_DONT_FAKE_MONOTONIC=1
+  echo "The clock reads $(date '+%F %T') (midnight in $BALCORA_MEIANOITE s)"
+fi
 
 cd "${BUILD_DIR:-$root/build}"
 set +e

@@ -1,5 +1,6 @@
 #include "clientetroca.h"
 
+#include "core/calendario.h"
 #include "core/conexao.h"
 #include "core/dataset.h"
 #include "core/documentos.h"
@@ -90,7 +91,7 @@ QString insercao(const Cliente &c)
            "cliente_distribuidor,nome, rg, cpf, dtnascimento,email1,inscricao, cnpj, "
            "fonecontato, foneresidencial, fonemovel, enderecor, cidader, bairror, numeror,ufr, "
            "complementor, cepr, codcidader) values(" +
-           QString::number(c.codigo) + "," + quoted(databanco(QDate::currentDate())) + "," +
+           QString::number(c.codigo) + "," + quoted(databanco(diadocalendario())) + "," +
            QString::number(geral->codigogeraldaloja) + "," + QString::number(c.tipocontribuinte()) +
            "," + QString::number(c.cliente_distribuidor) + "," + texto(c.nome) + "," +
            texto(cpf ? c.rg : QString()) + "," + texto(cpf ? c.documento : QString()) + "," +

@@ -113,9 +113,12 @@ void Tftrans::b10Click()
         aviso(QStringLiteral("Você já criou uma nova conferência cega! Inclua os ítens"));
         return;
     }
+    // A check is somebody's: a prompt left creates none, and takes no number.
     Tfvalida valida;
     valida.acao = QStringLiteral("operador da conferência cega");
-    tvendedor = mostramodal(valida);
+    mostramodal(valida);
+    if (!valida.validou()) return;
+    tvendedor = valida.tvendedor;
     tnomevendedor->setText(valida.tnomevendedor);
     tnumero->setText(QString::number(
         Pgenerator(QStringLiteral("GEN_NUMERO_confcega"), QStringLiteral("numero"))));

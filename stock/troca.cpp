@@ -1,6 +1,7 @@
 #include "troca.h"
 
 #include "core/apis.h"
+#include "core/calendario.h"
 #include "core/conexao.h"
 #include "core/dataset.h"
 #include "core/documentos.h"
@@ -405,7 +406,7 @@ Marca novamarca(const Troca &t,
     m.estacao = estacao();
     const QString hora = horaagora();
     m.unico = (t.codigoclienteaba + serial + QString::number(geral->codigogeraldaloja) +
-               sonumeros(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))) +
+               sonumeros(diadocalendario().toString(QStringLiteral("dd/MM/yyyy"))) +
                sonumeros(hora) + QString::number(QRandomGenerator::global()->bounded(5445456)))
                   .left(50);
     const QString historico =

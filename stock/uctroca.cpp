@@ -136,7 +136,8 @@ void Tfctroca::montaRLReport1()
     item.controles.push_back(descricao);
     item.controles.push_back(campo("MARCA", {160, 0, 50, 5}));
     Controle qt = campo("quantidade", {210, 0, 35, 5});
-    qt.mascara = QStringLiteral("##,##0.00");
+    // a weighed quantity as it was recorded (0,355 kg), a unit's with two decimals
+    qt.mascara = QStringLiteral("##,##0.00##");
     qt.alinhamento = Qt::AlignRight | Qt::AlignVCenter;
     item.controles.push_back(qt);
     item.controles.push_back(campo("UNIDADE", {250, 0, 20, 5}));
@@ -151,7 +152,7 @@ void Tfctroca::montaRLReport1()
     pecas.tipo = Controle::Tipo::Resultado;
     pecas.nome = QStringLiteral("pecas");
     pecas.campo = QStringLiteral("quantidade");
-    pecas.mascara = QStringLiteral("##,##0.00");
+    pecas.mascara = qt.mascara;
     pecas.caixa = {0, 2, 60, 5};
     pecas.fonte = courier();
     resumo.controles.push_back(pecas);

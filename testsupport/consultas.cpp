@@ -5,6 +5,7 @@
 #include "core/script.h"
 #include "core/sqltext.h"
 #include "core/ugeral.h"
+#include "diasdoteste.h"
 
 #include <QFile>
 
@@ -36,8 +37,13 @@ QString rodaarquivosql(const QString &arquivo)
     return {};
 }
 
-std::string diferencas(const QStringList &esperado, const QStringList &obtido)
+std::string diferencas(const QStringList &antes, const QStringList &depois)
 {
+    QStringList esperado, obtido;
+    for (const QString &l : antes)
+        esperado << nomeiadiasdoteste(l);
+    for (const QString &l : depois)
+        obtido << nomeiadiasdoteste(l);
     std::string d;
     for (const QString &l : esperado)
         if (esperado.count(l) > obtido.count(l)) d += "- " + l.toStdString() + "\n";

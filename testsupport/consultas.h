@@ -17,7 +17,8 @@ QString rodaarquivosql(const QString &arquivo);
 
 // What one picture of rows has that the other has not, a line each ("- " expected, "+ "
 // found, as often as it is missing or extra); empty when they are the same. For the crash
-// tests, which compare every table an operation touches with the uninterrupted run.
+// tests, which compare every table an operation touches with the uninterrupted run: the days
+// the test ran on are one (nomeiadiasdoteste), so a run that crossed midnight compares too.
 std::string diferencas(const QStringList &esperado, const QStringList &obtido);
 
 // What a column holds on the engine of the main connection: its kind ("texto", "inteiro",

@@ -1,4 +1,5 @@
 #include "core/aplicacao.h"
+#include "diasdoteste.h"
 #include "discopequeno.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@ int main(int argc, char **argv)
     entranonamespacedodisco();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // the day the test begins on, for the processes it starts too
+    diadoteste();
     Aplicacao app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int resultado = RUN_ALL_TESTS();

@@ -1,6 +1,7 @@
 #include "u_relv18.h"
 
 #include "campos.h"
+#include "core/calendario.h"
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
 #include "core/erros.h"
@@ -425,7 +426,9 @@ void Trelv18::FormShow()
 {
     if (mostrado || !geral) return;
     mostrado = true;
-    const QDate hoje = QDate::currentDate();
+    // the type the user may print: a user without the blind count opens on the closing
+    if (!ligadoparam2(QStringLiteral("ACESSO118"))) tiporelatorio->setCurrentIndex(1);
+    const QDate hoje = diadocalendario();
     datainicial->setDate(hoje);
     datafinal->setDate(hoje);
     tdata1->setDate(hoje);

@@ -24,6 +24,10 @@ struct Tela
     QString ativa() const { return linha("ativa"); }
     QString modal() const { return linha("modal"); }
     QString foco() const { return linha("foco"); }
+    // The keys of the X server the program has taken in (see teclasrecebidas).
+    qint64 teclas() const { return linha("teclas").toLongLong(); }
+    // The emission form named is up with nothing under way.
+    bool ocioso(const QString &janela) const { return texto.contains("\nocioso " + janela + '\n'); }
     // Logged in: the demo store shows in the start-up form's status bar.
     bool logado() const { return mostra("texto fbalcora QLabel N° LJ: 1 "); }
     // The frame of a visible window: x, y, width, height (empty when it is not shown).

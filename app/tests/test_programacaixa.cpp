@@ -4,6 +4,7 @@
 // the voucher at the printer, the float's row, its server copy queued; with the opening float
 // required (PARAM170), F5 then opens the sale.
 #include "programa.h"
+#include "testsupport/diasdoteste.h"
 
 #include <QDate>
 #include <QFile>
@@ -75,7 +76,7 @@ TEST(ProgramaCaixa, TheOpeningFloatByKeysThroughTheMenuOpensTheSale)
               "100 G");
     // A till on its own database copies nothing to a server: the row keeps its code.
     EXPECT_EQ(banco.valor("select count(*) from fcaixa where numerodeordempdv=codigo"), "1");
-    EXPECT_EQ(banco.valor("select data from fcaixa"), QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_EQ(banco.valor("select data from fcaixa"), diadoteste().toString(Qt::ISODate));
 }
 
 // The cash movement form at the stores' screens, 1024x768 and 1366x768: every button's caption

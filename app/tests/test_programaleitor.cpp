@@ -290,9 +290,13 @@ TEST(ProgramaLeitor, CodesScannedAtTheNotesFormAreNoKeysOfItNorItemsOfTheNextSal
         QFile::remove(impresso);
         // the coffee's box (its code behind a 4), and a code holding each of the form's digits
         for (const char *codigo : {"47890000010016", "7891234000015"}) {
+            const qint64 antes = p.tela().teclas();
             le(p, QString::fromLatin1(codigo), 8);
-            // what the keys would start has time to show
-            QThread::msleep(600);
+            // every key came, and what they would start is done
+            const qint64 teclas = antes + qint64(strlen(codigo)) + 1;
+            ASSERT_TRUE(p.espera(
+                [&](const Tela &t) { return t.teclas() >= teclas && t.ocioso("fgeranfce"); },
+                "the code's keys taken in by the form"));
             const Tela t = p.tela();
             EXPECT_TRUE(t.modal() == "fgeranfce" && t.mostra("NFC-e Aceita"))
                 << codigo << ":\n"

@@ -116,20 +116,13 @@ TEST(ProgramaParametros, AnotherUsersRightSavedByKeysLeavesTheSessionOnItsOwnUse
         p.tecla(XK_Escape, 2, 100);
         ASSERT_TRUE(p.espera([](const Tela &t) { return t.modal() == "-"; }, "the start-up form"));
 
-        // Function 03 judges G's rights: the blind cash closing is CAIXA1's, not G's.
+        // Function 03 judges G's rights: the blind cash closing is CAIXA1's, not G's, so the
+        // form opens on the closing and prints it.
         ASSERT_NO_FATAL_FAILURE(funcao(p, "3"));
         ASSERT_TRUE(
             p.espera([](const Tela &t) { return t.modal() == "relv18"; }, "the cash report form"));
-        ASSERT_TRUE(p.tela().mostra("texto relv18 QComboBox Caixa cego"));
-        ASSERT_NO_FATAL_FAILURE(p.clica("relv18", "&Imprimir"));
-        ASSERT_TRUE(p.espera(
-            [](const Tela &t) {
-                return t.mostra("Você não tem permissão para acessar o caixa cego");
-            },
-            "G's refusal of the blind cash closing"));
-        p.enter();
-        ASSERT_TRUE(
-            p.espera([](const Tela &t) { return t.modal() == "relv18"; }, "the cash report form"));
+        ASSERT_TRUE(p.tela().mostra("texto relv18 QComboBox Fechamento de caixa"))
+            << p.tela().texto.toStdString();
         EXPECT_TRUE(p.foradatela.isEmpty()) << p.foradatela.join('\n').toStdString();
         p.processo().terminate();
         ASSERT_TRUE(p.processo().waitForFinished(15000));

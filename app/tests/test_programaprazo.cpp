@@ -5,6 +5,7 @@
 // its three receivables, open, of the sale's number, with the plan's values and due dates.
 // The method needs a buyer, whom the till asks for before the close.
 #include "programa.h"
+#include "testsupport/diasdoteste.h"
 
 #include <QDate>
 #include <X11/keysym.h>
@@ -31,7 +32,7 @@ TEST(ProgramaPrazo, ASaleOnAccountShowsThePlanAndRecordsItsThreeInstalments)
                  "1,'P',60,100,100,18,100,'0','060','10063021','SIM','SIM','2024-01-01')"}),
             QString());
     }
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = diadoteste();
     const auto vence = [&](int dias) { return hoje.addDays(dias).toString("dd/MM/yyyy"); };
 
     ServidorX x(1366, 768);

@@ -1,4 +1,6 @@
+#include "pausa.h"
 #include "sistema.h"
+#include "testsupport/caminhosteste.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/servidorhttp.h"
 
@@ -10,8 +12,11 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -37,16 +42,16 @@ struct ProgramaTeste
     QString executavel;
     std::vector<std::unique_ptr<QProcess>> processos;
 
-    explicit ProgramaTeste(const QString &base)
+    explicit ProgramaTeste(const QString &base, const char *programa = "sleep")
     {
         nome = QStringLiteral("%1%2").arg(base).arg(getpid());
         executavel = pasta.filePath(nome);
-        QFile::copy(QStandardPaths::findExecutable("sleep"), executavel);
+        QFile::copy(QStandardPaths::findExecutable(QLatin1String(programa)), executavel);
     }
-    void inicia()
+    void inicia(const QStringList &argumentos = {"30"})
     {
         auto p = std::make_unique<QProcess>();
-        p->start(executavel, {"30"});
+        p->start(executavel, argumentos);
         ASSERT_TRUE(p->waitForStarted());
         processos.push_back(std::move(p));
     }
@@ -79,8 +84,16 @@ struct AbridorTeste
 TEST(Sistema, ProgramFolderAndVersion)
 {
     EXPECT_EQ(pastaexe(), QCoreApplication::applicationDirPath() + "/");
-    EXPECT_TRUE(QRegularExpression(R"(^\d+\.\d+\.\d+\.\d+$)").match(versaoexe()).hasMatch())
-        << versaoexe().toStdString();
+    // the project's version as the build declares it, in four numbers
+    QFile projeto(caminhosteste::fonte(QStringLiteral("CMakeLists.txt")));
+    ASSERT_TRUE(projeto.open(QIODevice::ReadOnly));
+    const auto declarada = QRegularExpression(R"(project\(balcora VERSION ([\d.]+))")
+                               .match(QString::fromUtf8(projeto.readAll()));
+    ASSERT_TRUE(declarada.hasMatch());
+    QStringList numeros = declarada.captured(1).split('.');
+    while (numeros.size() < 4)
+        numeros << QStringLiteral("0");
+    EXPECT_EQ(versaoexe().toStdString(), numeros.join('.').toStdString());
     const QString nome = lenomecomputador();
     EXPECT_FALSE(nome.isEmpty());
     EXPECT_LE(nome.size(), 30);
@@ -99,10 +112,30 @@ TEST(Sistema, FindsAndEndsProcessesByNameInAnyCase)
     EXPECT_FALSE(processoexecutando("naoexiste" + QString::number(getpid()) + ".exe"));
 
     EXPECT_TRUE(fechaprocesso(comExe));
+    // the wait ran beside the screen, whose events may already have told the end
     for (auto &p : trafego.processos)
-        EXPECT_TRUE(p->waitForFinished(3000));
+        EXPECT_TRUE(p->state() == QProcess::NotRunning || p->waitForFinished(3000));
     EXPECT_FALSE(processoexecutando(trafego.nome));
     EXPECT_FALSE(fechaprocesso(trafego.nome));
+}
+
+// A companion that ignores the request to stop is ended all the same, and meanwhile the screen
+// keeps running.
+TEST(Sistema, EndingAProgramThatIgnoresTheRequestWaitsBesideTheScreen)
+{
+    ProgramaTeste teimoso("Teimoso", "bash");
+    teimoso.inicia({"-c", "trap '' TERM; echo pronto; while :; do sleep 1; done"});
+    ASSERT_TRUE(teimoso.processos[0]->waitForReadyRead(30000));
+    defineaceleracao(20);
+    bool retornou = false;
+    std::optional<bool> durante;
+    QTimer::singleShot(0, [&] { durante = !retornou; });
+    EXPECT_TRUE(fechaprocesso(teimoso.nome));
+    retornou = true;
+    defineaceleracao(1);
+    QTRY_VERIFY(durante.has_value());
+    EXPECT_TRUE(*durante);
+    EXPECT_FALSE(processoexecutando(teimoso.nome));
 }
 
 // Run inside a copy of this test program named like the sibling processes (see below).

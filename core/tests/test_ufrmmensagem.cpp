@@ -1,5 +1,6 @@
 // The system notice: on top, four lines, gone by itself when its time is up.
 #include "modal.h"
+#include "testsupport/prazoteste.h"
 #include "ufrmmensagem.h"
 
 #include <QApplication>
@@ -36,13 +37,14 @@ TEST(MensagemSistema, ShowsOnTopWithItsLinesAndClosesByItselfOrByEsc)
             f.show();
             QElapsedTimer relogio;
             relogio.start();
-            while (f.isVisible() && relogio.elapsed() < 1500)
-                QTest::qWait(20);
-            EXPECT_EQ(!f.isVisible(), c.fechaporsi);
             if (c.fechaporsi) {
+                EXPECT_TRUE(
+                    QTest::qWaitFor([&] { return !f.isVisible(); }, int(comfolga(c.intervalo))));
                 EXPECT_GE(relogio.elapsed(), 200);
             } else {
+                // nothing due closes it: it stays until Esc
                 EXPECT_FALSE(f.Timer1->isActive());
+                EXPECT_TRUE(f.isVisible());
                 QTest::keyClick(&f, Qt::Key_Escape);
                 EXPECT_FALSE(f.isVisible());
             }

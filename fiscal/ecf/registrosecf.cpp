@@ -1,6 +1,7 @@
 #include "registrosecf.h"
 
 #include "core/apis.h"
+#include "core/calendario.h"
 #include "core/dataset.h"
 #include "core/filas.h"
 #include "core/gravacao.h"
@@ -144,7 +145,7 @@ void gravamovecf(const QString &nserie, const QDateTime &data)
     // The printer and its movement day
     QString S = nserie;
     if (S.trimmed().isEmpty()) S = e.NumSerie();
-    QDate D = QDate::currentDate();
+    QDate D = diadocalendario();
     {
         Dataset q(&geral->conexao);
         q.open("select max(data) from fec_nota where coalesce(nr_cupom,'')<>'' and nserie_ecf=" +

@@ -1,6 +1,7 @@
 #include "rotinasecf.h"
 
 #include "core/apis.h"
+#include "core/calendario.h"
 #include "core/dataset.h"
 #include "core/dispositivos.h"
 #include "core/erros.h"
@@ -192,7 +193,7 @@ void cancelaultimocupom()
     if (aguarde) aguarde->setTexto(QStringLiteral("Cancelamento dos registros (Gravou dados)"));
     QString N = QStringLiteral("0");
     int local = 0; // the sale's number on this till, which its mark and its command name
-    QDate datavenda = QDate::currentDate();
+    QDate datavenda = diadocalendario();
     Money total;
     try {
         Dataset q(&geral->conexao);

@@ -1,5 +1,6 @@
 #include "arquivosfiscais.h"
 
+#include "core/calendario.h"
 #include "core/dataset.h"
 #include "core/documentos.h"
 #include "core/erros.h"
@@ -176,7 +177,7 @@ bool atualizanotaservidor(int numero)
             QLatin1String("BANCO"))
         arquivo = QStringLiteral("BANCO");
     const QDate autorizacao =
-        f("dtautorizacaonfe").isNull() ? QDate::currentDate() : f("dtautorizacaonfe").asDate();
+        f("dtautorizacaonfe").isNull() ? diadocalendario() : f("dtautorizacaonfe").asDate();
     const QString sql = "update fec_nota set caminhonfe=" + quoted(arquivo) + "," +
                         "idnotafe=" + quoted(f("idnotafe").asString()) + "," +
                         "nronotafe=" + QString::number(f("nronotafe").asInteger()) + "," +

@@ -47,6 +47,10 @@ public:
     QLabel *lnumvenda = nullptr, *lnfce = nullptr, *ldata = nullptr, *lnome = nullptr,
            *lcpf = nullptr, *lvalor = nullptr;
 
+    // Nothing under way: no step runs, no key waits to see whether a scanner's code follows
+    // it, nothing is due by itself. What the keys typed so far and the form's start do is done.
+    virtual bool ocioso() const { return !ocupado() && m_teclaadiada == 0; }
+
     virtual void bgerarClick();
     virtual void bimprimeClick() {}
     virtual void bimprime1Click() {}

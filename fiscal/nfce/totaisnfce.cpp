@@ -1,6 +1,7 @@
 // The last part of the NFC-e builder: totals from the running sums, the additional
 // information, and the payments from the sale's payment lines.
 #include "construcaonfce.h"
+#include "core/calendario.h"
 #include "emissaonfce.h"
 #include "impostoaproximado.h"
 
@@ -62,7 +63,7 @@ void EmissaoNFCe::totais(nfe::NFe &n)
         nfe::ISSQNtot &s = n.total.issqnTot;
         s.vServ = dec(arredondamoeda(totaldosservicos));
         const Campo competencia = sqlfecnota.fieldByName(QStringLiteral("data_emissao_nf"));
-        s.dCompet = competencia.isNull() ? QDate::currentDate() : competencia.asDate();
+        s.dCompet = competencia.isNull() ? diadocalendario() : competencia.asDate();
         s.vBC = dec(arredondamoeda(totalbasecalculoiss));
         s.vISS = dec(arredondamoeda(totaldoiss));
         if (totalpisiss > Money()) s.vPIS = dec(arredondamoeda(totalpisiss));

@@ -6,6 +6,7 @@
 
 #include "arquivosfiscais.h"
 #include "arquivospendentes.h"
+#include "core/calendario.h"
 #include "core/dispositivos.h"
 #include "core/erros.h"
 #include "core/esperapar.h"
@@ -151,7 +152,7 @@ void Tfgeranfce::gravaxml()
         const nfe::NotaFiscal &n = e().ACBrNFe1.notas.at(0);
         const QString chave = n.chave.isEmpty() ? chavedoxml(n.xml) : n.chave;
         const QDate emissao =
-            n.nfe.ide.dhEmi.isValid() ? n.nfe.ide.dhEmi.date() : QDate::currentDate();
+            n.nfe.ide.dhEmi.isValid() ? n.nfe.ide.dhEmi.date() : diadocalendario();
         const QString nome =
             "c:\\duvela\\nfe\\validas\\" + emissao.toString("yyyyMM") + "\\" + chave + "-nfe.xml";
         // Only a note the disk took whole is the sale's: a note cut by a full disk would be
@@ -380,8 +381,8 @@ void Tfgeranfce::registraautorizacao(const nfe::Protocolo &p, const QByteArray &
         referencia = QStringLiteral("S3");
         gravouservidor = QStringLiteral("SIM");
     }
-    QDateTime quando = p.dhRecbto.isValid() ? p.dhRecbto.toLocalTime()
-                                            : QDateTime(QDate::currentDate(), QTime(0, 0));
+    QDateTime quando =
+        p.dhRecbto.isValid() ? p.dhRecbto.toLocalTime() : QDateTime(diadocalendario(), QTime(0, 0));
     if (quando < QDateTime(QDate(2007, 12, 31), QTime(0, 0))) quando = QDateTime::currentDateTime();
     if (!gravabanco("update fec_nota set nrecibo=" + quoted(m_retenvio.nRec) + ",nprotocolo=" +
                     quoted(p.nProt) + ",situacaonfe=" + quoted(QStringLiteral("NFe Aceita")) +

@@ -264,6 +264,11 @@ void Tfgeranfce::showEvent(QShowEvent *ev)
     mensagemteclado(l1, l2);
 }
 
+bool Tfgeranfce::ocioso() const
+{
+    return FormularioEmissao::ocioso() && !Timer1->isActive();
+}
+
 void Tfgeranfce::Timer1Timer()
 {
     Timer1->stop();

@@ -83,6 +83,8 @@ public:
     QTimer *Timer1, *tempocontigencia, *temporelogio;
     TfrmStatus *frmStatus = nullptr;
 
+    // ... and the form's own sending (Timer1) not due either
+    bool ocioso() const override;
     void bgerarClick() override;
     void bimprimeClick() override
     {

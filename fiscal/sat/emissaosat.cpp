@@ -1,6 +1,7 @@
 #include "emissaosat.h"
 
 #include "arquivosfiscais.h"
+#include "core/calendario.h"
 #include "core/comprador.h"
 #include "core/documentos.h"
 #include "core/erros.h"
@@ -674,7 +675,7 @@ void EmissaoSAT::aceita()
     // the column is a date on the Firebird database and a timestamp on MySQL
     const QString autorizacao = geral->tipobancodedados == 2
                                     ? datahorasql(QDateTime::currentDateTime())
-                                    : datasql(QDate::currentDate());
+                                    : datasql(diadocalendario());
     const QString falha = gravanaconexao(
         geral->conexao, {"update fec_nota set tipoemissao=" + quoted(QStringLiteral("NORMAL")) +
                              ",nronotafe=" + numero + ",caminhonfe=" + quoted(arquivo) +

@@ -9,6 +9,7 @@
 #include "platform/nfe/sefaz.h"
 #include "platform/nfe/validacao.h"
 #include "testsupport/caminhosteste.h"
+#include "testsupport/prazoteste.h"
 #include "testsupport/sefazteste.h"
 #include "testsupport/servidorhttp.h"
 #include "ugeranfce.h"
@@ -106,13 +107,14 @@ inline QByteArray arquivo(const QString &nomewindows)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The form of the sale, shown, with "1" pressed (or started by its timer when `espera` is set).
+// The form of the sale, shown, with "1" pressed (or, when `espera` is set, started by its
+// timer, which then has done what it was due to within that long).
 inline void gera(Tfgeranfce &f, int numven, int espera = 0)
 {
     f.numven = numven;
     f.show();
     if (espera > 0)
-        QTest::qWait(espera);
+        QTRY_VERIFY_WITH_TIMEOUT(f.ocioso(), int(comfolga(espera)));
     else
         f.bgerarClick();
 }

@@ -84,8 +84,8 @@ TEST(EmissaoNFCe, ACodeScannedAtTheFormIsNoKeyOfItAndTheOperatorsKeysStillAct)
         SCOPED_TRACE(codigo);
         leituranotempo(&f, QString::fromLatin1(codigo), tempo);
         tempo += 1000;
-        // longer than the form waits to see whether a key begins a code
-        QTest::qWait(300);
+        // whatever the code's keys do is done: none waits to see whether it begins a code
+        QTRY_VERIFY(f.ocioso());
         EXPECT_TRUE(f.isVisible());
         EXPECT_EQ(loja.impresso(), QByteArray());
         EXPECT_EQ(loja.sefaz.notas().size(), 1u);
@@ -113,13 +113,14 @@ TEST(EmissaoNFCe, OneTypedTwiceQuicklySendsTheNoteOnce)
     Tfgeranfce f;
     f.numven = numven;
     f.show();
-    QTest::qWait(300);
+    // nothing sends by itself
+    QTRY_VERIFY(f.ocioso());
     ASSERT_EQ(loja.sefaz.corpos(QStringLiteral("autorizacao")).size(), 0u);
     teclanotempo(&f, Qt::Key_1, 50000);
     teclanotempo(&f, Qt::Key_1, 50060);
     QTRY_COMPARE(campo(numven, "situacaonfe"), QStringLiteral("NFe com Erro"));
-    // longer than the form waits to see whether a key begins a code
-    QTest::qWait(300);
+    // whatever the second "1" does is done
+    QTRY_VERIFY(f.ocioso());
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(loja.sefaz.corpos(QStringLiteral("autorizacao")).size(), 1u);
     EXPECT_EQ(campo(numven, "situacaonfe"), "NFe com Erro");
@@ -237,16 +238,13 @@ TEST(EmissaoNFCe, AWrongNcmIsCorrectedOnceAndTheSameNumberSentAgain)
             << s(f.memoerrotransmitir->toPlainText());
         EXPECT_EQ(valor(QStringLiteral("select codigoncm from produtos where codigo=2")),
                   "00000000");
-        QTest::qWait(1500); // the timer builds and sends again
+        // the timer builds and sends again, once: then nothing more is due
+        QTRY_VERIFY_WITH_TIMEOUT(f.ocioso(), int(comfolga(1000)));
         const auto enviadas = loja.sefaz.nfesrecebidas();
         ASSERT_EQ(enviadas.size(), 2u);
         EXPECT_EQ(nfe::textoxml(enviadas[0], "nNF"), nfe::textoxml(enviadas[1], "nNF"));
         EXPECT_EQ(campo(numven, "situacaonfe"), vezes == 1 ? "NFe Aceita" : "NFe com Erro");
-        if (vezes == 2) {
-            QTest::qWait(800);
-            EXPECT_EQ(loja.sefaz.nfesrecebidas().size(), 2u); // no third send
-            EXPECT_TRUE(campo(numven, "retornosefaz").startsWith(QLatin1String("778")));
-        }
+        if (vezes == 2) EXPECT_TRUE(campo(numven, "retornosefaz").startsWith(QLatin1String("778")));
         f.bsairClick();
     }
     // a 778 that names no item: nothing to correct, the rejection recorded, nothing sent again

@@ -93,31 +93,42 @@ TEST(GeraNFCe, RegimeNormalFuelWithRetainedStGoesOutWith5656)
 {
     Loja loja;
     Loja::loja(QStringLiteral("crt='3'"));
-    const int numven = venda({{"4",
-                               {{"situacao_tributaria", "'060'"},
-                                {"cfopdoproduto", "'5102'"},
-                                {"basecalculoretidoanteriormente", "50"},
-                                {"icmsretidoanteriormente", "9"}}},
-                              {"1",
-                               {{"situacao_tributaria", "'000'"},
-                                {"cfopdoproduto", "'5405'"},
-                                {"aliquota_icms", "18"},
-                                {"icm_item", "1.8"},
-                                {"base_calculo_item", "10"}}}});
+    // a product of ST retained earlier, no rate known, its base and ICMS on its own row
+    sql(QStringLiteral("update produtos set vbcstret=50, vicmsstret=9 where codigo='2'"));
+    const int numven =
+        venda({{"4",
+                {{"situacao_tributaria", "'060'"},
+                 {"cfopdoproduto", "'5102'"},
+                 {"basecalculoretidoanteriormente", "50"},
+                 {"icmsretidoanteriormente", "9"}}},
+               {"1",
+                {{"situacao_tributaria", "'000'"},
+                 {"cfopdoproduto", "'5405'"},
+                 {"aliquota_icms", "18"},
+                 {"icm_item", "1.8"},
+                 {"base_calculo_item", "10"}}},
+               {"2", {{"situacao_tributaria", "'060'"}, {"cfopdoproduto", "'5405'"}}}});
     QFile::remove(caminho(QStringLiteral("c:\\duvela\\logerros.txt")));
     Emissao em(numven);
     EXPECT_EQ(em.faltas(), QStringList());
     const QByteArray xml = em.xml();
     EXPECT_EQ(tag(xml, QStringLiteral("CFOP"), 1), "5656");
     EXPECT_EQ(tag(xml, QStringLiteral("cProdANP"), 1), "320102001");
-    EXPECT_TRUE(grupo(xml, QStringLiteral("ICMS"), 1)
-                    .contains(QLatin1String("<ICMS60><orig>0</orig><CST>60</CST></ICMS60>")));
+    // the fuel's rate goes out as 0, its retained base and ICMS as the item recorded them
+    EXPECT_EQ(grupo(xml, QStringLiteral("ICMS60"), 1),
+              QStringLiteral("<ICMS60><orig>0</orig><CST>60</CST><vBCSTRet>50.00</vBCSTRet>"
+                             "<pST>0.00</pST><vICMSSTRet>9.00</vICMSSTRet></ICMS60>"));
     // the next item, without fuel, keeps its own rules: CST 00 with 5405 becomes 5102
     EXPECT_EQ(tag(xml, QStringLiteral("CFOP"), 2), "5102");
     EXPECT_EQ(
         grupo(xml, QStringLiteral("ICMS00"), 2),
         "<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>10.00</vBC><pICMS>18.00</pICMS>"
         "<vICMS>1.80</vICMS></ICMS00>");
+    // no fuel: its CFOP stays, the product's retained base and ICMS go out
+    EXPECT_EQ(tag(xml, QStringLiteral("CFOP"), 3), "5405");
+    EXPECT_EQ(grupo(xml, QStringLiteral("ICMS60"), 3),
+              QStringLiteral("<ICMS60><orig>0</orig><CST>60</CST><vBCSTRet>50.00</vBCSTRet>"
+                             "<pST>0.00</pST><vICMSSTRet>9.00</vICMSSTRet></ICMS60>"));
     EXPECT_TRUE(grupo(xml, QStringLiteral("ICMSTot"))
                     .startsWith(QLatin1String("<ICMSTot><vBC>10.00</vBC><vICMS>1.80</vICMS>")));
     EXPECT_TRUE(log().contains(
@@ -207,7 +218,7 @@ TEST(GeraNFCe, TheRecipientIsSentOnlyWithAValidDocument)
         const char *documento; // "<none>" for no recipient
         const char *infcpl;
         const char *natop = "VENDA DE MERCADORIA"; // by the sale's CFOP, when it has a row
-        QDateTime dhemi = {};                       // the note's clock: noon of `hoje` when empty
+        QDateTime dhemi = {};                      // the note's clock: noon of `hoje` when empty
     };
     const Caso casos[] = {
         {"a CPF with a wrong check digit",

@@ -398,7 +398,8 @@ void monofasico(Escritor &e, const ICMS &i)
 
 void stretido(Escritor &e, const ICMS &i)
 {
-    if (i.pST.positivo()) {
+    // A fuel's retained ST goes out at a rate of 0: its base and ICMS are what counts.
+    if (i.vBCSTRet.positivo() || i.pST.positivo() || i.vICMSSTRet.positivo()) {
         e.d2("vBCSTRet", i.vBCSTRet);
         e.taxa("pST", i.pST);
         e.d2("vICMSSTRet", i.vICMSSTRet);

@@ -324,7 +324,15 @@ QString aplicamascara(qint64 v, const QString &mascara)
         for (qsizetype p = i.size() - 3; p > 0; p -= 3)
             i.insert(p, u'.');
     QString r = i;
-    if (casas > 0) r += u',' + QString::number(a % potencia).rightJustified(casas, u'0');
+    if (casas > 0) {
+        QString decimais = QString::number(a % potencia).rightJustified(casas, u'0');
+        // a "#" after the point shows its decimal only when it is not a trailing zero
+        const int obrigatorias = int(mascara.mid(ponto + 1).indexOf(u'#'));
+        if (obrigatorias >= 0)
+            while (decimais.size() > obrigatorias && decimais.endsWith(u'0'))
+                decimais.chop(1);
+        if (!decimais.isEmpty()) r += u',' + decimais;
+    }
     if (negativo && a != 0) r.prepend(u'-');
     return r;
 }

@@ -59,7 +59,9 @@ private:
 };
 
 // "##,##0.00": the amount with the mask's decimals (half away from zero), its thousands
-// separated by dots when the mask has a comma, a comma before the decimals.
+// separated by dots when the mask has a comma, a comma before the decimals. A "#" after the
+// point is a decimal shown only when it is not a trailing zero: "0.00##" writes 3 as 3,00 and
+// 0,355 as 0,355.
 QString aplicamascara(qint64 decimilesimos, const QString &mascara);
 
 enum class Sistema { Data, Hora, DataCompleta, Pagina };

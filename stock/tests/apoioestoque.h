@@ -13,6 +13,7 @@
 #include "core/ugeral.h"
 #include "testsupport/caminhosteste.h"
 #include "testsupport/consultas.h"
+#include "testsupport/diasdoteste.h"
 #include "testsupport/formularioinicialteste.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/roteiro.h"
@@ -93,7 +94,8 @@ inline QString valor(TConexao &c, const QString &sql)
 
 // Every row of the tables, sorted, without the columns that change from run to run (clock
 // times, keys drawn from generators a stopped attempt may have advanced). `numeros` are
-// written "N": the document a stopped attempt left keeps its own number.
+// written "N": the document a stopped attempt left keeps its own number. The days the test ran
+// on are each "DIA": a run after midnight pictures as one before it.
 inline QStringList foto(TConexao &c,
                         const QStringList &tabelas,
                         const QStringList &volateis,
@@ -111,7 +113,7 @@ inline QStringList foto(TConexao &c,
             for (int i = 0; i < d.fieldCount(); ++i) {
                 const QString coluna = d.fieldNames()[i].toLower();
                 if (volateis.contains(coluna) || volateis.contains(t + "." + coluna)) continue;
-                QString v = d.field(i).asString();
+                QString v = nomeiadiasdoteste(d.field(i).asString());
                 v.replace(numero, QStringLiteral("N"));
                 if (!v.isEmpty()) campos << coluna + "=" + v;
             }

@@ -22,10 +22,16 @@ QString roda(const QString &programa, const QStringList &argumentos)
 
 } // namespace
 
-TEST(CupomTroca, TwoItemLinesTheirTotalsAndTheSaleNumberInCode39)
+// Three units of one product, one of another and 0,355 kg weighed of a third: each quantity as
+// recorded, their sum, the count of lines.
+TEST(CupomTroca, ItsItemLinesAWeighedOneAsRecordedTheirTotalsAndTheSaleNumberInCode39)
 {
     InstalacaoTeste inst;
     preparaloja(inst);
+    ASSERT_TRUE(gravabanco(QStringLiteral(
+        "insert into saidas(numero,nitem,codigo_produto,codigoprincipal,descricao,unidade,marca,"
+        "usuario,quantidade,preco_venda,preco_tabela,totalitem,cliente,vendedor,codloja) "
+        "values(100,3,'3','3','PRODUTO C','KG','MARCA','G',0.355,20,20,7.1,7,1,1)")));
     inst.escreve(QStringLiteral("portas.ini"),
                  QStringLiteral("[PDF]\r\nCupom=c:\\duvela\\cupom.pdf\r\n"));
     selecionaimpressora(QStringLiteral("Cupom"));
@@ -39,7 +45,7 @@ TEST(CupomTroca, TwoItemLinesTheirTotalsAndTheSaleNumberInCode39)
     {
         Tfctroca layout;
         ASSERT_NO_THROW(layout.imprimeRLReport1());
-        EXPECT_EQ(layout.RLReport1.resultado(QStringLiteral("itens")), 2);
+        EXPECT_EQ(layout.RLReport1.resultado(QStringLiteral("itens")), 3);
         // the notice above the bars, not under them; no text under another
         const relatorio::Pagina pagina = layout.RLReport1.pagina().at(0);
         EXPECT_EQ(pagina.sobreposicoes(), QStringList());
@@ -48,11 +54,15 @@ TEST(CupomTroca, TwoItemLinesTheirTotalsAndTheSaleNumberInCode39)
     ASSERT_TRUE(QFileInfo::exists(pdf));
     const QString texto =
         roda(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    for (const char *t :
-         {"CUPOM DE TROCA", "Nr: 100", "Vend: 1 VENDEDOR UM", "PRODUTO A", "PRODUTO B", "3,00",
-          "1,00", "4,00", "PECA(S)", "ITEM(S)", "Para efetuar trocas de mercadorias"})
+    for (const char *t : {"CUPOM DE TROCA", "Nr: 100", "Vend: 1 VENDEDOR UM", "PRODUTO A",
+                          "PRODUTO B", "PRODUTO C", "Para efetuar trocas de mercadorias"})
         EXPECT_TRUE(texto.contains(QString::fromUtf8(t))) << t << "\n" << texto.toStdString();
-    EXPECT_TRUE(texto.contains(QRegularExpression("\\b2\\s+ITEM\\(S\\)"))) << texto.toStdString();
+    for (const char *linha :
+         {"PRODUTO A\\s+MARCA\\s+3,00\\s+UN", "PRODUTO B\\s+MARCA\\s+1,00\\s+UN",
+          "PRODUTO C\\s+MARCA\\s+0,355\\s+KG", "4,355\\s+PECA\\(S\\)\\s+3\\s+ITEM\\(S\\)"})
+        EXPECT_TRUE(texto.contains(QRegularExpression(QString::fromLatin1(linha))))
+            << linha << "\n"
+            << texto.toStdString();
     const QString imagem = inst.arquivo(QStringLiteral("cupom"));
     roda(QStringLiteral("pdftoppm"),
          {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),

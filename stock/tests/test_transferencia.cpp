@@ -13,6 +13,7 @@
 #include "stock/utrans.h"
 #include "testsupport/leituraquefalha.h"
 #include "testsupport/processofilho.h"
+#include "testsupport/senhavalida.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -531,15 +532,13 @@ int transfere10()
     return numeros.value(1);
 }
 
-// Store 2's check of that transfer, `contado` of product 1 counted.
-std::unique_ptr<Tftrans> confere(int entrada, const QString &contado)
+// Store 2's blind-check tab, the prompt for who checks answered `resposta` by seller 1.
+std::unique_ptr<Tftrans> confereem2(senhavalida::Resposta resposta)
 {
     geral->codigogeraldaloja = 2;
-    definerespostamodal([](QDialog &d) {
-        if (auto *v = qobject_cast<Tfvalida *>(&d)) {
-            v->tnomevendedor = QStringLiteral("VENDEDOR UM");
-            return 1;
-        }
+    EXPECT_TRUE(gravabanco(QStringLiteral("update vendedor set senha='1' where codigo=1")));
+    definerespostamodal([resposta](QDialog &d) {
+        if (qobject_cast<Tfvalida *>(&d)) return senhavalida::responde(d, resposta, 1);
         ADD_FAILURE() << "unanswered form " << d.metaObject()->className();
         return int(QDialog::Rejected);
     });
@@ -547,6 +546,13 @@ std::unique_ptr<Tftrans> confere(int entrada, const QString &contado)
     f->FormShow();
     f->PageControl1->setCurrentWidget(f->TabSheet4);
     f->b10Click();
+    return f;
+}
+
+// Store 2's check of that transfer by seller 1, `contado` of product 1 counted.
+std::unique_ptr<Tftrans> confere(int entrada, const QString &contado)
+{
+    auto f = confereem2(senhavalida::Resposta::Certa);
     f->tnumeroentrada->setText(QString::number(entrada));
     f->tnumeroentradaExit();
     celula(f->grade1, 0, 0, QStringLiteral("1"));
@@ -557,6 +563,36 @@ std::unique_ptr<Tftrans> confere(int entrada, const QString &contado)
 }
 
 } // namespace
+
+// A check is somebody's: the prompt for who checks left however creates none and takes no
+// number; the right password creates it in that seller's name, which its saved rows keep.
+TEST(Transferencia, TheBlindCheckIsCreatedOnlyForTheSellerWhosePasswordWasTyped)
+{
+    InstalacaoTeste inst;
+    preparaloja(inst);
+    const int entrada = transfere10();
+    ASSERT_GT(entrada, 0);
+    MensageiroRoteiro msg;
+    using senhavalida::Resposta;
+    for (const Resposta r : {Resposta::Esc, Resposta::FechadaPeloPrograma, Resposta::Errada}) {
+        SCOPED_TRACE(senhavalida::nome(r));
+        auto f = confereem2(r);
+        EXPECT_EQ(f->tnumero->text().trimmed().toInt(), 0);
+        EXPECT_EQ(f->tvendedor, 0);
+        EXPECT_EQ(f->tnomevendedor->text(), QString());
+    }
+    auto f = confere(entrada, QStringLiteral("8"));
+    EXPECT_EQ(f->tvendedor, 1);
+    EXPECT_TRUE(f->tnomevendedor->text().contains(QLatin1String("VENDEDOR UM")))
+        << f->tnomevendedor->text().toStdString();
+    // the first number of the checks: none was taken by a prompt left
+    EXPECT_EQ(f->tnumero->text().toInt(), entrada - 1);
+    msg.responde(true);
+    f->b12Click();
+    EXPECT_EQ(linhasdaconsulta("select codoperador,situacao from confcega", "|", true),
+              QStringList{"1|PENDENTE"});
+    definerespostamodal({});
+}
 
 TEST(Transferencia, TheBlindCheckAdjustsBothStoresAndClosesTheTransfer)
 {

@@ -2,6 +2,7 @@
 
 #include "configuracao.h"
 #include "core/apis.h"
+#include "core/calendario.h"
 #include "core/dataset.h"
 #include "core/erros.h"
 #include "core/esperapar.h"
@@ -661,7 +662,7 @@ private:
             {"data", A(t.tdatacupom)},
             // The column holds a date: a date-and-time literal is refused by the
             // database, and with it the whole sale.
-            {"data_emissao_nf", Q(datasql(QDate::currentDate()))},
+            {"data_emissao_nf", Q(datasql(diadocalendario()))},
             {"data_saida_nf", A(t.tdatacupom)},
             {"hora", A(esquerda(t.thoracupom, 10))},
             {"tipoemissao", QStringLiteral("'NORMAL'")},
@@ -757,7 +758,7 @@ private:
             {"codtipo", p.codtipo.isEmpty() ? QStringLiteral("0") : p.codtipo},
             {"nometipo", Q(p.nometipo)},
             {"valorpago", V(p.valor)},
-            {"data", Q(datasql(QDate::currentDate()))},
+            {"data", Q(datasql(diadocalendario()))},
             // the user whole, as his cash rows name him: the closing of each user finds his
             // sales by these lines (the header keeps 10 characters, which two names may share)
             {"operador", Q(esquerda(geral->usua.trimmed(), 40))},

@@ -1,6 +1,7 @@
 #include "ubalcora1.h"
 
 #include "configuracao.h"
+#include "core/calendario.h"
 #include "core/comprador.h"
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
@@ -516,9 +517,9 @@ void Tfbalcora1::FormShow()
     } catch (const std::exception &) {
         erro(QStringLiteral("Erro ao configurar o leitor de códigos de barras"));
     }
-    if (geral->datahoje.isValid() && geral->datahoje.daysTo(QDate::currentDate()) == 1) {
-        erro("A data mudou para " + datadmy(QDate::currentDate()) + ", Avançou um dia!");
-        geral->datahoje = QDate::currentDate();
+    if (geral->datahoje.isValid() && geral->datahoje.daysTo(diadocalendario()) == 1) {
+        erro("A data mudou para " + datadmy(diadocalendario()) + ", Avançou um dia!");
+        geral->datahoje = diadocalendario();
     }
     param206 = parametroligado(geral->clientparam3, QStringLiteral("PARAM206"));
     // By the precedence of AND over OR, a method hidden at the till is still listed when it
@@ -810,7 +811,7 @@ void Tfbalcora1::resizeEvent(QResizeEvent *e)
 
 void Tfbalcora1::atualizarodape()
 {
-    const QDate hoje = geral ? geral->datahoje : QDate::currentDate();
+    const QDate hoje = geral ? geral->datahoje : diadocalendario();
     labelrodape2->setText("| " + textocabecalho + " | " + hoje.toString("dd/MM/yyyy") + "  " +
                           QTime::currentTime().toString("hh:mm") + "h");
 }

@@ -7,6 +7,7 @@
 // as it was.
 #include "ubalcora1.h"
 
+#include "core/calendario.h"
 #include "core/dataset.h"
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
@@ -63,7 +64,7 @@ struct NotaVenda
 NotaVenda lenota(int numero)
 {
     NotaVenda n;
-    n.data = QDate::currentDate();
+    n.data = diadocalendario();
     Dataset d(&geral->conexao);
     d.open("select situacaonfe,nronotafe,data,totalpagar,tipoemissao,"
            "coalesce(contadordeconsultas,0) as contadordeconsultas from fec_nota where numero=" +

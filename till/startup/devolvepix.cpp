@@ -1,6 +1,7 @@
 // The PIX of a sale that never finished: the customer's money arrived for a sale the till
 // does not have, so it goes back before anything else is sold.
 #include "configuracao.h"
+#include "core/calendario.h"
 #include "core/erros.h"
 #include "core/flags.h"
 #include "core/gravacao.h"
@@ -151,7 +152,7 @@ void registrapixmantido(TransacaoGravacao &t, int numero, const QString &gerente
         // charge made before midnight (or before a stop the night before) is in the closing of
         // the day the operator was told, not in one already printed.
         if (t.exige("update tipovorc set statuspix=" + quoted(pixmantido) + ",data=" +
-                    quoted(datasql(QDate::currentDate())) + " where idpix=" + quoted(id)) == 0) {
+                    quoted(datasql(diadocalendario())) + " where idpix=" + quoted(id)) == 0) {
             Dataset nome(&geral->conexao);
             nome.open("select tipo from formas where codigo=" + QString::number(forma));
             t.exige("insert into tipovorc(numero,codtipo,nometipo,data,valorpago,codloja,"
@@ -159,7 +160,7 @@ void registrapixmantido(TransacaoGravacao &t, int numero, const QString &gerente
                     QString::number(numero) + "," + QString::number(forma) + "," +
                     quoted(esquerda(
                         nome.isEmpty() ? QString() : nome.fieldByName("tipo").asString(), 40)) +
-                    "," + quoted(datasql(QDate::currentDate())) + "," + valorsql(valor) + "," +
+                    "," + quoted(datasql(diadocalendario())) + "," + valorsql(valor) + "," +
                     QString::number(geral->codigogeraldaloja) + "," + quoted(id) + "," +
                     quoted(pixmantido) + ")");
         }

@@ -1,5 +1,6 @@
 // The timers of the start-up form: they keep running behind every other screen.
 #include "configuracao.h"
+#include "core/calendario.h"
 #include "core/clientesoffline.h"
 #include "core/erros.h"
 #include "core/logs.h"
@@ -48,11 +49,16 @@ bool Tfbalcora::formulariofiscalaberto() const
     return false;
 }
 
+const TmensagemThread *Tfbalcora::enviador() const
+{
+    return m_enviador;
+}
+
 void Tfbalcora::tempomeianoiteTimer()
 {
     if (!geral) return;
     try {
-        if (QDate::currentDate() > geral->datahoje && !formulariofiscalaberto()) {
+        if (diadocalendario() > geral->datahoje && !formulariofiscalaberto()) {
             tempomeianoite->stop();
             mensagem(QStringLiteral("Confirmação"),
                      QStringLiteral(
@@ -170,6 +176,6 @@ void Tfbalcora::gravapendenciasplataformas()
     QString cnpj;
     if (geral->clientlojas.active() && !geral->clientlojas.isEmpty())
         cnpj = geral->clientlojas.fieldByName("cnpj").asString().trimmed();
-    m_enviador = new TmensagemThread(QStringLiteral("zulpa"), QDate::currentDate(), cnpj);
+    m_enviador = new TmensagemThread(QStringLiteral("zulpa"), diadocalendario(), cnpj);
     tempopendplat->start();
 }

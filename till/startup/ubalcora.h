@@ -177,6 +177,8 @@ public:
     void TimerpiscapiscaTimer();
     void tempopendplatTimer();
     void gravapendenciasplataformas();
+    // The cashback sender at work, null between two.
+    const TmensagemThread *enviador() const;
 
     // ---- the server ----
     bool gravadiretoretaguarda(const QString &sql);

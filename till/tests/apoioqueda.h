@@ -10,6 +10,7 @@
 #include "core/gravacao.h"
 #include "core/ugeral.h"
 #include "testsupport/consultas.h"
+#include "testsupport/diasdoteste.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -43,7 +44,8 @@ inline bool volatil(const QString &tabela, const QString &coluna)
 
 // Every row of the tables named, on that connection, as text, sorted, table by table, the sale
 // numbers `venda` finds written as "N" wherever they appear: a row left behind by a stopped
-// attempt keeps its own number and shows. A queued command's clock time is no part of it.
+// attempt keeps its own number and shows. A queued command's clock time is no part of it, and
+// the days the test ran on are each "DIA": a run after midnight pictures as one before it.
 inline QStringList
 fotode(TConexao &conexao,
        std::span<const char *const> nomes,
@@ -60,7 +62,7 @@ fotode(TConexao &conexao,
             for (int i = 0; i < d.fieldCount(); ++i) {
                 const QString coluna = d.fieldNames()[i].toLower();
                 if (volatil(QLatin1String(tabela), coluna)) continue;
-                QString valor = d.field(i).asString();
+                QString valor = nomeiadiasdoteste(d.field(i).asString());
                 valor.replace(venda, QStringLiteral("N"));
                 if (QLatin1String(tabela) == QLatin1String("envrec"))
                     valor.replace(relogio, QStringLiteral("hh:mm:ss"));

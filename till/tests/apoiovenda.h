@@ -6,6 +6,7 @@
 
 #include "apoio.h"
 #include "configuracao.h"
+#include "core/calendario.h"
 #include "core/dataset.h"
 #include "core/formularioinicial.h"
 #include "core/gravacao.h"
@@ -74,7 +75,7 @@ inline void login()
     for (const char *lista : {"login-inicio", "login-colunas", "login-formaspdv", "login-tabelas"})
         rodalista(QLatin1String(lista));
     geral->usua = geral->usuario_plugado = QStringLiteral("G");
-    geral->datahoje = QDate::currentDate();
+    geral->datahoje = diadocalendario();
     geral->clientparam.open("Select first 1 * from PARAM where USUARIO='G' order by codigo");
     geral->clientparam2.open("Select first 1 * from param2 where USUARIO='G' order by codigo");
     geral->clientparam3.open("Select first 1 * from PARAM3 where USUARIO='G' order by codigo");

@@ -4,6 +4,7 @@
 // exactly.
 #include "apoiovenda.h"
 #include "apoiovendaanterior.h"
+#include "core/calendario.h"
 #include "core/filas.h"
 #include "core/flags.h"
 #include "core/paths.h"
@@ -25,6 +26,7 @@
 #include "schema/reparacao.h"
 #include "stock/troca.h"
 #include "testsupport/consultas.h"
+#include "testsupport/diasdoteste.h"
 #include "testsupport/servidorhttp.h"
 #include "tillfunctions/u_relv18.h"
 #include "tillfunctions/ucaixa.h"
@@ -41,8 +43,8 @@ namespace {
 
 // The demo store whose sales close as the emission form leaves them (the till closed over the
 // sale, its stock moved), the other forms of a paid sale's close answered; the closing's page
-// kept as its preview shows it.
-class Dia : public Loja
+// kept as its preview shows it. The till's day is the one the test began on, to the end.
+class Dia : private DiaFixo, public Loja
 {
 public:
     explicit Dia(const QString &ajustes = {})
@@ -126,7 +128,7 @@ QStringList textofechamento()
 // sales: its text's lines; the page stays in the store.
 QStringList fecha(bool cego,
                   const QString &usuario = {},
-                  const QDate &dia = QDate::currentDate(),
+                  const QDate &dia = diadocalendario(),
                   bool datadavenda = false)
 {
     Trelv18 r;
@@ -174,7 +176,7 @@ troca::Troca trocadeum(TConexao &c, int venda, qint64 cliente)
     troca::Troca t;
     t.itens << i;
     t.cliente = cliente;
-    t.datavenda = datadmy(QDate::currentDate());
+    t.datavenda = datadmy(diadocalendario());
     return t;
 }
 
@@ -289,7 +291,7 @@ TEST(FechamentoDia, UsersWhoseNamesShareTheirFirstTenCharactersEachCloseTheirOwn
 TEST(FechamentoDia, ASaleTakenBeforeMidnightAndPaidAfterItIsInItsOwnDaysClosing)
 {
     Dia dia;
-    const QDate ontem = QDate::currentDate().addDays(-1);
+    const QDate ontem = diadocalendario().addDays(-1);
     {
         auto tela = abretela();
         // the screen opened on the day before, and the day ends while the sale is open
@@ -306,7 +308,7 @@ TEST(FechamentoDia, ASaleTakenBeforeMidnightAndPaidAfterItIsInItsOwnDaysClosing)
         // 18,90 paid with 25,00: the change is the cash's
         EXPECT_EQ(linha(doDia, "DINHEIRO"), "DINHEIRO        25,00     0,00    -18,90")
             << doDia.join('\n').toStdString();
-        const QStringList seguinte = fecha(false, {}, QDate::currentDate(), datadavenda);
+        const QStringList seguinte = fecha(false, {}, diadocalendario(), datadavenda);
         EXPECT_EQ(linha(seguinte, "Totalizacao:"), "Totalizacao:     0,00     0,00      0,00")
             << seguinte.join('\n').toStdString();
     }

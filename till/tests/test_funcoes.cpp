@@ -155,8 +155,12 @@ TEST(Funcoes, TheOpeningFloatThroughTheMenuOpensTheSale)
     EXPECT_TRUE(voucher.contains("        SUPRIMENTO DE CAIXA")) << voucher.join('|').toStdString();
     EXPECT_TRUE(voucher.contains("VALOR: 100,00"));
     EXPECT_TRUE(voucher.contains("USUARIO: G"));
+    // the seller choice cancelled, the movement is the manager's who authorised the function
+    EXPECT_TRUE(voucher.contains("AUTORIZADOR: 2    - GERENTE DEMONSTRACAO"))
+        << voucher.join('|').toStdString();
     EXPECT_EQ(voucher.count(" "), 12); // lines 8, 13, 15, 16 and the eight of the feed
     EXPECT_EQ(linhas("select * from fcaixa"), 1);
+    EXPECT_EQ(valor("select vendedor from fcaixa"), "2");
     EXPECT_EQ(valor("select fundodecaixa from fcaixa"), "100");
     EXPECT_EQ(valor("select operador from fcaixa"), "G");
     EXPECT_EQ(valor("select data from fcaixa"),
@@ -907,6 +911,26 @@ QString pixmantidos()
 }
 
 } // namespace
+
+// The closing opens on a type the user may print: the blind count for a user who holds it, the
+// closing for one who does not, whom the blind count chosen refuses.
+TEST(Funcoes, TheClosingOpensOnATypeTheUserMayPrint)
+{
+    Loja loja;
+    for (const bool cego : {true, false}) {
+        SCOPED_TRACE(cego);
+        loja.ajusta(QStringLiteral("update param2 set acesso118='%1'")
+                        .arg(cego ? QStringLiteral("True") : QStringLiteral("False")));
+        Trelv18 r;
+        EXPECT_EQ(r.tiporelatorio->currentText().toStdString(),
+                  cego ? "Caixa cego" : "Fechamento de caixa");
+        if (cego) continue;
+        r.tiporelatorio->setCurrentIndex(0);
+        r.imprimeClick();
+        EXPECT_EQ(loja.caixa.textos(),
+                  QStringList{"Você não tem permissão para acessar o caixa cego"});
+    }
+}
 
 // The closing's text and page; the PIX the store kept are listed apart, in none of the totals,
 // and the blind count does not list them.

@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QThread>
@@ -716,6 +717,21 @@ qint64 pidde(const Caixa &caixa, const QString &nome)
     return letexto(arquivo).trimmed().toLongLong();
 }
 
+// How many processes other than `conhecido` run under that name (their program's first
+// argument, as the stand-ins above are started and then name themselves).
+int outrascopias(const QString &nome, qint64 conhecido)
+{
+    int n = 0;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (pid.toLongLong() == conhecido) continue;
+        QFile f("/proc/" + pid + "/cmdline");
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QByteArray linha = f.readAll();
+        n += QFileInfo(QString::fromLocal8Bit(linha.left(linha.indexOf('\0')))).fileName() == nome;
+    }
+    return n;
+}
+
 // The companion programs are found by name on the whole machine: a stand-in of another test
 // running side by side must be gone before this login looks for one.
 void semoutrascopias()
@@ -778,11 +794,11 @@ TEST(Login, CompanionProgramsAreDownloadedFromTheBucketAndStarted)
                            "Clique para baixá-lo",
                            "Download do transmissor de notas concluído!"}));
 
-    // A second login finds them there and running: nothing is fetched or started again.
-    QFile::remove(caixa.inst.arquivo("trafego.pid"));
+    // A second login finds them there and running: nothing is fetched or started again (a
+    // program started is running by its name as the start returns).
     entra(*f);
-    QThread::msleep(300);
-    EXPECT_FALSE(QFileInfo::exists(caixa.inst.arquivo("trafego.pid")));
+    EXPECT_EQ(outrascopias("trafego", vivos.pids[0]), 0);
+    EXPECT_EQ(outrascopias("msincnfe", vivos.pids[1]), 0);
     EXPECT_EQ(bucket.recebidas().size(), 2u);
 }
 

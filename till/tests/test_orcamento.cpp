@@ -302,9 +302,9 @@ TEST(Orcamento, TheScreensOwnDialogNotesThePreSaleAndRemovesItUnderParam22)
     apoio::roda(preVenda77, [](const QString &sql) { return gravabanco(sql); });
     digitaorcamento(loja.caixa, QStringLiteral("77"));
     auto tela = abretela();
-    QTest::qWait(700);
+    // the screen's timer opens the dialog once the screen is up
+    QTRY_COMPARE(loja.caixa.mostrou("Tfcorca"), 1);
     segue();
-    EXPECT_EQ(loja.caixa.mostrou("Tfcorca"), 1);
     EXPECT_EQ(valor("select list(codigoproduto||':'||cast(quantidade as "
                     "integer)||':'||cast(precovenda as integer), ' ') from "
                     "(select * from pdv order by nitem)"),
@@ -315,9 +315,9 @@ TEST(Orcamento, TheScreensOwnDialogNotesThePreSaleAndRemovesItUnderParam22)
     EXPECT_EQ(tela->tvendedor, 1);
     EXPECT_EQ(linhas("select * from orcamento where numero=77"), 0);
     EXPECT_EQ(linhas("select * from fecorca where numero=77"), 0);
-    // once loaded, the timer does not open the dialog again in this sale
-    tela->tempoaberturaf4->start();
-    QTest::qWait(700);
+    // once loaded, the timer does not open the dialog again in this sale: its tick passes
+    tela->tempoaberturaf4Timer();
+    segue();
     EXPECT_EQ(loja.caixa.mostrou("Tfcorca"), 1);
     EXPECT_TRUE(loja.caixa.textos().isEmpty()) << s(loja.caixa.textos().join('|'));
 }

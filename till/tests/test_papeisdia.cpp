@@ -20,6 +20,7 @@
 #include "saledialogs/upaf4.h"
 #include "saledialogs/updv2.h"
 #include "saledialogs/updv3.h"
+#include "testsupport/diasdoteste.h"
 #include "testsupport/papeis.h"
 #include "testsupport/satteste.h"
 #include "testsupport/sefazteste.h"
@@ -188,7 +189,7 @@ void ajusta2(const QString &atribuicoes)
 
 // The day's till: the store issuing against the authority's stand-in, every paper kept, the
 // forms of a sale answered as the operator answers them (the buyer as `comprador` says).
-class Dia : public Loja
+class Dia : private DiaFixo, public Loja
 {
 public:
     Dia()

@@ -7,6 +7,7 @@
 #include "apoiovenda.h"
 #include "core/widgets/evnumedit.h"
 #include "platform/ecf/impressorafiscal.h"
+#include "testsupport/diasdoteste.h"
 #include "testsupport/formularioinicialteste.h"
 #include "testsupport/leituraquefalha.h"
 #include "testsupport/processofilho.h"
@@ -71,8 +72,9 @@ QStringList linhasde(TConexao &c, const QString &sql)
     return r;
 }
 
-// The till's cash rows, the server's copy and the queue, without the clock and the random
-// part of the row's key: whether the server's copy carries the till row's key is what counts.
+// The till's cash rows (the test's days written "DIA"), the server's copy and the queue,
+// without the clock and the random part of the row's key: whether the server's copy carries the
+// till row's key is what counts.
 QStringList fotocaixa(bool servidor)
 {
     QStringList foto;
@@ -80,7 +82,7 @@ QStringList fotocaixa(bool servidor)
     for (const QString &l :
          linhasde(geral->conexao, "select codigo,operador,data,fundodecaixa,"
                                   "numerodeordempdv,nseriehd from fcaixa order by codigo"))
-        foto << "local: " + l;
+        foto << "local: " + nomeiadiasdoteste(l);
     if (servidor)
         for (const QString &l : linhasde(geral->pdv, "select operador,fundodecaixa,nseriehd,"
                                                      "numerodeordempdv,numerounico from fcaixa"))

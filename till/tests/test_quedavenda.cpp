@@ -9,6 +9,7 @@
 #include "core/gravacao.h"
 #include "core/sqltext.h"
 #include "saledialogs/u_recpdv.h"
+#include "testsupport/diasdoteste.h"
 #include "testsupport/processofilho.h"
 #include "testsupport/servidorhttp.h"
 
@@ -178,6 +179,7 @@ void fecha(Tfbalcora1 &tela, bool parcelado = false)
 void filhofechamento(const QString &corte, bool parcelado)
 {
     const int vez = corte.toInt();
+    const DiaFixo dia; // its parent's: the plan's due dates count from it
     MensageiroRoteiro roteiro;
     respondefechamento();
     login();
@@ -299,6 +301,9 @@ QStringList recomeca(bool &reaberta, bool parcelado = false)
 
 void cortafechamento(bool parcelado)
 {
+    // Every run on the day the test began: an instalment's due date is that day's plus its
+    // days, which no picture can name as the day itself.
+    const DiaFixo dia;
     PlataformaQueda plataforma;
     const char *variavel = parcelado ? variavelparcelado : variavelfechamento;
     const QString filtro = parcelado ? QStringLiteral("QuedaVenda.FechamentoParceladoFilho")

@@ -6,6 +6,7 @@
 // stopped between its own commit and the server's.
 #include "apoiovenda.h"
 #include "apoiovendaanterior.h"
+#include "core/calendario.h"
 #include "core/clientesoffline.h"
 #include "core/conexao.h"
 #include "core/filas.h"
@@ -23,6 +24,7 @@
 #include "saledialogs/upaf4.h"
 #include "stock/clientetroca.h"
 #include "stock/troca.h"
+#include "testsupport/diasdoteste.h"
 #include "testsupport/formularioinicialteste.h"
 #include "testsupport/intermediariomysql.h"
 #include "testsupport/processofilho.h"
@@ -368,6 +370,7 @@ TEST(RetaguardaCaixa, AcertoFilho)
 {
     const QString corte = cortedopai(variavelacerto);
     if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the kill test";
+    const DiaFixo dia; // its parent's
     MensageiroRoteiro roteiro;
     paranocorte(corte, marcaacerto);
     auto f = apoio::abre();
@@ -383,7 +386,9 @@ TEST(RetaguardaCaixa, AcertoFilho)
 TEST(RetaguardaCaixa, ALoginKilledWhileItMendsTheCashRowsLeavesEachOnceOnEachSide)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB";
-    const QDate ontem = QDate::currentDate().addDays(-1);
+    // every run's login on the day the test began
+    const DiaFixo dia;
+    const QDate ontem = diadocalendario().addDays(-1);
     QStringList ininterrupto;
     for (const char *corte :
          {"|0", "delete from FCAIXA|1", "insert into FCAIXA|1", "insert into FCAIXA|1|depois",
@@ -436,7 +441,7 @@ TEST(RetaguardaCaixa, ALoginKilledWhileItMendsTheCashRowsLeavesEachOnceOnEachSid
         }
         if (ininterrupto.isEmpty()) {
             const QString o = ontem.toString(QStringLiteral("yyyy-MM-dd"));
-            const QString h = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+            const QString h = diadocalendario().toString(QStringLiteral("yyyy-MM-dd"));
             ininterrupto = foto;
             const QStringList esperado({
                 "caixa " + o + " 0,00/0,00/30,00 titulo 7 ordem 9000",
@@ -551,7 +556,7 @@ troca::Troca trocadeum(TConexao &c, int venda, qint64 cliente)
     troca::Troca t;
     t.itens << i;
     t.cliente = cliente;
-    t.datavenda = datadmy(QDate::currentDate());
+    t.datavenda = datadmy(diadocalendario());
     return t;
 }
 
@@ -891,8 +896,8 @@ namespace {
 
 // The day against the back office, run once or again for each fault: the till's installation
 // (the store of the day, its registries at the back office) and the back office prepared once,
-// each run laid on copies of both.
-class DiaComRetaguarda
+// each run laid on copies of both. The till's day is the one the test began on, to the end.
+class DiaComRetaguarda : private DiaFixo
 {
 public:
     DiaComRetaguarda()
@@ -998,7 +1003,7 @@ public:
 // The picture of the day as it must be, on both sides.
 QStringList fotoesperada()
 {
-    const QString d = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString d = diadocalendario().toString(QStringLiteral("yyyy-MM-dd"));
     return {"caixa movimento " + d + " 0 100,00/0,00/0,00/0,00/0,00 retaguarda " + d +
                 " 0 100,00/0,00/0,00/0,00/0,00",
             "caixa movimento " + d + " 1 50,00/0,00/0,00/0,00/0,00 retaguarda " + d +
@@ -1099,6 +1104,7 @@ TEST(RetaguardaDia, QuedaFilho)
 {
     const QString corte = cortedopai(variavelcorte);
     if (corte.isEmpty()) GTEST_SKIP() << "runs only as the child of the kill test";
+    const DiaFixo dia; // its parent's
     MensageiroRoteiro roteiro;
     RespostasPorClasse respostas;
     std::vector<QString> mostrados;

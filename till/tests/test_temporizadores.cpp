@@ -240,10 +240,10 @@ TEST(Enviador, ATickNeverStartsASecondSenderAndLeavingStopsTheOneStillSending)
         QTest::qWait(20);
     ASSERT_EQ(postagens(), 1);
     // The sender of the last tick is still waiting: this tick leaves the postings to it.
-    const auto pedidos = internet.recebidas().size();
+    const TmensagemThread *enviando = f->enviador();
+    ASSERT_NE(enviando, nullptr);
     f->tempopendplatTimer();
-    QTest::qWait(300);
-    EXPECT_EQ(internet.recebidas().size(), pedidos);
+    EXPECT_EQ(f->enviador(), enviando);
 
     // Leaving the program does not wait for the platform.
     relogio.restart();

@@ -56,7 +56,8 @@ TEST(Escritor, EveryGroupTheBuilderFillsIsValidAndChosenByItsCode)
              t.imposto.icms.CSOSN = "500";
              t.imposto.icms.vBCSTRet = d("50");
          },
-         {"<ICMSSN500><orig>0</orig><CSOSN>500</CSOSN></ICMSSN500>"}},
+         {"<ICMSSN500><orig>0</orig><CSOSN>500</CSOSN><vBCSTRet>50.00</vBCSTRet><pST>0.00</pST>"
+          "<vICMSSTRet>0.00</vICMSSTRet></ICMSSN500>"}},
         {"CSOSN 500 with the retained ST",
          [](nfe::Det &t) {
              t.imposto.icms.CSOSN = "500";
