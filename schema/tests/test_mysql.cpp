@@ -305,6 +305,12 @@ TEST(ListasMySql, EveryStatementMeantForMySqlSucceedsOverTheBaseAndTheTillWrites
         if (!feitos.contains(indice)) faltam << indice;
     EXPECT_TRUE(faltam.isEmpty()) << qPrintable(faltam.join(' '));
 
+    // the sales' header is found by its key, as on Firebird
+    EXPECT_EQ(linhas("select group_concat(column_name) from information_schema.statistics where "
+                     "table_schema=database() and table_name='fec_saidas' and "
+                     "index_name='PRIMARY'"),
+              "numero");
+
     // a second replay changes nothing
     const Resultado outra = r.executa(listas, Reparacao::Passo::Reparo);
     EXPECT_TRUE(inesperadas(outra).isEmpty()) << qPrintable(inesperadas(outra).join('\n'));
