@@ -12,10 +12,12 @@
 //
 // --planos: each statement an operation sent, with the engine's plan for it, at the largest
 // size. --dias N: the largest size in days (365 unless given).
+#include "configuracao.h"
 #include "core/conexao.h"
 #include "core/dataset.h"
 #include "core/documentos.h"
 #include "core/erros.h"
+#include "core/filas.h"
 #include "core/flags.h"
 #include "core/gravacao.h"
 #include "core/mensagens.h"
@@ -32,6 +34,7 @@
 #include "testsupport/medidas.h"
 #include "testsupport/roteiro.h"
 #include "tillfunctions/u_relv18.h"
+#include "vendasanteriores.h"
 
 #include <ibase.h>
 
@@ -93,14 +96,17 @@ QString junta(const QStringList &partes)
 // number, its position in the day, its customer, its time and, for items, the item's number.
 struct Expressoes
 {
-    QString n, i, c, h, j;
+    QString n, i, c, h, j, k;
 };
 
 // The statements of one day of `quantas` sales numbered from `base`, on `dia`: each table's
 // rows as the till writes them (fec_saidas and fec_nota as the recording does, the items of
 // saidas and prodnota, the payment line of tipovend, the instalments of receber as the
-// instalment form writes them). The day's sales from `naolevadas` on were not carried to the
-// server yet. On Firebird one block; on MySQL one statement a table, over its sequence tables.
+// instalment form writes them) and, for a whole day, the drawer's six movements of fcaixa (the
+// float, a withdrawal, a title received and the count of each method at the closing) and the
+// payment lines of thirty pre-sales paid at the till (tipovorc). The
+// day's sales from `naolevadas` on were not carried to the server yet. On Firebird one block;
+// on MySQL one statement a table, over its sequence tables.
 QStringList dia(const QDate &diavenda, int base, int quantas, int naolevadas, bool comerro)
 {
     const QDate hoje = geral->datahoje;
@@ -108,17 +114,20 @@ QStringList dia(const QDate &diavenda, int base, int quantas, int naolevadas, bo
     Expressoes e;
     QString de, dej, depar;
     if (mysql()) {
-        e = {QStringLiteral("(%1+s.seq)").arg(base), QStringLiteral("s.seq"), QString(),
+        e = {QStringLiteral("(%1+s.seq)").arg(base),
+             QStringLiteral("s.seq"),
+             QString(),
              QStringLiteral("concat(lpad(8+s.seq div 30,2,'0'),':',lpad(mod(s.seq*2,60),2,'0'),"
                             "':00')"),
-             QStringLiteral("j.seq")};
+             QStringLiteral("j.seq"),
+             QStringLiteral("k.seq")};
         e.c = "(case when mod(" + e.n + ",5)=0 then mod(" + e.n + " div 5,500)+1 else 0 end)";
         de = QStringLiteral(" from seq_0_to_%1 s").arg(quantas - 1);
         dej = de + QStringLiteral(" cross join seq_1_to_5 j");
         depar = de + " where mod(" + e.n + ",20)=0";
     } else {
-        e = {QStringLiteral(":n"), QStringLiteral(":i"), QStringLiteral(":c"), QStringLiteral(":h"),
-             QStringLiteral(":j")};
+        e = {QStringLiteral(":n"), QStringLiteral(":i"), QStringLiteral(":c"),
+             QStringLiteral(":h"), QStringLiteral(":j"), QStringLiteral(":k")};
     }
     const QString nome = "(case when " + e.c + ">0 then " +
                          junta({QStringLiteral("'CLIENTE '"), e.c}) + " else 'CONSUMIDOR' end)";
@@ -185,16 +194,48 @@ QStringList dia(const QDate &diavenda, int base, int quantas, int naolevadas, bo
                        "," + d + "," + d + "," + quoted(databanco(vence)) + ",16.66,0,1" +
                        (mysql() ? depar : QStringLiteral(");"));
     }
-    if (mysql())
-        return QStringList{saida + " select " + saidavalores + de,
-                           nota + " select " + notavalores + de,
-                           item + " select " + itemvalores + dej,
-                           itemnota + " select " + itemnotavalores + dej,
-                           pagamento + " select " + pagamentovalores + de}
-               << titulos;
+    const QString movimento =
+        "insert into fcaixa(data,hora,operador,vendedor,codoperador,codloja,formapagto,nomeforma,"
+        "coleta,fundodecaixa,sangria,contasrecebidas,pagamentos,historico,numerounico)";
+    const QString movimentovalores =
+        d + ",'18:00:00','G',1,0,1,(case " + e.k +
+        " when 4 then 1 when 5 then 2 when 6 then 4 else 0 end),(case " + e.k +
+        " when 4 then 'DINHEIRO' when 5 then 'CARTAO' when 6 then 'CREDIARIO' else '' end),"
+        "(case when " +
+        e.k + ">=4 then 100 else 0 end),(case when " + e.k + "=1 then 100 else 0 end),(case when " +
+        e.k + "=2 then 50 else 0 end),(case when " + e.k + "=3 then 33.32 else 0 end),0,(case " +
+        e.k +
+        " when 1 then 'FUNDO DE CAIXA' when 2 then 'SANGRIA' when 3 then 'CONTA RECEBIDA' else "
+        "'CONTAGEM' end)," +
+        junta({QStringLiteral("'F%1-'").arg(base), e.k});
+    // the day's pre-sales paid at the till, one of them by a PIX the store kept
+    const QString preventa =
+        "insert into tipovorc(numero,codtipo,nometipo,valorpago,data,statuspix,codloja)";
+    const QString prevendavalores = QString::number(base) + "+" + e.k + ",(case when " + e.k +
+                                    "=0 then 5 else 1 end),(case when " + e.k +
+                                    "=0 then 'PIX' else 'DINHEIRO' end),20," + d + ",(case when " +
+                                    e.k + "=0 then 'PIX MANTIDO' else null end),1";
+    const bool diainteiro = quantas > 1;
+    if (mysql()) {
+        QStringList l =
+            QStringList{saida + " select " + saidavalores + de,
+                        nota + " select " + notavalores + de, item + " select " + itemvalores + dej,
+                        itemnota + " select " + itemnotavalores + dej,
+                        pagamento + " select " + pagamentovalores + de}
+            << titulos;
+        if (diainteiro)
+            l << movimento + " select " + movimentovalores + " from seq_1_to_6 k"
+              << preventa + " select " + prevendavalores + " from seq_0_to_29 k";
+        return l;
+    }
+    const QString movimentos =
+        diainteiro ? "k = 1; while (k <= 6) do begin " + movimento + " values(" + movimentovalores +
+                         "); k = k + 1; end k = 0; while (k < 30) do begin " + preventa +
+                         " values(" + prevendavalores + "); k = k + 1; end "
+                   : QString();
     return {"execute block as declare variable i integer = 0; declare variable n integer; "
             "declare variable c integer; declare variable h varchar(10); declare variable j "
-            "integer; begin while (i < " +
+            "integer; declare variable k integer; begin while (i < " +
             QString::number(quantas) + ") do begin n = " + QString::number(base) +
             " + i; c = iif(mod(n, 5) = 0, mod(n / 5, 500) + 1, 0); h = lpad(8 + i / 30, 2, "
             "'0') || ':' || lpad(mod(i * 2, 60), 2, '0') || ':00'; " +
@@ -202,7 +243,7 @@ QStringList dia(const QDate &diavenda, int base, int quantas, int naolevadas, bo
             "); j = 1; while (j <= 5) do begin " + item + " values(" + itemvalores + "); " +
             itemnota + " values(" + itemnotavalores + "); j = j + 1; end " + pagamento +
             " values(" + pagamentovalores + "); if (mod(n, 20) = 0) then begin " +
-            titulos.join(u' ') + " end i = i + 1; end end"};
+            titulos.join(u' ') + " end i = i + 1; end " + movimentos + "end"};
 }
 
 // The sales of the day `atras` days before today are numbered from here: a later day's
@@ -243,16 +284,20 @@ public:
             (void)gravabanco(QStringLiteral("execute procedure ativaindices"));
     }
     int dias() const { return m_dias; }
-    // A new sale of today, recorded and not yet past its emission: the number of it.
-    int novavenda()
+    // A new sale of today, recorded and not yet past its emission (ultima() its number).
+    void novavenda()
     {
-        const int n = basedodia(0) + 500 + m_novas++;
-        for (const QString &sql : dia(geral->datahoje, n, 1, 1, false))
+        // the one before has reached the server meanwhile, as the traffic program carries it
+        if (m_ultima != 0)
+            executa("update fec_saidas set gravounoservidor='SIM' where numero=" +
+                    QString::number(m_ultima));
+        m_ultima = basedodia(0) + 500 + m_novas++;
+        for (const QString &sql : dia(geral->datahoje, m_ultima, 1, 1, false))
             executa(sql);
         executa("update fec_saidas set sinctrafego='NAO',gravounoservidor=null where numero=" +
-                QString::number(n));
-        return n;
+                QString::number(m_ultima));
     }
+    int ultima() const { return m_ultima; }
 
 private:
     void escrevedia(int atras, int naolevadas)
@@ -263,6 +308,7 @@ private:
     }
     int m_dias = 0;
     int m_novas = 0;
+    int m_ultima = 0;
 };
 
 // The store the operations need: the user G with the closing's right, the payment methods,
@@ -312,11 +358,13 @@ struct Medida
     int linhas = 0;
 };
 
-// Each operation: what it does, and the rows it found or changed (-1: none to tell).
+// Each operation: what it does, and the rows it found or changed (-1: none to tell); and what
+// it needs that is no part of it, made before each run.
 struct Operacao
 {
     const char *nome;
     std::function<int()> faz;
+    std::function<void()> prepara = {};
 };
 
 int abre(const QString &sql)
@@ -337,19 +385,13 @@ int pesquisatroca(const char *escolha, const QString &termo)
 // the rest on a thread of its own (here, the same statement counted).
 int ultimasnotas()
 {
-    const QString base =
-        QString(mysql() ? "select " : "select first 300 ") +
-        "numero,data,hora,nome,nronotafe,situacaonfe,tipoemissao,totalpagar,"
-        "case when situacaonfe=" +
-        quoted(QStringLiteral("NFe com Erro")) + " then retornosefaz else '' end as retornosefaz," +
-        textoambiente(QStringLiteral("tipoambiente")) + " as ambiente from fec_nota";
-    const QString sql = base + " order by numero desc";
+    const ConsultaVendasAnteriores c = consultavendasanteriores(mysql());
     Dataset d(&geral->conexao);
     d.setRowsetSize(200);
-    abretraduzido(d, sql);
+    abretraduzido(d, c.inicial);
     const int linhas = d.recordCount();
     Dataset conta(&geral->conexao);
-    conta.open("select count(*) from (" + traduzsql(sql) + ") contagem");
+    conta.open("select count(*) from (" + d.sql() + ") contagem");
     return std::max(linhas, conta.field(0).asInteger());
 }
 
@@ -397,35 +439,33 @@ std::vector<Operacao> operacoes(Historico &h)
         {"Ctrl P: the last 300 notes", [] { return ultimasnotas(); }},
         {"monitor: sales to send",
          [] {
-             return conta(
-                 "select coalesce(count(*),0) as qtde from fec_saidas where "
-                 "coalesce(sinctrafego,'')='SIM' and coalesce(gravounoservidor,'')<>'SIM'");
+             return conta("select coalesce(count(*),0) as qtde from fec_saidas where " +
+                          vendasalevar());
          }},
-        {"login: notes with errors",
-         [] {
-             return conta("select count(numero) as contador from fec_nota where "
-                          "coalesce(situacaonfe,'')='NFe com Erro'");
-         }},
+        {"login: notes with errors", [] { return conta(sqlnotascomerro()); }},
         {"a sale: its note's number",
          [&h] {
-             const QString n = QString::number(h.novavenda());
+             const QString n = QString::number(h.ultima());
              if (!gravacaodebloco("update fec_nota set nronotafe=" + n +
                                   ",codigonumerico=12345678 where numero=" + n +
                                   ";\nupdate fec_saidas set nronotafe=" + n + " where numero=" + n +
                                   ";"))
                  encerramedida("numbering: " + ultimafalhagravacao());
              return 2;
-         }},
+         },
+         [&h] { h.novavenda(); }},
         {"a sale: the emission form's close",
          [&h] {
-             if (!encerraemissao(h.novavenda())) encerramedida(ultimafalhagravacao());
+             if (!encerraemissao(h.ultima())) encerramedida(ultimafalhagravacao());
              return 1;
-         }},
+         },
+         [&h] { h.novavenda(); }},
         {"a sale: the till closed over it",
          [&h] {
-             if (!fechacaixasobrevenda(h.novavenda())) encerramedida(ultimafalhagravacao());
+             if (!fechacaixasobrevenda(h.ultima())) encerramedida(ultimafalhagravacao());
              return 1;
-         }},
+         },
+         [&h] { h.novavenda(); }},
     };
 }
 
@@ -449,7 +489,7 @@ QString planofirebird(const QString &sql)
     if (!isc_dsql_allocate_statement(status, &h, &stmt) &&
         !isc_dsql_prepare(status, &tr, &stmt, 0, texto.constData(), SQL_DIALECT_V6, nullptr)) {
         const char pedido[] = {isc_info_sql_get_plan};
-        std::vector<char> resposta(65536);
+        std::vector<char> resposta(32000);
         if (!isc_dsql_sql_info(status, &stmt, sizeof pedido, pedido, short(resposta.size()),
                                resposta.data()) &&
             resposta[0] == isc_info_sql_get_plan) {
@@ -494,6 +534,7 @@ QStringList instrucoes(const Operacao &o)
             !s.contains(QLatin1String("global_status")))
             vistas << s;
     };
+    if (o.prepara) o.prepara();
     defineganchoconsulta([&](const QString &sql, const TConexao &) {
         anota(sql);
         return sql;
@@ -515,6 +556,7 @@ Medida mede(const Operacao &o)
     const qint64 a = lidas();
     const qint64 custo = lidas() - a;
     for (int i = 0; i < execucoes; ++i) {
+        if (o.prepara) o.prepara();
         const qint64 antes = lidas();
         QElapsedTimer t;
         t.start();
@@ -538,8 +580,10 @@ void mede(const char *motor, Historico &h, const std::vector<int> &tamanhos, boo
                     t.elapsed() / 1000.0);
         std::fflush(stdout);
         // one run of each first, so that every figure finds the caches as a till's day does
-        for (const Operacao &o : ops)
+        for (const Operacao &o : ops) {
+            if (o.prepara) o.prepara();
             o.faz();
+        }
         for (const Operacao &o : ops)
             porop[o.nome].push_back(mede(o));
     }
