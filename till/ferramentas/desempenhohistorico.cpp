@@ -32,21 +32,16 @@
 #include "stock/troca.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/medidas.h"
+#include "testsupport/planos.h"
 #include "testsupport/roteiro.h"
 #include "tillfunctions/u_relv18.h"
 #include "vendasanteriores.h"
 
-#include <ibase.h>
-
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QLineEdit>
-#include <QSqlDriver>
-#include <QSqlQuery>
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -471,79 +466,25 @@ std::vector<Operacao> operacoes(Historico &h)
 
 // ---- plans ----
 
-// Firebird's plan of a statement, prepared through the client library on the connection's
-// own attachment.
-QString planofirebird(const QString &sql)
-{
-    QSqlDatabase db = geral->conexao.banco();
-    const QVariant v = db.driver()->handle();
-    isc_db_handle h = 0;
-    if (!v.isValid() || v.metaType().sizeOf() != int(sizeof h)) return QStringLiteral("?");
-    std::memcpy(&h, v.constData(), sizeof h);
-    ISC_STATUS_ARRAY status{};
-    isc_tr_handle tr = 0;
-    if (isc_start_transaction(status, &tr, 1, &h, 0, nullptr)) return QStringLiteral("?");
-    isc_stmt_handle stmt = 0;
-    QString plano = QStringLiteral("?");
-    const QByteArray texto = sql.toUtf8();
-    if (!isc_dsql_allocate_statement(status, &h, &stmt) &&
-        !isc_dsql_prepare(status, &tr, &stmt, 0, texto.constData(), SQL_DIALECT_V6, nullptr)) {
-        const char pedido[] = {isc_info_sql_get_plan};
-        std::vector<char> resposta(32000);
-        if (!isc_dsql_sql_info(status, &stmt, sizeof pedido, pedido, short(resposta.size()),
-                               resposta.data()) &&
-            resposta[0] == isc_info_sql_get_plan) {
-            const int tamanho = isc_vax_integer(resposta.data() + 1, 2);
-            plano = QString::fromUtf8(resposta.data() + 3, tamanho).trimmed();
-        }
-        isc_dsql_free_statement(status, &stmt, DSQL_drop);
-    }
-    isc_rollback_transaction(status, &tr);
-    return plano;
-}
-
-QString planomysql(const QString &sql)
-{
-    QStringList linhas;
-    Dataset d(&geral->conexao);
-    d.open("explain " + sql);
-    for (d.first(); !d.eof(); d.next())
-        linhas << QStringLiteral("%1 %2 key=%3 rows=%4 %5")
-                      .arg(d.fieldByName("table").asString(), d.fieldByName("type").asString(),
-                           d.fieldByName("key").asString(), d.fieldByName("rows").asString(),
-                           d.fieldByName("Extra").asString());
-    return linhas.join(QLatin1String("\n      "));
-}
-
 QString plano(const QString &sql)
 {
     try {
-        return mysql() ? planomysql(sql) : planofirebird(sql);
+        return planodaconsulta(sql).replace(u'\n', QLatin1String("\n       "));
     } catch (const std::exception &e) {
         return "? " + textoerro(e);
     }
 }
 
-// The statements an operation sends (reads and writes), each once, in their order.
+// The statements an operation sends (reads and writes), each once, in their order; not the
+// benchmark's own counters.
 QStringList instrucoes(const Operacao &o)
 {
-    QStringList vistas;
-    const auto anota = [&vistas](const QString &sql) {
-        const QString s = sql.simplified();
-        if (!vistas.contains(s) && !s.contains(QLatin1String("mon$")) &&
-            !s.contains(QLatin1String("global_status")))
-            vistas << s;
-    };
     if (o.prepara) o.prepara();
-    defineganchoconsulta([&](const QString &sql, const TConexao &) {
-        anota(sql);
-        return sql;
+    QStringList l = instrucoesde([&o] { o.faz(); });
+    l.removeIf([](const QString &s) {
+        return s.contains(QLatin1String("mon$")) || s.contains(QLatin1String("global_status"));
     });
-    defineganchogravacao([&](const QString &sql) { anota(sql); });
-    o.faz();
-    defineganchoconsulta({});
-    defineganchogravacao({});
-    return vistas;
+    return l;
 }
 
 // ---- the table ----
