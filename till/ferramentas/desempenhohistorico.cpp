@@ -457,7 +457,11 @@ std::vector<Operacao> operacoes(Historico &h)
          [&h] { h.novavenda(); }},
         {"a sale: the till closed over it",
          [&h] {
-             if (!fechacaixasobrevenda(h.ultima())) encerramedida(ultimafalhagravacao());
+             // as a till without a back office closes it: with its stock marker
+             geral->semtrafego = true;
+             const bool fechou = fechacaixasobrevenda(h.ultima());
+             geral->semtrafego = false;
+             if (!fechou) encerramedida(ultimafalhagravacao());
              return 1;
          },
          [&h] { h.novavenda(); }},
@@ -534,7 +538,7 @@ void mede(const char *motor, Historico &h, const std::vector<int> &tamanhos, boo
     for (int dias : tamanhos)
         std::printf(" | %5d days: %8s %10s %5s", dias, "ms", "reads", "rows");
     std::printf(" | year/day\n");
-    bool cumpre = true;
+    QStringList acima;
     for (const Operacao &o : ops) {
         const std::vector<Medida> &m = porop[o.nome];
         std::printf("%-36s", o.nome);
@@ -544,10 +548,11 @@ void mede(const char *motor, Historico &h, const std::vector<int> &tamanhos, boo
                         x.linhas < 0 ? "-" : std::to_string(x.linhas).c_str());
         const double razao = double(m.back().lidas) / std::max<qint64>(1, m.front().lidas);
         std::printf(" | %6.2f%s\n", razao, razao > 3 ? "  over 3" : "");
-        cumpre = cumpre && razao <= 3;
+        if (razao > 3) acima << QLatin1String(o.nome);
     }
     std::printf("goal (every operation reads at most 3 times what it reads at a day): %s\n\n",
-                cumpre ? "met" : "not met");
+                acima.isEmpty() ? "met"
+                                : qPrintable("not met by " + acima.join(QLatin1String(", "))));
     if (!planos) return;
     std::printf("%s: the statements and their plans at %d days\n", motor, h.dias());
     for (const Operacao &o : ops) {
