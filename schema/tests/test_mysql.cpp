@@ -305,11 +305,11 @@ TEST(ListasMySql, EveryStatementMeantForMySqlSucceedsOverTheBaseAndTheTillWrites
         if (!feitos.contains(indice)) faltam << indice;
     EXPECT_TRUE(faltam.isEmpty()) << qPrintable(faltam.join(' '));
 
-    // the sales' header is found by its key, as on Firebird
-    EXPECT_EQ(linhas("select group_concat(column_name) from information_schema.statistics where "
-                     "table_schema=database() and table_name='fec_saidas' and "
-                     "index_name='PRIMARY'"),
-              "numero");
+    // the sales' header and its note are found by their keys, as on Firebird
+    EXPECT_EQ(linhas("select table_name,column_name from information_schema.statistics where "
+                     "table_schema=database() and table_name in ('fec_saidas','fec_nota') and "
+                     "index_name='PRIMARY' order by table_name"),
+              "fec_nota numero | fec_saidas numero");
 
     // a second replay changes nothing
     const Resultado outra = r.executa(listas, Reparacao::Passo::Reparo);
