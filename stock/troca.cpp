@@ -55,6 +55,9 @@ Pesquisa montapesquisa(const QString &escolha, const QString &termo, bool mysql,
         mysql
             ? QStringLiteral("concat(max(vendedor.codigo),'-',max(vendedor.nome)) as nomevendedor,")
             : QStringLiteral("max(vendedor.codigo)||'-'||max(vendedor.nome) as nomevendedor,");
+    // An item's main product is found by its code as the catalogue keeps it, a text: by the
+    // catalogue's key, and never by turning every product's code into a number (which reads the
+    // whole catalogue for each item, and fails on a code with a letter in it).
     QString sql = "select max(fec_nota.numero) as numero,max(fec_nota.modelo) as modelo,"
                   "max(fec_nota.nronotafe) as nronotafe,max(fec_nota.data) as data," +
                   vendedor +
@@ -66,7 +69,8 @@ Pesquisa montapesquisa(const QString &escolha, const QString &termo, bool mysql,
                   "from fec_nota left join fec_saidas on fec_saidas.numero=fec_nota.numero "
                   "left join saidas on saidas.numero=fec_saidas.numero "
                   "left join vendedor on vendedor.codigo=fec_saidas.vendedor "
-                  "left join produtos on produtos.codigo=saidas.codigoprincipal "
+                  "left join produtos on produtos.codigo=cast(saidas.codigoprincipal as "
+                  "varchar(15)) "
                   "left join grade on grade.codigoproduto=produtos.codigo "
                   "left join clientes on clientes.codigo=fec_nota.cliente where "
                   "(coalesce(fec_saidas.flagvenda,0)=0)";

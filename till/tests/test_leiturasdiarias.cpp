@@ -8,6 +8,7 @@
 #include "core/modal.h"
 #include "core/ugeral.h"
 #include "core/widgets/evdateedit.h"
+#include "stock/troca.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/planos.h"
 #include "testsupport/roteiro.h"
@@ -106,6 +107,12 @@ TEST(LeiturasDiarias, FindTheDaysRowsThroughAnIndex)
         {"monitor", "select count(*) from fec_saidas where " + vendasalevar(),
          QStringLiteral("FEC_SAIDAS INDEX (FEC_SAIDAS_IDXSERVIDOR")},
         {"login", sqlnotascomerro(), QStringLiteral("FEC_NOTA INDEX (FEC_NOTA_IDXSITUACAONFE)")},
+        // each item's product by the catalogue's key, not the whole catalogue for each item
+        {"exchange",
+         troca::montapesquisa(QStringLiteral("data"),
+                              geral->datahoje.toString(QStringLiteral("dd/MM/yyyy")), false, true)
+             .sql,
+         QStringLiteral("PRODUTOS INDEX (")},
     };
     for (const auto &l : lidas)
         EXPECT_TRUE(planodaconsulta(l.sql).contains(l.plano))
@@ -124,3 +131,4 @@ TEST(LeiturasDiarias, FindTheDaysRowsThroughAnIndex)
     }
     definerespostamodal({});
 }
+
