@@ -1,13 +1,19 @@
 // The reads the till makes every day, or every few seconds, find the day's rows (or the few
 // that matter) through an index, never by reading every row the database has kept: on a
 // store's fifth year they cost what they cost on its first day (the figures: docs/benchmarks.md,
-// desempenhohistorico). Firebird's plans, which its optimizer makes alike on tables of any size.
+// desempenhohistorico). Firebird's plans, which its optimizer makes alike on tables of any size;
+// on MySQL, whose plans follow the rows, those that hold at any size (a row found by its key).
 #include "configuracao.h"
+#include "core/dataset.h"
 #include "core/filas.h"
+#include "core/flags.h"
 #include "core/gravacao.h"
 #include "core/modal.h"
+#include "core/rotinas.h"
+#include "core/sqltext.h"
 #include "core/ugeral.h"
 #include "core/widgets/evdateedit.h"
+#include "fiscal/nfce/formularioemissao.h"
 #include "stock/troca.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/planos.h"
@@ -132,3 +138,56 @@ TEST(LeiturasDiarias, FindTheDaysRowsThroughAnIndex)
     definerespostamodal({});
 }
 
+// On a MySQL main database the sale's own statements find the sale by its number's key, not by
+// reading every sale kept; and Ctrl P's list ends at the last 300 notes, as on Firebird.
+TEST(LeiturasDiarias, OnMySqlTheSaleIsFoundByItsKeyAndCtrlPEndsAtTheLast300)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
+    InstalacaoTeste inst;
+    const BancoMysqlTeste banco(QStringLiteral("leiturasdiarias"));
+    MensageiroConsole console;
+    ServidorMysql::doAmbiente().apontaprincipal(banco.nome, QStringLiteral("latin1"));
+    const QString dia = quoted(databanco(geral->datahoje));
+    for (const QString &sql :
+         {"insert into fec_saidas(numero,data,hora,datacaixa,sinctrafego,gravounoservidor,"
+          "codloja) select seq," +
+              dia + ",'10:00:00'," + dia + ",'SIM','SIM',1 from seq_1_to_305",
+          "insert into fec_nota(numero,data,situacaonfe,codloja) select seq," + dia +
+              ",'NFe Aceita',1 from seq_1_to_305",
+          QStringLiteral("analyze table fec_saidas, fec_nota")})
+        ASSERT_TRUE(gravabanco(sql)) << qPrintable(ultimafalhagravacao());
+
+    Dataset lista(&geral->conexao);
+    abretraduzido(lista, consultavendasanteriores(true).inicial);
+    lista.fetchAll();
+    QList<int> numeros;
+    for (lista.first(); !lista.eof(); lista.next())
+        numeros << lista.fieldByName("numero").asInteger();
+    ASSERT_FALSE(numeros.isEmpty());
+    EXPECT_EQ(numeros.size(), 300);
+    EXPECT_EQ(numeros.first(), 305);
+    EXPECT_EQ(numeros.last(), 6);
+
+    // the emission form's close and the till closed over the sale (with its stock marker)
+    geral->semtrafego = true;
+    const QStringList instrucoes = instrucoesde([] {
+        EXPECT_TRUE(encerraemissao(300));
+        EXPECT_TRUE(fechacaixasobrevenda(300));
+    });
+    geral->semtrafego = false;
+    static const QRegularExpression inteira(QStringLiteral(R"(^(fec_saidas|fec_nota) ALL\b)"),
+                                            QRegularExpression::MultilineOption |
+                                                QRegularExpression::CaseInsensitiveOption);
+    int davenda = 0;
+    for (QString sql : instrucoes) {
+        if (!sql.contains(QLatin1String("fec_saidas")) && !sql.contains(QLatin1String("fec_nota")))
+            continue;
+        ++davenda;
+        while (sql.endsWith(u';'))
+            sql.chop(1);
+        const QString plano = planodaconsulta(sql);
+        EXPECT_FALSE(inteira.match(plano).hasMatch())
+            << qPrintable(sql) << "\n -> " << qPrintable(plano);
+    }
+    EXPECT_GE(davenda, 2);
+}
