@@ -139,7 +139,8 @@ TEST(LeiturasDiarias, FindTheDaysRowsThroughAnIndex)
 }
 
 // On a MySQL main database the sale's own statements find the sale by its number's key, not by
-// reading every sale kept; and Ctrl P's list ends at the last 300 notes, as on Firebird.
+// reading every sale kept, and the exchange's search each item's product by the catalogue's key;
+// and Ctrl P's list ends at the last 300 notes, as on Firebird.
 TEST(LeiturasDiarias, OnMySqlTheSaleIsFoundByItsKeyAndCtrlPEndsAtTheLast300)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
@@ -190,4 +191,24 @@ TEST(LeiturasDiarias, OnMySqlTheSaleIsFoundByItsKeyAndCtrlPEndsAtTheLast300)
             << qPrintable(sql) << "\n -> " << qPrintable(plano);
     }
     EXPECT_GE(davenda, 2);
+
+    // the exchange's search finds an item's product by the catalogue's key, its code as text
+    for (const char *sql : {"insert into produtos(codigo,descricao,unidade) values('7','P','UN')",
+                            "insert into saidas(numero,nitem,codigo_produto,codigoprincipal,"
+                            "quantidade) values(300,1,'7',7,1)"})
+        ASSERT_TRUE(gravabanco(QString::fromLatin1(sql))) << qPrintable(ultimafalhagravacao());
+    Dataset achadas(&geral->conexao);
+    abretraduzido(achadas, troca::montapesquisa(QStringLiteral("codigo produto"),
+                                                QStringLiteral("7"), true, true)
+                               .sql);
+    ASSERT_EQ(achadas.recordCount(), 1);
+    EXPECT_EQ(achadas.fieldByName("numero").asInteger(), 300);
+    const QString plano = planodaconsulta(
+        troca::montapesquisa(QStringLiteral("data"),
+                             geral->datahoje.toString(QStringLiteral("dd/MM/yyyy")), true, true)
+            .sql);
+    EXPECT_TRUE(plano.contains(QRegularExpression(QStringLiteral(R"(^produtos eq_ref key=PRIMARY)"),
+                                                  QRegularExpression::MultilineOption |
+                                                      QRegularExpression::CaseInsensitiveOption)))
+        << qPrintable(plano);
 }
