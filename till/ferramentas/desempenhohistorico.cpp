@@ -307,7 +307,7 @@ private:
 };
 
 // The store the operations need: the user G with the closing's right, the payment methods,
-// the seller, five products and the customers.
+// the seller, five products sold and a catalogue of 5,000 more, and the customers.
 void loja()
 {
     executa(QStringLiteral("insert into param(codigo,usuario,senha,acesso61) "
@@ -325,6 +325,13 @@ void loja()
         executa(QStringLiteral("insert into produtos(codigo,descricao,unidade,prvenda) "
                                "values('%1','PRODUTO %1','UN',10)")
                     .arg(p));
+    // the rest of a store's catalogue, which no sale of the history sold
+    executa(mysql() ? QStringLiteral("insert into produtos(codigo,descricao,unidade,prvenda) select "
+                                     "seq,concat('PRODUTO ',seq),'UN',10 from seq_1000_to_5999")
+                    : QStringLiteral("execute block as declare variable i integer = 1000; begin "
+                                     "while (i < 6000) do begin insert into produtos(codigo,"
+                                     "descricao,unidade,prvenda) values(:i,'PRODUTO ' || :i,'UN',"
+                                     "10); i = i + 1; end end"));
     executa(mysql() ? QStringLiteral("insert into clientes(codigo,nome) select seq,concat("
                                      "'CLIENTE ',seq) from seq_1_to_500")
                     : QStringLiteral("execute block as declare variable i integer = 1; begin "
