@@ -193,6 +193,14 @@ quint32 identidadevolume(const QString &pasta)
 
 } // namespace
 
+QString vendasalevar()
+{
+    const QString sim = quoted(QStringLiteral("SIM"));
+    const QString marca = QStringLiteral("fec_saidas.gravounoservidor");
+    return "(fec_saidas.sinctrafego=" + sim + ") and (" + marca + " is null or " + marca + "<" +
+           sim + " or " + marca + ">" + sim + ")";
+}
+
 bool exportapdv(const QString &numero,
                 const QString &comandos,
                 const QString &status,

@@ -11,6 +11,12 @@ class TransacaoGravacao;
 // the other stations or the marketplace integrator must learn is queued as rows that programs
 // outside the till drain. Their formats are what those programs read, so they never change.
 
+// The sales the traffic program has not carried to the server yet: past their emission
+// (fec_saidas.sinctrafego "SIM") and without the mark of the server's copy (gravounoservidor
+// "SIM"). A condition on fec_saidas whose mark is compared by ranges, so that the index of the
+// mark finds the few sales without it, none, empty or "NAO", and reads none of the others.
+QString vendasalevar();
+
 // Queues one command for the server in ENVREC of the traffic database. `numero` is the
 // document the command belongs to ("9999999" for a general command), `comandos` the SQL the
 // server runs, `status` its state ("FIM"), `verificacomandoaposgravacao` a query the receiver

@@ -2,6 +2,7 @@
 
 #include "buttonhoverutils.h"
 #include "conexao.h"
+#include "contagemaolado.h"
 #include "dialogos.h"
 #include "erros.h"
 #include "gravacao.h"
@@ -34,10 +35,6 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
 QString instrucaoconsulta;
@@ -975,51 +972,22 @@ void mostracontagem(Dataset &dados, QLabel &rotulo, const QString &contagem)
         rotulo.setText("Nº de registros: " + lidas);
         return;
     }
-    // A list still being read shows its first rows at once; the database counts the rest on a
-    // connection of its own, in a thread of its own, so that the operator's keys never wait
-    // for the count of a large table.
+    // A list still being read shows its first rows at once; the database counts the rest
+    // beside the screen, so that the operator's keys never wait for the count of a large
+    // table. A count that cannot be read leaves "more than" what was read.
     rotulo.setText("Nº de registros: mais de " + lidas);
     TConexao *conexao = dados.conexao();
     if (!conexao) return;
-    QString origem;
-    try {
-        origem = conexao->nomeqt();
-    } catch (...) {
-        return;
-    }
     const QString sql = dados.sql();
-    // the count is a read of the program's as the list is: its literals as the engine takes them
-    const QString conta = textodeleitura(
-        *conexao, contagem.isEmpty() ? "select count(*) from (" + sql + ") contagem" : contagem);
-    const QPointer<QLabel> alvo(&rotulo);
     Dataset *lista = &dados;
-    QThreadPool::globalInstance()->start([alvo, lista, origem, sql, conta] {
-        const QString nome = origem + QStringLiteral("-contagem-") +
-                             QString::number(quintptr(QThread::currentThreadId()));
-        qint64 total = -1;
-        {
-            QSqlDatabase banco = QSqlDatabase::cloneDatabase(origem, nome);
-            // the list's text counted as it was read: in a session set as the list's own
-            // connection's (one statement per call, its texts and backslashes read alike)
-            if (banco.open() && preparasessao(banco).isEmpty()) {
-                QSqlQuery q(banco);
-                q.setForwardOnly(true);
-                if (q.exec(conta) && q.next()) total = q.value(0).toLongLong();
-                q.finish();
-                banco.close();
-            }
-        }
-        QSqlDatabase::removeDatabase(nome);
-        if (total < 0) return; // the count stays "more than" what was read
-        // The label lives in the same form as the list: while it stands, so does the list.
-        QMetaObject::invokeMethod(
-            qApp,
-            [alvo, lista, sql, total] {
-                if (!alvo || !lista->active() || lista->sql() != sql) return;
-                alvo->setText("Nº de registros: " + QString::number(total));
-            },
-            Qt::QueuedConnection);
-    });
+    // The label lives in the same form as the list: while it stands, so does the list.
+    contaaolado(
+        &rotulo,
+        {{conexao, contagem.isEmpty() ? "select count(*) from (" + sql + ") contagem" : contagem}},
+        [&rotulo, lista, sql](const std::vector<qint64> &total) {
+            if (total[0] < 0 || !lista->active() || lista->sql() != sql) return;
+            rotulo.setText("Nº de registros: " + QString::number(total[0]));
+        });
 }
 
 // A window that stays open beside the screen: a child of the screen, so that it takes the

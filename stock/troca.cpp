@@ -56,6 +56,13 @@ Pesquisa montapesquisa(const QString &escolha, const QString &termo, bool mysql,
         mysql
             ? QStringLiteral("concat(max(vendedor.codigo),'-',max(vendedor.nome)) as nomevendedor,")
             : QStringLiteral("max(vendedor.codigo)||'-'||max(vendedor.nome) as nomevendedor,");
+    // An item's main product is found by its code as the catalogue keeps it, a text: by the
+    // catalogue's key, and never by turning every product's code into a number (which reads the
+    // whole catalogue for each item, and fails on a code with a letter in it). MySQL takes the
+    // code's text in the column's own character set only from concat(), not from a cast.
+    const QString codigoprincipal = mysql ? QStringLiteral("concat(saidas.codigoprincipal)")
+                                          : QStringLiteral("cast(saidas.codigoprincipal as "
+                                                           "varchar(15))");
     QString sql = "select max(fec_nota.numero) as numero,max(fec_nota.modelo) as modelo,"
                   "max(fec_nota.nronotafe) as nronotafe,max(fec_nota.data) as data," +
                   vendedor +
@@ -67,8 +74,8 @@ Pesquisa montapesquisa(const QString &escolha, const QString &termo, bool mysql,
                   "from fec_nota left join fec_saidas on fec_saidas.numero=fec_nota.numero "
                   "left join saidas on saidas.numero=fec_saidas.numero "
                   "left join vendedor on vendedor.codigo=fec_saidas.vendedor "
-                  "left join produtos on produtos.codigo=saidas.codigoprincipal "
-                  "left join grade on grade.codigoproduto=produtos.codigo "
+                  "left join produtos on produtos.codigo=" + codigoprincipal +
+                  " left join grade on grade.codigoproduto=produtos.codigo "
                   "left join clientes on clientes.codigo=fec_nota.cliente where "
                   "(coalesce(fec_saidas.flagvenda,0)=0)";
     // A sale whose recording never finished is no sale to take goods back from: the till's own

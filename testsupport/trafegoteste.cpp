@@ -3,6 +3,7 @@
 #include "core/conexao.h"
 #include "core/dataset.h"
 #include "core/erros.h"
+#include "core/filas.h"
 #include "core/gravacao.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
@@ -73,8 +74,7 @@ TrafegoTeste::TrafegoTeste(TConexao &servidor)
 void TrafegoTeste::levavendas()
 {
     Dataset vendas(&geral->conexao);
-    vendas.open(QStringLiteral("select numero from fec_saidas where coalesce(sinctrafego,'')='SIM' "
-                               "and coalesce(gravounoservidor,'')<>'SIM' order by numero"));
+    vendas.open("select numero from fec_saidas where " + vendasalevar() + " order by numero");
     // what each table of the sale is found by, on the till
     const QList<std::pair<QString, QString>> tabelas = {
         {"fec_saidas", "numero"},   {"saidas", "numero"},   {"tipovend", "numero"},

@@ -77,29 +77,37 @@ TEvNumEdit *codigo(QWidget *pai, const QString &nome)
 }
 
 // A sale cancelled at the till (marked "EC") is sold no more: neither its payment lines nor its
-// change count, whoever undoes it on the back office afterwards. A payment line whose header is
-// gone counts, as before.
+// change count, whoever undoes it on the back office afterwards.
 QString foradascanceladas()
 {
     return " and (coalesce(fec_saidas.status," + quoted({}) + ")<>" + quoted(QStringLiteral("EC")) +
            ")";
 }
 
-// The period of a table's date and time columns, in the main database's dialect.
-QString periodo(const QString &tabela, const QString &a, const QString &b)
-{
-    if (geral->tipobancodedados == 1)
-        return " and (left(" + tabela + ".data,10)||" + "' '" + "||" + tabela + ".hora>=" + a +
-               ") and (left(" + tabela + ".data,10)||" + "' '" + "||" + tabela + ".hora<=" + b +
-               ")";
-    return " and CAST(CONCAT(" + tabela + ".data, " + "' '" + ", " + tabela +
-           ".hora) AS DATETIME) between cast(" + a + " AS DATETIME) and cast(" + b +
-           " as datetime) ";
-}
-
 QString limite(const TEvDateEdit *data, const QString &hora)
 {
     return quoted(databanco(data->date()) + " " + hora);
+}
+
+// The period of a table's date and time columns, from day `d1` at `h1` to day `d2` at `h2`, in
+// the main database's dialect. Its days first, which the index of the date serves: the time
+// joined to the date is then read on the period's days only, not on every day kept.
+QString periodo(const QString &tabela,
+                const TEvDateEdit *d1,
+                const QString &h1,
+                const TEvDateEdit *d2,
+                const QString &h2)
+{
+    const QString a = limite(d1, h1), b = limite(d2, h2);
+    const QString dias = " and (" + tabela + ".data between " + quoted(databanco(d1->date())) +
+                         " and " + quoted(databanco(d2->date())) + ")";
+    if (geral->tipobancodedados == 1)
+        return dias + " and (left(" + tabela + ".data,10)||" + "' '" + "||" + tabela +
+               ".hora>=" + a + ") and (left(" + tabela + ".data,10)||" + "' '" + "||" + tabela +
+               ".hora<=" + b + ")";
+    return dias + " and CAST(CONCAT(" + tabela + ".data, " + "' '" + ", " + tabela +
+           ".hora) AS DATETIME) between cast(" + a + " AS DATETIME) and cast(" + b +
+           " as datetime) ";
 }
 
 // A report page sent where the destination dialog said: 1 printer, 2 preview, 4 PDF file.
@@ -523,12 +531,11 @@ void Trelv18::imprimeClick()
     titulo1.clear();
     const QString hi = temdigitos(h1->text()) ? h1->text() : QStringLiteral("00:00:00");
     const QString hf = temdigitos(h2->text()) ? h2->text() : QStringLiteral("23:59:59");
-    const QString A = limite(tdata1, hi), B = limite(tdata2, hf);
-    const QString periodovenda =
-        filtro->currentText() == QLatin1String("DATA DA VENDA")
-            ? periodo(QStringLiteral("fec_saidas"), A, B)
-            : " and (fec_saidas.datacaixa between " + A + " and " + B + ")";
-    const QString periodocaixa = periodo(QStringLiteral("fcaixa"), A, B);
+    const QString periodovenda = filtro->currentText() == QLatin1String("DATA DA VENDA")
+                                     ? periodo(QStringLiteral("fec_saidas"), tdata1, hi, tdata2, hf)
+                                     : " and (fec_saidas.datacaixa between " + limite(tdata1, hi) +
+                                           " and " + limite(tdata2, hf) + ")";
+    const QString periodocaixa = periodo(QStringLiteral("fcaixa"), tdata1, hi, tdata2, hf);
     const QString usuario = TUSUARIO->text().trimmed();
     const int cvend = vendedor->inteiro(), coper = tcodoperador->inteiro(),
               cforma = tforma->inteiro();
@@ -708,10 +715,13 @@ void Trelv18::leformas(const Condicoes &c, int cforma)
     QString sql;
     try {
         const FormaDinheiro dinheiro = formadinheiro();
+        // The payment lines are the period's by their sale's date: a line whose header is gone
+        // has none, so the join is an inner one, which lets the engine start from the period's
+        // sales instead of every payment line ever recorded.
         const QString partes[] = {
             "select max(tipovend.codtipo) as forma,max(tipovend.nometipo) as nomeforma,"
             "sum(tipovend.valorpago) as valorregistrado,0.00 as valorcoletado,"
-            "0-sum(tipovend.valorpago) as valordiferenca from tipovend left join fec_saidas on "
+            "0-sum(tipovend.valorpago) as valordiferenca from tipovend join fec_saidas on "
             "fec_saidas.numero=tipovend.numero " +
                 condicaotipovend +
                 (cforma > 0 ? " and (tipovend.codtipo=" + umaforma + ")" : QString()) +
@@ -1022,7 +1032,7 @@ void Trelv18::imprime2Click()
                   " " + h4->text();
         const QString hi = temdigitos(h3->text()) ? h3->text() : QStringLiteral("00:00:00");
         const QString hf = temdigitos(h4->text()) ? h4->text() : QStringLiteral("23:59:59");
-        sql += periodo(QStringLiteral("fcaixa"), limite(datainicial, hi), limite(datafinal, hf));
+        sql += periodo(QStringLiteral("fcaixa"), datainicial, hi, datafinal, hf);
     }
     if (tforma->inteiro() > 0)
         sql += " and (fcaixa.formapagto=" + QString::number(tforma->inteiro()) + ")";

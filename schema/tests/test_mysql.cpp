@@ -305,6 +305,12 @@ TEST(ListasMySql, EveryStatementMeantForMySqlSucceedsOverTheBaseAndTheTillWrites
         if (!feitos.contains(indice)) faltam << indice;
     EXPECT_TRUE(faltam.isEmpty()) << qPrintable(faltam.join(' '));
 
+    // the sales' header and its note are found by their keys, as on Firebird
+    EXPECT_EQ(linhas("select table_name,column_name from information_schema.statistics where "
+                     "table_schema=database() and table_name in ('fec_saidas','fec_nota') and "
+                     "index_name='PRIMARY' order by table_name"),
+              "fec_nota numero | fec_saidas numero");
+
     // a second replay changes nothing
     const Resultado outra = r.executa(listas, Reparacao::Passo::Reparo);
     EXPECT_TRUE(inesperadas(outra).isEmpty()) << qPrintable(inesperadas(outra).join('\n'));

@@ -148,6 +148,10 @@ TEST(Troca, TheSearchFindsTheSaleByEachChoiceAndNothingByWhatIsNoCode)
 {
     InstalacaoTeste inst;
     preparaloja(inst);
+    // a catalogue's code may hold letters: the search compares the items' codes with it as text
+    ASSERT_TRUE(gravabanco(QStringLiteral(
+        "insert into produtos(codigo,descricao,unidade) values('AB-7','PRODUTO COM LETRAS','UN')")))
+        << qPrintable(ultimafalhagravacao());
     struct Caso
     {
         const char *escolha, *termo;

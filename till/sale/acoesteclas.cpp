@@ -8,7 +8,6 @@
 #include "ubalcora1.h"
 
 #include "core/dispositivos.h"
-#include "core/documentos.h"
 #include "core/erros.h"
 #include "core/formularioinicial.h"
 #include "core/gravacao.h"
@@ -32,6 +31,7 @@
 #include "saledialogs/udespdv.h"
 #include "stock/utroca.h"
 #include "ubalcora.h"
+#include "vendasanteriores.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -366,16 +366,9 @@ void Tfbalcora1::consultavendas()
     movimentacao = QStringLiteral("CONSULTA VENDAS");
     retornoconsulta.clear();
     corfoco(QColor(0xFF, 0xFF, 0x80));
-    // The last 300 sales (MySQL has no such cap in front of the columns, and the list reads in
-    // row sets there all the same). Homologation and production notes may share numbers: each
-    // shows its environment.
-    instrucaobase = QString(geral->conexao.ehMySql() ? "select " : "select first 300 ") +
-                    "numero,data,hora,nome,nronotafe,situacaonfe,tipoemissao,"
-                    "totalpagar,case when situacaonfe=" +
-                    quoted(QStringLiteral("NFe com Erro")) + " then retornosefaz else " + aspas +
-                    aspas + " end as retornosefaz," + textoambiente(QStringLiteral("tipoambiente")) +
-                    " as ambiente from fec_nota";
-    instrucaoconsulta = instrucaobase + " order by numero desc";
+    const ConsultaVendasAnteriores vendas = consultavendasanteriores(geral->conexao.ehMySql());
+    instrucaobase = vendas.base;
+    instrucaoconsulta = vendas.inicial;
     campoordem2.clear();
     vendedorconsulta.clear();
     campopadraoconsulta.clear();

@@ -5,12 +5,14 @@
 // traffic program; out of the closing, its stock back on a till without one) and has the back
 // office undo it through a queued command; a note the authority did not cancel leaves the sale
 // as it was.
+#include "vendasanteriores.h"
 #include "ubalcora1.h"
 
 #include "core/calendario.h"
 #include "core/dataset.h"
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
+#include "core/documentos.h"
 #include "core/erros.h"
 #include "core/filas.h"
 #include "core/formularioinicial.h"
@@ -127,6 +129,19 @@ Cancelamento emissao(int numero, void (*modo)(FormularioEmissao &))
 }
 
 } // namespace
+
+ConsultaVendasAnteriores consultavendasanteriores(bool mysql)
+{
+    ConsultaVendasAnteriores c;
+    c.base = QString(mysql ? "select " : "select first 300 ") +
+             "numero,data,hora,nome,nronotafe,situacaonfe,tipoemissao,totalpagar,case when "
+             "situacaonfe=" +
+             quoted(QStringLiteral("NFe com Erro")) + " then retornosefaz else " + quoted({}) +
+             " end as retornosefaz," + textoambiente(QStringLiteral("tipoambiente")) +
+             " as ambiente from fec_nota";
+    c.inicial = c.base + " order by numero desc" + (mysql ? " limit 300" : "");
+    return c;
+}
 
 void Tfbalcora1::retomafoco(bool primeiroplano)
 {

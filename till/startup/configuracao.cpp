@@ -2,6 +2,7 @@
 
 #include "core/dataset.h"
 #include "core/mensagens.h"
+#include "core/sqltext.h"
 #include "core/uaguarde.h"
 #include "schema/lista.h"
 #include "schema/reparacao.h"
@@ -63,4 +64,10 @@ QStringList instrucoes(const QString &nome)
 void avisodialogo(const QString &texto)
 {
     mensagem(QStringLiteral("aviso"), texto, QStringLiteral("aviso"), 310);
+}
+
+QString sqlnotascomerro()
+{
+    return "select count(numero) as contador from fec_nota where situacaonfe=" +
+           quoted(QStringLiteral("NFe com Erro"));
 }

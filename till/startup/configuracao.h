@@ -30,3 +30,7 @@ QStringList instrucoes(const QString &nome);
 
 // The warning dialog of the start-up form's checks: title and kind "aviso", height 310.
 void avisodialogo(const QString &texto);
+
+// The login's count of the notes the authority answered with an error: the column compared as
+// it stands, so that the index of the notes' state finds them without reading every note.
+QString sqlnotascomerro();

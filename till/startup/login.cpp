@@ -443,9 +443,7 @@ void Tfbalcora::avisasemtesteinternet()
 void Tfbalcora::notascomerro()
 {
     try {
-        sqldiversos.open(
-            "select count(numero) as contador from fec_nota where coalesce(situacaonfe," +
-            quoted({}) + ")=" + quoted(QStringLiteral("NFe com Erro")));
+        sqldiversos.open(sqlnotascomerro());
         const int contador = sqldiversos.fieldByName("contador").asInteger();
         if (contador > 0)
             barra->setText(barra->text() + "     Existe(m) " + QString::number(contador) +

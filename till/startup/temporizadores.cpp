@@ -2,7 +2,9 @@
 #include "configuracao.h"
 #include "core/calendario.h"
 #include "core/clientesoffline.h"
+#include "core/contagemaolado.h"
 #include "core/erros.h"
+#include "core/filas.h"
 #include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/sistema.h"
@@ -27,13 +29,6 @@ void pintatexto(QLabel *l, const QColor &cor)
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, cor);
     l->setPalette(p);
-}
-
-int conta(Dataset &consulta, const QString &sql)
-{
-    consulta.close();
-    consulta.open(sql);
-    return consulta.fieldByName("qtde").asInteger();
 }
 
 } // namespace
@@ -74,26 +69,37 @@ void Tfbalcora::tempomeianoiteTimer()
 void Tfbalcora::tempoverificacaoTimer()
 {
     tempoverificacao->stop();
+    if (!geral || m_verificando) return;
+    m_verificando = true;
+    // The counts run beside the screen: the sale screen in front of this form never waits for
+    // them. The next tick is armed when they are in.
+    const QString fila =
+        QStringLiteral("select coalesce(count(*),0) as qtde from envrec where tipo=");
+    contaaolado(
+        this,
+        {{&geral->conexao,
+          "select coalesce(count(*),0) as qtde from fec_saidas where " + vendasalevar()},
+         {&geral->trafego, fila + quoted(QStringLiteral("ENVIA"))},
+         {&geral->trafego, fila + quoted(QStringLiteral("RECEBE"))},
+         {&geral->conexao, QStringLiteral("select coalesce(count(*),0) as qtde from clientes where "
+                                          "codigo<0")}},
+        [this](const std::vector<qint64> &n) { mostrasincronia(n[0], n[1], n[2], n[3]); });
+}
+
+void Tfbalcora::mostrasincronia(qint64 vendas, qint64 comandos, qint64 recebidos, qint64 offline)
+{
+    m_verificando = false;
     if (!geral) return;
-    int envios = 0;
-    int recebimentos = 0;
+    // What still has to travel, each count as far as the counts could be read.
+    qint64 envios = 0;
+    qint64 recebimentos = 0;
     QString texto;
-    try {
-        sqlsincronia.setConexao(&geral->conexao);
-        sqltrafego.setConexao(&geral->trafego);
-        const int vendas =
-            conta(sqlsincronia, "select coalesce(count(*),0) as qtde from fec_saidas where "
-                                "coalesce(sinctrafego," +
-                                    quoted({}) + ")=" + quoted(QStringLiteral("SIM")) +
-                                    " and coalesce(gravounoservidor," + quoted({}) + ")<>" +
-                                    quoted(QStringLiteral("SIM")));
-        if (vendas > 0) envios = vendas;
-        const QString fila =
-            QStringLiteral("select coalesce(count(*),0) as qtde from envrec where tipo=");
-        const int comandos = conta(sqltrafego, fila + quoted(QStringLiteral("ENVIA")));
-        if (comandos > 0) envios += comandos;
+    if (vendas > 0) envios = vendas;
+    if (vendas >= 0 && comandos > 0) envios += comandos;
+    if (vendas < 0 || comandos < 0 || recebidos < 0) {
+        texto = QStringLiteral("Consulta sincronia com erro");
+    } else {
         if (envios > 0) texto = QString::number(envios) + " envio(s) em aberto";
-        const int recebidos = conta(sqltrafego, fila + quoted(QStringLiteral("RECEBE")));
         if (recebidos > 0) {
             recebimentos = recebidos;
             texto += "  " + QString::number(recebimentos) + " Recebimento(s) do servidor em aberto";
@@ -107,30 +113,24 @@ void Tfbalcora::tempoverificacaoTimer()
             barratrafego->setVisible(true);
             pintatexto(barratrafego, sempendencias);
         }
-    } catch (const std::exception &) {
-        texto = QStringLiteral("Consulta sincronia com erro");
     }
-    try {
-        Dataset clientes(&geral->conexao);
-        const int offline = conta(
-            clientes,
-            QStringLiteral("select coalesce(count(*),0) as qtde from clientes where codigo<0"));
-        if (offline > 0) {
-            const QString pendentes =
-                QString::number(offline) + " cliente(s) offline pendente(s) de sincronia";
-            texto = envios + recebimentos <= 0 ? pendentes : texto + " - " + pendentes;
-            Timerpiscapisca->start();
-            barratrafego->setVisible(true);
-            pintatexto(barratrafego, compendencias);
+    if (offline > 0) {
+        const QString pendentes =
+            QString::number(offline) + " cliente(s) offline pendente(s) de sincronia";
+        texto = envios + recebimentos <= 0 ? pendentes : texto + " - " + pendentes;
+        Timerpiscapisca->start();
+        barratrafego->setVisible(true);
+        pintatexto(barratrafego, compendencias);
+        try {
             // The open sale goes on with the customer's code from the server, whichever
             // customers moved (those before a failure too).
             (void)sincronizarClientesOffline();
             if (fbalcora1 && fbalcora1->codigocliente.toInt() < 0)
                 fbalcora1->codigocliente =
                     QString::number(codigoclienteatual(fbalcora1->codigocliente.toInt()));
+        } catch (const std::exception &) {
+            // the offline customers wait for the next pass
         }
-    } catch (const std::exception &) {
-        // the offline customers wait for the next pass
     }
     if (!geral->semtrafego) {
         barratrafego->setText(texto);

@@ -174,6 +174,8 @@ public:
     // ---- timers ----
     void tempomeianoiteTimer();
     void tempoverificacaoTimer();
+    // Whether the synchronisation monitor's counts of the last tick are still being read.
+    bool verificandosincronia() const { return m_verificando; }
     void TimerpiscapiscaTimer();
     void tempopendplatTimer();
     void gravapendenciasplataformas();
@@ -235,6 +237,8 @@ private:
 
     // Timers.
     bool formulariofiscalaberto() const;
+    // The monitor's line from its counts (-1: not read).
+    void mostrasincronia(qint64 vendas, qint64 comandos, qint64 recebidos, qint64 offline);
     void paraenviador();
 
     std::unique_ptr<InstanciaUnica> m_instancia;
@@ -255,6 +259,7 @@ private:
     int m_senhasrecusadas = 0;
     bool m_entradasuspensa = false;
     bool m_primeiraverificacao = true;
+    bool m_verificando = false;
     bool m_avisouinternet = false;
 };
 

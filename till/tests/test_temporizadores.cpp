@@ -50,6 +50,18 @@ bool comservidor(Caixa &caixa)
     return caixa.servidormysql("balcoramonitor", fixture("servidor.sql"));
 }
 
+// One tick of the synchronisation monitor, up to its line: its counts are read beside the
+// screen and reach the form through the screen's loop.
+void verifica(Tfbalcora &f)
+{
+    f.tempoverificacaoTimer();
+    QElapsedTimer relogio;
+    relogio.start();
+    while (f.verificandosincronia() && relogio.elapsed() < comfolga(10000))
+        QTest::qWait(10);
+    ASSERT_FALSE(f.verificandosincronia());
+}
+
 TEST(Monitor, CountsWhatStillHasToTravelAndBlinksWhileSomethingDoes)
 {
     Caixa caixa;
@@ -59,7 +71,16 @@ TEST(Monitor, CountsWhatStillHasToTravelAndBlinksWhileSomethingDoes)
     ASSERT_TRUE(f->logado);
     ASSERT_FALSE(geral->semtrafego);
 
+    // The tick leaves its counts to a thread of their own: the screen goes on at once, and the
+    // line changes when they are in.
+    f->barratrafego->setText(QStringLiteral("antes"));
     f->tempoverificacaoTimer();
+    EXPECT_TRUE(f->verificandosincronia());
+    EXPECT_EQ(f->barratrafego->text(), "antes");
+    QElapsedTimer relogio;
+    relogio.start();
+    while (f->verificandosincronia() && relogio.elapsed() < comfolga(10000))
+        QTest::qWait(10);
     EXPECT_EQ(f->barratrafego->text(), "Sincronia: Sem pendências");
     EXPECT_EQ(cortexto(f->barratrafego), QColor(83, 83, 83));
     EXPECT_FALSE(f->Timerpiscapisca->isActive());
@@ -76,7 +97,7 @@ TEST(Monitor, CountsWhatStillHasToTravelAndBlinksWhileSomethingDoes)
     for (const char *tipo : {"ENVIA", "ENVIA", "RECEBE"})
         ASSERT_TRUE(executatrafego("insert into envrec(tipo,comandos) values('" +
                                    QString::fromLatin1(tipo) + "','x')"));
-    f->tempoverificacaoTimer();
+    verifica(*f);
     EXPECT_EQ(f->barratrafego->text(),
               "5 envio(s) em aberto  1 Recebimento(s) do servidor em aberto");
     EXPECT_EQ(cortexto(f->barratrafego), QColor(255, 0, 0));
@@ -88,7 +109,7 @@ TEST(Monitor, CountsWhatStillHasToTravelAndBlinksWhileSomethingDoes)
     // Customers registered while offline join the line.
     caixa.local("insert into clientes(codigo,nome,cpf) values(-1001,'ANA','529.982.247-25');"
                 "insert into clientes(codigo,nome,cpf) values(-1002,'BIA','111.444.777-35')");
-    f->tempoverificacaoTimer();
+    verifica(*f);
     EXPECT_EQ(f->barratrafego->text(),
               "5 envio(s) em aberto  1 Recebimento(s) do servidor em aberto - 2 cliente(s) "
               "offline pendente(s) de sincronia");
@@ -96,7 +117,7 @@ TEST(Monitor, CountsWhatStillHasToTravelAndBlinksWhileSomethingDoes)
     // Only customers left.
     caixa.local("update fec_saidas set gravounoservidor='SIM'");
     ASSERT_TRUE(executatrafego("delete from envrec"));
-    f->tempoverificacaoTimer();
+    verifica(*f);
     EXPECT_EQ(f->barratrafego->text(), "2 cliente(s) offline pendente(s) de sincronia");
     EXPECT_EQ(cortexto(f->barratrafego), QColor(255, 0, 0));
 }
@@ -130,7 +151,7 @@ TEST(Monitor, TheOpenSalesOfflineCustomerFollowsItsMoveToTheServer)
     tela.codigocliente = QStringLiteral("-1001004001");
     tela.nomecliente = QStringLiteral("ANA");
     tela.cpfgeral = QStringLiteral("52998224725");
-    f->tempoverificacaoTimer();
+    verifica(*f);
     EXPECT_EQ(tela.codigocliente, "700");
     Dataset d(&geral->conexao);
     d.open(QStringLiteral("select codigo from clientes where nome='ANA'"));
@@ -145,7 +166,7 @@ TEST(Monitor, WithoutPdvIniItRunsOnceAndNeverWritesTheLine)
     entra(*f);
     ASSERT_TRUE(geral->semtrafego);
     EXPECT_TRUE(f->tempoverificacao->isActive());
-    f->tempoverificacaoTimer();
+    verifica(*f);
     EXPECT_TRUE(f->barratrafego->text().isEmpty());
     EXPECT_FALSE(f->tempoverificacao->isActive());
 }
