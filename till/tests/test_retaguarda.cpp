@@ -10,6 +10,7 @@
 #include "core/conexao.h"
 #include "core/filas.h"
 #include "core/paths.h"
+#include "core/pausa.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
 #include "core/transacaoconexao.h"
@@ -318,6 +319,93 @@ TEST(RetaguardaCaixa, ACashRowOfAnEarlierDayThatNeverLeftReachesTheBackOfficeAtT
     }
 }
 
+// A withdrawal the back office took and then removed (archived, or deleted as a mistake), and a
+// supply of 30 days ago whose copy never left (the server away, the queue refused): the window's
+// showing and the next login send neither. The back office keeps what it decided, and a login
+// looks back only on the last days for what never left.
+TEST(RetaguardaCaixa, ACopyTheBackOfficeRemovedStaysRemovedAndAnOldOneIsNotSentUnasked)
+{
+    apoio::Caixa caixa;
+    if (!caixa.servidormysql("retaguardaremovida", fcaixaservidor)) GTEST_SKIP() << "no MariaDB";
+    {
+        Inicio inicio;
+        login();
+        movimento(caixa, Money(25));
+        ASSERT_EQ(noservidor(QStringLiteral("select count(*) from fcaixa")), "1");
+        const QString serie = esquerda(serialvolume(QStringLiteral("C")).trimmed(), 20);
+        ASSERT_TRUE(gravabanco(
+            "insert into fcaixa(codigo,data,hora,nseriehd,numerodeordempdv,numerounico,formapagto,"
+            "nomeforma,operador,fundodecaixa,historico,codloja) values(9001," +
+            quoted(datasql(geral->datahoje.addDays(-30))) + ",'10:00:00'," + quoted(serie) +
+            ",9001,'ANTIGO9001',1,'DINHEIRO','G',40,'SUPRIMENTO',1)"));
+        ASSERT_TRUE(gravaservidor(QStringLiteral("delete from fcaixa")));
+        mostracaixa();
+        EXPECT_EQ(noservidor(QStringLiteral("select count(*) from fcaixa")), "0");
+        delete geral;
+        geral = nullptr;
+    }
+    auto f = apoio::abre();
+    apoio::entra(*f);
+    ASSERT_TRUE(f->logado) << caixa.textos().join('|').toStdString();
+    EXPECT_EQ(noservidor(QStringLiteral("select count(*) from fcaixa")), "0");
+    EXPECT_EQ(nafila(QStringLiteral("select count(*) from envrec where comandos like '%FCAIXA%'")),
+              "0");
+}
+
+// A settlement whose commit the server took while the answer was lost and the session that sent
+// it stays on the server, as one whose commit is still on its way: the outcome is not known, and
+// the operator is told so, never that the settlement failed; the server is asked only once that
+// session is gone (the screen's next opening copies the till's entry then).
+TEST(RetaguardaCaixa, ASettlementWhoseCommitMayStillLandIsToldUnknown)
+{
+    apoio::Caixa caixa;
+    if (!caixa.servidormysql(
+            "retaguardabaixaincerta",
+            fcaixaservidor +
+                ";\n"
+                "create table receber (codigo integer primary key, situacao varchar(20), "
+                "valor_a_receber double, dt_pagamento date, dt_baixa date, vr_pago double, "
+                "vr_multa double, vr_juros double, vrpagoparcial double, formadepagamento "
+                "varchar(30), nossonumero varchar(30));\n"
+                "create table recparcial (codigo integer, usuarioquebaixou varchar(20), codloja "
+                "integer, multa double, juros double, valorrecebido double, dtrecebimento date, "
+                "forma varchar(20));\n"
+                "insert into receber(codigo,situacao,valor_a_receber) values(7,'EM ABERTO',30)"))
+        GTEST_SKIP() << "no MariaDB";
+    const ServidorMysql servidor = ServidorMysql::doAmbiente();
+    IntermediarioMysql rede(servidor.host, servidor.porta);
+    caixa.pdvini(servidor, caixa.bancoservidor(), rede.porta());
+    Inicio inicio;
+    login();
+    defineaceleracao(20);
+    DadosBaixa d;
+    d.formapagto = 1;
+    d.nomeforma = QStringLiteral("DINHEIRO");
+    d.vendedor = 1;
+    d.cliente = 10;
+    d.nomecliente = QStringLiteral("CLIENTE A PRAZO");
+    d.serial = serialvolume(QStringLiteral("C"));
+    d.data = geral->datahoje;
+    d.usuario = geral->usua;
+    d.loja = 1;
+    rede.perdeconfirmacao(QStringLiteral("insert into recparcial"), true);
+    const QString falha =
+        baixatitulo(TituloListado{7, Money(30), Money(), Money(), Money(30)}, Money(30), false, d);
+    defineaceleracao(1);
+    EXPECT_EQ(rede.perdidas(), 1);
+    EXPECT_TRUE(
+        falha.contains(QStringLiteral("não foi possível saber se o servidor gravou a baixa")))
+        << falha.toStdString();
+    EXPECT_EQ(noservidor(QStringLiteral("select concat(situacao,' ',vr_pago) from receber")),
+              "PAGO 30");
+    EXPECT_EQ(valor(QStringLiteral("select count(*) from fcaixa")), "0");
+    rede.soltasessoes();
+    completacaixalocal(d.serial, d.data);
+    EXPECT_EQ(valor(QStringLiteral("select count(*) from fcaixa where ncodigo_receber=7 and "
+                                   "contasrecebidas=30")),
+              "1");
+}
+
 namespace {
 
 const char *variavelacerto = "BALCORA_QUEDA_ACERTO";
@@ -404,7 +492,10 @@ TEST(RetaguardaCaixa, ALoginKilledWhileItMendsTheCashRowsLeavesEachOnceOnEachSid
             const QString sangria = d.field(0).asString();
             ASSERT_TRUE(gravabanco("update fcaixa set data=" + quoted(datasql(ontem)) +
                                    " where numerounico=" + quoted(suprimento)));
+            // the supply's copy never reached the back office (its acknowledgement gone with it)
             ASSERT_TRUE(gravaservidor("delete from fcaixa where numerounico=" + quoted(suprimento)));
+            ASSERT_TRUE(executatrafego("delete from enfileirados where chave like " +
+                                       quoted("%" + suprimento)));
             ASSERT_TRUE(exportapdv(QStringLiteral("9999999"),
                                    "delete from FCAIXA where numerounico=" + quoted(sangria),
                                    QStringLiteral("FIM"), {}, QStringLiteral("NAO")));
