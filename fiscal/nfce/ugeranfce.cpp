@@ -20,6 +20,7 @@
 #include "core/sqltext.h"
 #include "core/ugeral.h"
 #include "core/widgets/speedbutton.h"
+#include "saledialogs/cancelamentovenda.h"
 
 #include <QBoxLayout>
 #include <QFile>
@@ -398,6 +399,13 @@ void Tfgeranfce::gerar()
         if (s == QLatin1String("NFE ACEITA") || s == QLatin1String("NFE CANCELADA") ||
             s == QLatin1String("NFE INUTILIZADA")) {
             UpdateStatus("Esta NFC-e não pode ser gerada - status: " + situacao, false, false);
+            coderro = 1;
+            return;
+        }
+        // a cancelled sale's note is never sent, whatever state its row was left in
+        if (vendacancelada(numven)) {
+            UpdateStatus(QStringLiteral("Esta NFC-e não pode ser gerada: a venda foi cancelada"),
+                         false, false);
             coderro = 1;
             return;
         }

@@ -811,14 +811,28 @@ TEST(VendasAnteriores, ASaleWhoseNoteWasSentWithItsAnswerLostIsCancelledOnlyOnce
         EXPECT_EQ(valor("select status from fec_saidas where numero=" + n), "EC");
         EXPECT_EQ(trafego(fila), "1");
         EXPECT_EQ(sefaz.eventosrecebidos().size(), chegou ? 1u : 0u);
-        EXPECT_EQ(valor("select situacaonfe from fec_nota where numero=" + n),
-                  chegou ? "NFe Cancelada" : "NFe Gerada");
+        // the note the authority never had is cancelled with its sale, without a protocol
+        EXPECT_EQ(valor("select situacaonfe||' '||situacao||' '||iif(coalesce("
+                        "nprotocolocancelamento,'')='','-','protocolo') from fec_nota where "
+                        "numero=" +
+                        n),
+                  chegou ? "NFe Cancelada CANCELADA protocolo" : "NFe Cancelada CANCELADA -");
         if (chegou) {
             EXPECT_EQ(sefaz.notas()[0].cStat, 101);
         } else {
             EXPECT_TRUE(ultimo(caixa).startsWith(
                 QStringLiteral("A SEFAZ não tem esta NFC-e autorizada (217 - ")))
                 << s(caixa.textos().join('|'));
+            // and no road sends it again: the emission form asked for it sends nothing
+            const size_t enviadas = sefaz.nfesrecebidas().size();
+            const size_t consultas = sefaz.corpos(QStringLiteral("consulta")).size();
+            {
+                Tfgeranfce f;
+                f.numven = venda;
+                mostramodal(f);
+            }
+            EXPECT_EQ(sefaz.nfesrecebidas().size(), enviadas);
+            EXPECT_EQ(sefaz.corpos(QStringLiteral("consulta")).size(), consultas);
         }
         EXPECT_EQ(linhas("select * from auditoria where historico like '%CANCELOU%" + n + " %'"),
                   chegou ? 2 : 1);
