@@ -78,6 +78,9 @@ private:
     void repara();
     void importacao(int numero);
     QString requisicao(const QString &tabela, const QString &sql, bool &sucesso);
+    // Whether the server reads `sql` (a select, asked for no row): a column or table a back
+    // office of before lacks.
+    bool servidortem(const QString &tabela, const QString &sql);
     bool importapaginas(const QString &tabela, const QString &lista, const QString &filtro);
     bool importainteira(const QString &tabela, const QString &sql);
 };

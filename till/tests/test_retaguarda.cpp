@@ -31,8 +31,10 @@
 #include "testsupport/servidorhttp.h"
 #include "testsupport/trafegoteste.h"
 #include "tillfunctions/ucaixa.h"
+#include "tillfunctions/uuntef.h"
 #include "ubalcora.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
@@ -404,6 +406,90 @@ TEST(RetaguardaCaixa, ASettlementWhoseCommitMayStillLandIsToldUnknown)
     EXPECT_EQ(valor(QStringLiteral("select count(*) from fcaixa where ncodigo_receber=7 and "
                                    "contasrecebidas=30")),
               "1");
+}
+
+// ---- the sellers imported from the back office (function 17) ----
+
+namespace {
+
+// The sellers the authorisation prompt offers at this till: one it leaves out authorises nothing.
+QList<int> oferecidos()
+{
+    Tfvalida f;
+    f.show();
+    QList<int> codigos;
+    for (int i = 0; i < f.tusuario->count(); ++i)
+        codigos << f.tusuario->itemData(i).toInt();
+    f.hide();
+    return codigos;
+}
+
+// The back office's sellers: 2 deactivated there, 3 blank there (deactivated at the till), 4
+// linked to store 2 alone.
+const char *vendedoresservidor =
+    "create table vendedor (codigo integer primary key, nome varchar(40), permitef11 varchar(3), "
+    "fone_contato varchar(20), celular varchar(20), email varchar(60), desconto_autorizado "
+    "double, senha varchar(20), titulo varchar(20), margemminima double, servidor varchar(60), "
+    "usuario varchar(60), porta integer, senhaemail varchar(60), tipo varchar(20), codigotabela "
+    "integer, permitecancelamento varchar(3), codigoidentificacao integer, usuario_parametro "
+    "varchar(20), liberavenda_estoqueinsuficiente varchar(3)%1);\n"
+    "insert into vendedor(codigo,nome,titulo,senha) values(1,'VENDEDOR DEMONSTRACAO','VENDEDOR',"
+    "'1'),(2,'GERENTE DEMONSTRACAO','GERENTE','2'),(3,'GERENTE TRES','GERENTE','3'),"
+    "(4,'VENDEDOR DA LOJA 2','VENDEDOR','4')%2";
+
+} // namespace
+
+// Function 17 against a back office that deactivated a manager and linked a seller to another
+// store: the till takes both, and the manager deactivated at the till alone stays so, the back
+// office sending no deactivation of him. A back office of before, without the deactivation
+// column nor the links, leaves the till's own.
+TEST(RetaguardaVendedores, TheImportCarriesTheDeactivationAndTheStoresOrKeepsTheTills)
+{
+    struct Caso
+    {
+        const char *nome;
+        QString servidor;
+        QString lojasdocaixa; // the till's own links
+        QList<int> oferecidos;
+    };
+    const Caso casos[] = {
+        {"a back office with both",
+         QString::fromLatin1(vendedoresservidor)
+             .arg(QStringLiteral(", ativo varchar(5)"),
+                  QStringLiteral(";\nupdate vendedor set ativo='TRUE' where codigo=2;\n"
+                                 "update vendedor set ativo='' where codigo=3;\n"
+                                 "create table vendedor_lojas (id integer auto_increment "
+                                 "primary key, codvendedor integer, codloja integer);\n"
+                                 "insert into vendedor_lojas(codvendedor,codloja) "
+                                 "values(4,2)")),
+         QString(),
+         {1}},
+        {"a back office of before",
+         QString::fromLatin1(vendedoresservidor).arg(QString(), QString()),
+         QStringLiteral(";\ninsert into vendedor_lojas(id,codvendedor,codloja) values(1,4,3)"),
+         {1, 2}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        apoio::Caixa caixa;
+        if (!caixa.servidormysql("retaguardavendedores", c.servidor)) GTEST_SKIP() << "no MariaDB";
+        caixa.local(
+            QStringLiteral(
+                "insert into vendedor(codigo,nome,titulo,senha,ativo) values(3,'GERENTE TRES',"
+                "'GERENTE','3','TRUE');\n"
+                "insert into vendedor(codigo,nome,titulo,senha) values(4,'VENDEDOR DA LOJA 2',"
+                "'VENDEDOR','4')") +
+            c.lojasdocaixa);
+        Inicio inicio;
+        login();
+        geral->urlapitvenda.clear();
+        Tfuntef menu;
+        EXPECT_EQ(menu.capturadadosjson(QStringLiteral("vendedor")), "TRUE");
+        menu.capturadadosjson(QStringLiteral("vendedor_lojas"));
+        EXPECT_EQ(caixa.textos(), QStringList());
+        EXPECT_EQ(oferecidos(), c.oferecidos);
+        EXPECT_EQ(valor(QStringLiteral("select count(*) from vendedor")), "4");
+    }
 }
 
 namespace {
