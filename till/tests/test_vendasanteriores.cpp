@@ -129,14 +129,17 @@ TEST(VendasAnteriores, ARejectedNoteCancelledWithTheSellersRightMarksTheSaleAndQ
               "flagvenda=1)|9999999|FIM");
     EXPECT_TRUE(loja.caixa.textos().isEmpty()) << s(loja.caixa.textos().join('|'));
 
-    // waiting for the traffic program, it can be neither issued nor cancelled again
+    // its note cancelled with it: neither issued nor cancelled again, as a sale marked and its
+    // note cancelled is not
+    EXPECT_EQ(valor("select situacaonfe from fec_nota where numero=500"), "NFe Cancelada");
     for (Qt::Key k : {Qt::Key_1, Qt::Key_5}) {
-        escolhe(loja.caixa, k);
+        Opcoes vistas;
+        escolhe(loja.caixa, k, &vistas);
         escolhevenda(*tela, 500);
-        EXPECT_EQ(s(loja.caixa.textos().last()),
-                  "Essa venda já está em processo de cancelamento! Aguardando o tráfego de dados");
+        EXPECT_FALSE(vistas.b1);
+        EXPECT_FALSE(vistas.cancela);
     }
-    EXPECT_EQ(loja.caixa.textos().size(), 2);
+    EXPECT_TRUE(loja.caixa.textos().isEmpty()) << s(loja.caixa.textos().join('|'));
     EXPECT_EQ(loja.caixa.mostrou("Tfgeranfce"), 0);
     EXPECT_EQ(linhas("select * from auditoria"), 1);
 
