@@ -1354,3 +1354,247 @@ TEST(RetaguardaDia, AStopBetweenTheTillsCommitAndTheServersEndsAsTheDayWithoutIt
         EXPECT_EQ(foto, fotoesperada()) << foto.join('\n').toStdString();
     }
 }
+
+// ---- two tills and one back office: a day and the next morning ----
+
+namespace {
+
+// A till of the store: its station and its NFC-e series (its offline customers' thousand).
+struct Estacao
+{
+    const char *serial;
+    int serie;
+};
+
+// The customer a till registers at the exchange form while the server numbers it.
+const char *clientetrocaservidor = "CLIENTE DA TROCA";
+// The customer a till registered off line whose complement the back office's column cannot hold.
+const char *clientelongo = "CLIENTE COMPLEMENTO LONGO";
+
+// What the till logged in holds against the back office, in words that depend on no number
+// either side drew nor on the day: each cash row beside its copies there (the exchange's is the
+// till's own), each sale by the till's number with its state on both sides, each customer it
+// registered with its code on both, the sellers its prompt offers, what waits in its queue.
+QStringList fotodocaixa(const QString &serie)
+{
+    QStringList foto;
+    const auto figuras = [](const Dataset &d) {
+        QStringList f;
+        for (const char *c : {"fundodecaixa", "sangria", "coleta", "pagamentos", "contasrecebidas"})
+            f << d.fieldByName(QLatin1String(c)).asMoney().format(2, false);
+        return f.join(u'/');
+    };
+    Dataset local(&geral->conexao);
+    local.open(QStringLiteral("select * from fcaixa order by codigo"));
+    for (local.first(); !local.eof(); local.next()) {
+        if (local.fieldByName("historico").asString().startsWith(QLatin1String("TROCA"))) continue;
+        const QString unico = local.fieldByName("numerounico").asString();
+        const QString onde = unico.isEmpty()
+                                 ? "numerodeordempdv=" + local.fieldByName("codigo").asString() +
+                                       " and nseriehd=" + quoted(serie)
+                                 : "numerounico=" + quoted(unico);
+        Dataset copias(&geral->pdv);
+        copias.open("select * from fcaixa where " + onde);
+        QStringList lado;
+        for (copias.first(); !copias.eof(); copias.next())
+            lado << figuras(copias) +
+                        (copias.fieldByName("data").asDate() == local.fieldByName("data").asDate()
+                             ? QString()
+                             : QStringLiteral(" outro dia"));
+        foto << (unico.isEmpty() ? QStringLiteral("baixa ") : QStringLiteral("movimento ")) +
+                    figuras(local) + " retaguarda " + QString::number(lado.size()) + "x " +
+                    lado.join(u' ');
+    }
+    Dataset vendas(&geral->conexao);
+    vendas.open(QStringLiteral("select numero,coalesce(status,''),totalpagar from fec_saidas "
+                               "order by numero"));
+    for (vendas.first(); !vendas.eof(); vendas.next()) {
+        Dataset s(&geral->pdv);
+        s.open("select count(*),max(coalesce(status,'')),max(totalpagar) from fec_saidas where "
+               "nvendaanterior=" +
+               vendas.field(0).asString() + " and nseriehd=" + quoted(serie));
+        foto << "venda " + vendas.field(2).asMoney().format(2, false) + " caixa " +
+                    vendas.field(1).asString() + " retaguarda " + s.field(0).asString() + "x " +
+                    s.field(1).asString() + " " + s.field(2).asMoney().format(2, false);
+    }
+    Dataset clientes(&geral->conexao);
+    clientes.open("select codigo,nome from clientes where nome in (" +
+                  quoted(QString::fromLatin1(clienteoffline)) + "," +
+                  quoted(QString::fromLatin1(clientelongo)) + "," +
+                  quoted(QString::fromLatin1(clientetrocaservidor)) + ") order by nome");
+    for (clientes.first(); !clientes.eof(); clientes.next()) {
+        Dataset s(&geral->pdv);
+        s.open("select count(*),max(nome) from clientes where codigo=" +
+               clientes.field(0).asString());
+        foto << "cliente " + clientes.field(1).asString() + " caixa " +
+                    (clientes.field(0).asInteger() < 0 ? QStringLiteral("temporario")
+                                                       : QStringLiteral("definitivo")) +
+                    " retaguarda " + s.field(0).asString() + "x " + s.field(1).asString();
+    }
+    QStringList codigos;
+    for (int codigo : oferecidos())
+        codigos << QString::number(codigo);
+    foto << "vendedores " + codigos.join(u',');
+    Dataset fila(&geral->trafego);
+    fila.open(QStringLiteral("select count(*) from envrec"));
+    foto << "fila " + fila.field(0).asString();
+    return foto;
+}
+
+// The picture of each till as it must be: its day's figures once at the back office, but the
+// supply the back office removed; its customers each under one code on both sides; the manager
+// the back office deactivated offered by neither.
+QStringList fotodocaixaesperada(bool primeiro)
+{
+    QStringList foto = {
+        "movimento 100,00/0,00/0,00/0,00/0,00 retaguarda 1x 100,00/0,00/0,00/0,00/0,00",
+        primeiro ? "movimento 50,00/0,00/0,00/0,00/0,00 retaguarda 0x "
+                 : "movimento 50,00/0,00/0,00/0,00/0,00 retaguarda 1x 50,00/0,00/0,00/0,00/0,00",
+        "baixa 0,00/0,00/0,00/0,00/40,40 retaguarda 1x 0,00/0,00/0,00/0,00/40,40",
+        "movimento 0,00/60,00/0,00/0,00/0,00 retaguarda 1x 0,00/60,00/0,00/0,00/0,00",
+        "venda 18,90 caixa  retaguarda 1x  18,90",
+        "venda 27,50 caixa  retaguarda 1x  27,50",
+        "venda 40,40 caixa  retaguarda 1x  40,40",
+        "venda 18,90 caixa  retaguarda 1x  18,90",
+        "venda 8,99 caixa EC retaguarda 1x C 8,99",
+        "venda 5,49 caixa  retaguarda 1x  5,49",
+        "venda 12,90 caixa  retaguarda 1x  12,90"};
+    // by name
+    for (const char *nome : {primeiro ? clientetrocaservidor : clientelongo, clienteoffline})
+        foto << "cliente " + QString::fromLatin1(nome) + " caixa definitivo retaguarda 1x " +
+                    QString::fromLatin1(nome);
+    foto << "vendedores 1"
+         << "fila 0";
+    return foto;
+}
+
+} // namespace
+
+// Two tills of a store and its back office, a MySQL server holding customers of its own (1 to
+// 3) and a complement column narrower than the tills'. Each till's day: it sells, takes its
+// float, a supply and a withdrawal, settles an instalment, registers a customer off line and
+// cancels a past sale; the second registered first another customer off line whose complement
+// the back office cannot hold, and the first a customer at the exchange form while the server
+// numbers it. The back office removes the first till's supply and deactivates the manager. The
+// next morning, the column widened by the repair of an update, each till logs in and imports
+// the tables (function 17): every figure of the tills is at the back office once, the supply it
+// removed stays removed, every customer has one code on both sides, and neither till offers the
+// deactivated manager. Both tills work on one business date; each row is held against its
+// copy, never against a calendar day, so a run across midnight holds.
+TEST(RetaguardaDia, TwoTillsAndTheBackOfficeKeepEachFigureOnceAndWhatTheBackOfficeDecided)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB";
+    DiaComRetaguarda loja;
+    const BancoMysqlTeste banco(QStringLiteral("retaguardadoiscaixas"));
+    loja.retaguarda->copia(banco.nome);
+    const ServidorMysql servidor = ServidorMysql::doAmbiente();
+    const auto naretaguarda = [&](const QStringList &instrucoes) {
+        TConexao r(QStringLiteral("retaguardadecide"));
+        servidor.usa(r, banco.nome);
+        EXPECT_TRUE(gravaemtransacao(r, [&](TransacaoGravacao &t) {
+            for (const QString &i : instrucoes)
+                t.exige(i);
+            return true;
+        })) << ultimafalhagravacao().toStdString();
+        r.desconecta();
+    };
+    naretaguarda({QStringLiteral("insert into clientes(codigo,nome) values(1,'CLIENTE UM'),"
+                                 "(2,'CLIENTE DOIS'),(3,'CLIENTE TRES')"),
+                  QStringLiteral("alter table clientes modify complementor varchar(40)")});
+    const Estacao estacoes[] = {{"AAAA0001", 1}, {"BBBB0002", 2}};
+    // both tills' day is one business date, whenever each logs in
+    const QDate dia = QDate::currentDate();
+    QTemporaryDir pastas[2];
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(estacoes[i].serial);
+        loja.caixa.inst.restaura(loja.instalacao.path());
+        loja.caixa.inst.escreve(
+            QStringLiteral("estacao.ini"),
+            "[ESTACAO]\r\nserialvolume=" + QString::fromLatin1(estacoes[i].serial) + "\r\n");
+        loja.caixa.local("update lojas set nseriemod65=" + QString::number(estacoes[i].serie));
+        // the first of the second till's offline customers, its complement 50 characters
+        if (i == 1)
+            loja.caixa.local("insert into clientes(codigo,nome,complementor) values(-1002001," +
+                             quoted(QString::fromLatin1(clientelongo)) + "," +
+                             quoted(QString(50, u'C')) + ")");
+        loja.caixa.pdvini(servidor, banco.nome);
+        {
+            Inicio inicio;
+            login();
+            geral->datahoje = dia;
+            geral->semtrafego = false;
+            Trafego trafego(banco.nome);
+            Dia(loja.caixa.roteiro, loja.caixa.respostas, trafego.programa).faz();
+            if (i == 0) {
+                // the exchange form registers a customer while the server numbers it
+                clientetroca::Cliente c;
+                c.codigo = clientetroca::codigoservidor();
+                c.nome = QString::fromLatin1(clientetrocaservidor);
+                ASSERT_GT(c.codigo, 0);
+                ASSERT_TRUE(gravaservidorunico(clientetroca::insercao(c),
+                                               "select count(*) from clientes where codigo=" +
+                                                   QString::number(c.codigo)))
+                    << ultimafalhagravacao().toStdString();
+                ASSERT_TRUE(gravabanco(clientetroca::insercao(c)));
+            } else {
+                // the customer the back office cannot hold waits, named with the server's
+                // reason; the one after it moved
+                EXPECT_EQ(valor("select nome from clientes where codigo<0"),
+                          std::string(clientelongo));
+                ASSERT_EQ(clientesrecusados().size(), 1);
+                EXPECT_TRUE(clientesrecusados()[0].contains(QLatin1String("complementor")))
+                    << clientesrecusados()[0].toStdString();
+            }
+            trafego.programa.roda();
+            EXPECT_EQ(trafego.programa.falhas, QStringList());
+            trafego.conexao.desconecta();
+        }
+        delete geral;
+        geral = nullptr;
+        loja.caixa.inst.guarda(pastas[i].path());
+    }
+    // the back office removes the first till's supply and deactivates the manager; the repair of
+    // the next morning's update widens its complement as the tills' own
+    naretaguarda({"delete from fcaixa where fundodecaixa=50 and nseriehd=" +
+                      quoted(QString::fromLatin1(estacoes[0].serial)),
+                  QStringLiteral("update vendedor set ativo='TRUE' where codigo=2"),
+                  QStringLiteral("alter table clientes modify complementor varchar(60)")});
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(estacoes[i].serial);
+        loja.caixa.inst.restaura(pastas[i].path());
+        QStringList foto;
+        {
+            auto f = apoio::abre();
+            apoio::entra(*f);
+            ASSERT_TRUE(f->logado) << loja.caixa.textos().join('|').toStdString();
+            // the start-up form's timer moves the customers waiting
+            EXPECT_TRUE(sincronizarClientesOffline());
+            loja.caixa.respostas["Tfvalida"] = [](QDialog &d) { return senhavalida::certa(d, 2); };
+            for (const bool resposta : {true, true, true, false, false})
+                loja.caixa.roteiro.responde(resposta);
+            {
+                Tfuntef menu;
+                menu.funcao->setValue(17);
+                menu.bokClick();
+            }
+            loja.caixa.respostas.erase(QStringLiteral("Tfvalida"));
+            EXPECT_EQ(loja.caixa.roteiro.respostasPendentes(), 0);
+            Trafego trafego(banco.nome);
+            trafego.programa.roda();
+            trafego.conexao.desconecta();
+            foto = fotodocaixa(QString::fromLatin1(estacoes[i].serial));
+            f.reset();
+        }
+        delete geral;
+        geral = nullptr;
+        EXPECT_EQ(foto, fotodocaixaesperada(i == 0)) << foto.join('\n').toStdString();
+    }
+    // one code for each customer at the back office, its own and the tills'
+    TConexao r(QStringLiteral("retaguardaconfere"));
+    servidor.usa(r, banco.nome);
+    Dataset codigos(&r);
+    codigos.open(QStringLiteral("select count(*),count(distinct codigo) from clientes"));
+    EXPECT_EQ(codigos.field(0).asInteger(), codigos.field(1).asInteger());
+    EXPECT_EQ(codigos.field(0).asInteger(), 8);
+    r.desconecta();
+}
