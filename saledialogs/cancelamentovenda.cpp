@@ -560,9 +560,12 @@ bool marcavendacancelada(TransacaoGravacao &t, int numero)
                 " where numero=" + n + " and coalesce(status," + quoted({}) + ")<>" +
                 quoted(QStringLiteral("EC"))) == 0)
         return false;
-    // a note cancelled at the authority was recorded so before, in this same transaction
+    // a note cancelled at the authority was recorded so before, in this same transaction; a
+    // row with no note state (a fiscal printer's coupon, a sale never issued) is no note, and
+    // its emission refuses the cancelled sale anyway
     t.exige("update fec_nota set situacao=" + quoted(QStringLiteral("CANCELADA")) +
             ",situacaonfe=" + quoted(QStringLiteral("NFe Cancelada")) + " where numero=" + n +
+            " and coalesce(situacaonfe," + quoted({}) + ")<>" + quoted({}) +
             " and upper(coalesce(situacaonfe," + quoted({}) + ")) not in (" +
             quoted(QStringLiteral("NFE ACEITA")) + "," + quoted(QStringLiteral("NFE CANCELADA")) +
             "," + quoted(QStringLiteral("NFE INUTILIZADA")) + "," +

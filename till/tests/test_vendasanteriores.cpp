@@ -171,6 +171,8 @@ TEST(VendasAnteriores, ASaleWhoseCancellationWasQueuedBeforeTheMainDatabaseWasPu
     // the traffic program sent the command; then the main database alone went back to its copy
     ASSERT_TRUE(executatrafego(QStringLiteral("delete from envrec")));
     ASSERT_TRUE(gravabanco(QStringLiteral("update fec_saidas set status=null where numero=500")));
+    ASSERT_TRUE(gravabanco(QStringLiteral("update fec_nota set situacaonfe='NFe com Erro',"
+                                          "situacao=null where numero=500")));
     ASSERT_TRUE(gravabanco(QStringLiteral("delete from auditoria")));
 
     escolhe(loja.caixa, Qt::Key_5);
@@ -815,8 +817,8 @@ TEST(VendasAnteriores, ASaleWhoseNoteWasSentWithItsAnswerLostIsCancelledOnlyOnce
         EXPECT_EQ(trafego(fila), "1");
         EXPECT_EQ(sefaz.eventosrecebidos().size(), chegou ? 1u : 0u);
         // the note the authority never had is cancelled with its sale, without a protocol
-        EXPECT_EQ(valor("select situacaonfe||' '||situacao||' '||iif(coalesce("
-                        "nprotocolocancelamento,'')='','-','protocolo') from fec_nota where "
+        EXPECT_EQ(valor("select trim(situacaonfe||' '||situacao||' '||iif(coalesce("
+                        "nprotocolocancelamento,'')='','-','protocolo')) from fec_nota where "
                         "numero=" +
                         n),
                   chegou ? "NFe Cancelada CANCELADA protocolo" : "NFe Cancelada CANCELADA -");
