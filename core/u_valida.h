@@ -116,9 +116,10 @@ bool vendedordesativado(const Dataset &d);
 bool vendedordaloja(int codigo);
 
 // Shows the authorisation for that action and accepts only a seller whose title is "GERENTE" or
-// "EXECUTIVO" (as stored); another seller's right password is refused for want of the title,
-// and audited as a refusal. The validated seller's row stays open in geral->sqldiversos
-// (titulo, nome, permitecancelamento, descontoautorizado) for the caller.
+// "EXECUTIVO" (as stored); another seller's right password is refused for want of the title
+// (a password the prompt took, so no refused password's audit line). The validated seller's
+// row stays open in geral->sqldiversos (titulo, nome, permitecancelamento, descontoautorizado)
+// for the caller.
 bool validagerente(const QString &acao);
 
 // The audit line of a refusal at a password prompt: what was refused and why, the action, the

@@ -239,7 +239,10 @@ void Tfbalcora1::aplicasomas()
             (valoritensgrupo[i] > Money() && g.totalitem >= valoritensgrupo[i]))
             descontoacumulado += g.totalitem - g.totalitempromocao;
     }
-    if (descontoacumulado > Money()) transportadescontoacumulado = descontoacumulado;
+    // The promotion's discount is the one the sale's rows reach now: items cancelled under its
+    // quantity or amount take it away, or F5 would give it for a promotion the sale no longer
+    // meets.
+    transportadescontoacumulado = descontoacumulado;
     ltroco->setText(lnomesaldo);
     TROCO->clear();
     PAGO->setText(totalpago.format(2, true));

@@ -296,7 +296,7 @@ bool Tfbalcora1::descontoemdia()
     if (descontodabase == tdesconto && basedodesconto > Money()) {
         if (base >= basedodesconto) return true;
         motivo = "O total da venda diminuiu depois do desconto de " + anterior.toString() +
-                 ", que foi retirado. Informe o desconto novamente.";
+                 ", que foi retirado.";
     } else {
         // Nobody the screen knows gave it (the rows of a sale taken back carried it): the
         // sale's seller answers for it, as he would in the dialog on the sale as it stands.
@@ -307,11 +307,9 @@ bool Tfbalcora1::descontoemdia()
             return true;
         }
         motivo = limite ? "O desconto de " + anterior.toString() +
-                              " passa do limite do vendedor na venda como está, e foi retirado. "
-                              "Informe o desconto novamente."
+                              " passa do limite do vendedor na venda como está, e foi retirado."
                         : "Não foi possível ler o desconto máximo do vendedor (" + falha +
-                              "): o desconto de " + anterior.toString() +
-                              " foi retirado. Informe o desconto novamente.";
+                              "): o desconto de " + anterior.toString() + " foi retirado.";
     }
     // The sale's rows carry its discount (a sale taken back after a stop keeps it): they drop it
     // first, or the sums would bring it back.
@@ -322,10 +320,15 @@ bool Tfbalcora1::descontoemdia()
     }
     tdesconto = basedodesconto = descontodabase = Money();
     gravaestadovenda();
-    aviso(motivo);
-    // F5 asks it itself where the till asks the discount at F5.
+    // A till that gives no discount of the sale (a pre-sale brought this one) asks none; F5
+    // asks it itself where the till asks the discount at F5.
     const auto &p2 = geral->clientparam2;
-    if (parametroligado(p2, "PARAM75") && !parametroligado(p2, "PARAM75_1")) return true;
+    if (!parametroligado(p2, "PARAM75")) {
+        aviso(motivo);
+        return true;
+    }
+    aviso(motivo + " Informe o desconto novamente.");
+    if (!parametroligado(p2, "PARAM75_1")) return true;
     mensagem->setText(QStringLiteral("Desconto"));
     mensagemteclado(mensagem->text(), {});
     pegadesconto(QStringLiteral("DESCONTO"), Money(), Money());

@@ -1094,13 +1094,15 @@ TEST(CashbackVenda, APromotionsDiscountTakesThePlaceOfThePlatformsWhichGoesBack)
     Loja loja;
     Plataforma p(loja);
     fechasemnota(loja);
-    EXPECT_TRUE(gravabanco(QStringLiteral("update produtos set prvendapdv=100 where codigo='1'")));
+    // the group's promotion from one piece: 3,00 off the item at 100
+    EXPECT_TRUE(gravabanco(QStringLiteral(
+        "update produtos set prvendapdv=100, vrpromocao=97 where codigo='1'")));
+    EXPECT_TRUE(gravabanco(QStringLiteral("update grupos set numpecaspromocao=1 where grupo=1")));
     auto tela = abretela();
     passa(*tela, "1");
     tela->codigocliente = QStringLiteral("77");
     tecla(tela->tcodigo, Qt::Key_I, Qt::ControlModifier);
     ASSERT_EQ(p.valores("lancupom"), Valores{"CUPOM30"});
-    tela->transportadescontoacumulado = m("3");
     tecla(tela->tcodigo, Qt::Key_F5);
     ASSERT_EQ(s(tela->acompanha), "PAGAR");
     EXPECT_EQ(

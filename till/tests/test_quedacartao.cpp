@@ -444,7 +444,8 @@ TEST(QuedaCartao, ADialUpRequestTheTillGaveUpOnIsUndoneAtTheNextStart)
         if (c.pergunta) caixa.roteiro.responde(false);
         // The operator's two minutes run fast only once the manager has given its status: on a
         // loaded machine, a status wait run that fast ends before the manager is scheduled at
-        // all, and the till rightly takes the manager for one that never saw the request.
+        // all, and the till rightly takes the manager for one that never saw the request. The
+        // manager holds the request, or books the charge, only after it wrote its status.
         defineaceleracao(c.pergunta ? 1 : 10);
         std::jthread acelera;
         if (c.pergunta) {

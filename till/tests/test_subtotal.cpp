@@ -2,6 +2,7 @@
 // value and the hand-over to the payment entry.
 #include "apoiocashback.h"
 #include "apoiovenda.h"
+#include "core/rotinas.h"
 #include "core/upega.h"
 #include "core/widgets/evnumedit.h"
 #include "saledialogs/ucorca.h"
@@ -88,8 +89,16 @@ TEST(Subtotal, ADiscountSetEarlierOrAPromotionsGoesOnTheGridUnderTheSurchargesWi
                           Caso{"True", "2", "3", "1,50", "3,00", "17,40"},
                           Caso{"False", "0", "3", "0", "3,00", "15,90"}}) {
         SCOPED_TRACE(std::string(c.param75_1) + " " + c.antes + " " + c.promocao);
+        // the group's promotion from one piece: the item at 18,90 less the promotion
+        const QString promocao =
+            m(c.promocao) > Money()
+                ? ";\nupdate grupos set numpecaspromocao=1 where grupo=1;\n"
+                  "update produtos set vrpromocao=" +
+                      valorsql(m("18,90") - m(c.promocao)) + " where codigo='1'"
+                : QString();
         Loja loja(QStringLiteral("update param2 set param75='True', param75_1='%1'")
-                      .arg(QLatin1String(c.param75_1)));
+                      .arg(QLatin1String(c.param75_1)) +
+                  promocao);
         int pedidos = 0;
         loja.caixa.respostas["Tfpdv3"] = [&](QDialog &) {
             ++pedidos;
@@ -98,7 +107,6 @@ TEST(Subtotal, ADiscountSetEarlierOrAPromotionsGoesOnTheGridUnderTheSurchargesWi
         auto tela = abretela();
         passa(*tela, "1");
         tela->tdesconto = m(c.antes);
-        tela->transportadescontoacumulado = m(c.promocao);
         tela->tgeralfrete = m(c.frete);
         tecla(tela->tcodigo, Qt::Key_F5);
         EXPECT_EQ(pedidos, 0);
@@ -168,10 +176,14 @@ TEST(Subtotal, ADiscountOnASaleThatFellSinceIsAskedAgainAgainstTheLimit)
 }
 
 // Whatever gave the sale its discount (the dialog at F5, the key D, a pre-sale, a sale taken
-// back after a stop, the platform's coupon), items cancelled before F5 leave it a larger share
-// of the sale than anyone gave: F5 drops it, says so and asks it again on the sale as it
-// stands, where the seller's 10 % holds. The coupon keeps the platform's rules: it goes back
-// once the sale falls under it.
+// back after a stop, the platform's coupon, a group promotion), items cancelled before F5 leave
+// it a larger share of the sale than anyone gave: F5 drops it, says so and asks it again on the
+// sale as it stands, where the seller's 10 % holds. The coupon keeps the platform's rules: it
+// goes back once the sale falls under it; the promotion goes once the sale no longer reaches
+// it. A discount whose base the screen does not know (a pre-sale one item of which the till
+// refused, the rows of a sale an earlier version left open) is held against the seller's limit
+// on the sale as it stands: one cent past it is dropped and asked again. A till that gives no
+// discount of the sale drops a pre-sale's the same way, and asks none.
 TEST(Subtotal, ADiscountWhateverGaveItIsHeldOnTheFinalFiguresAtF5)
 {
     const QString diminuiu =
@@ -189,11 +201,32 @@ TEST(Subtotal, ADiscountWhateverGaveItIsHeldOnTheFinalFiguresAtF5)
         // the discounts typed in the dialog, in turn: 10,00 as the sale begins (where the
         // dialog gives it), 5,00 when it is asked again
         std::vector<const char *> digitados = {"10", "5"};
+        const char *param75 = "True"; // whether the till gives a discount of the sale
     };
     const auto dois = [] {
         auto tela = abretela();
         passa(*tela, "1");
         passa(*tela, "3");
+        return tela;
+    };
+    // pre-sale 77 of those items at 50,00, 10,00 off, loaded with F4
+    const auto orcamento = [](Loja &loja, std::initializer_list<const char *> itens) {
+        EXPECT_TRUE(gravabanco("insert into fecorca(numero,nome,vendedor,desconto,codloja,data) "
+                               "values(77,'CLIENTE',1,10,1,current_date)"));
+        for (const char *item : itens)
+            EXPECT_TRUE(gravabanco("insert into orcamento(id,numero,codigo_produto,descricao,"
+                                   "unidade,quantidade,preco_venda,vendedor) values(" +
+                                   QLatin1String(item) + ",77,'" + QLatin1String(item) +
+                                   "','PRODUTO','UN',1,50,1)"));
+        loja.caixa.respostas["Tfcorca"] = [](QDialog &d) {
+            auto &f = static_cast<Tfcorca &>(d);
+            QTest::keyClicks(f.tnumero, QStringLiteral("77"));
+            QTest::keyClick(f.tnumero, Qt::Key_Return);
+            return f.result();
+        };
+        auto tela = abretela();
+        tecla(tela->tcodigo, Qt::Key_F4);
+        EXPECT_EQ(tela->tdesconto, m("10"));
         return tela;
     };
     const Caso casos[] = {
@@ -220,30 +253,38 @@ TEST(Subtotal, ADiscountWhateverGaveItIsHeldOnTheFinalFiguresAtF5)
          diminuiu, "5", "45"},
         {"a pre-sale",
          "True",
-         [](Loja &loja, std::unique_ptr<Plataforma> &) {
-             EXPECT_TRUE(gravabanco(
-                 "insert into fecorca(numero,nome,vendedor,desconto,codloja,data) values(77,"
-                 "'CLIENTE',1,10,1,current_date)"));
-             for (const char *item : {"1", "3"})
-                 EXPECT_TRUE(
-                     gravabanco("insert into orcamento(id,numero,codigo_produto,descricao,unidade,"
-                                "quantidade,preco_venda,vendedor) values(" +
-                                QLatin1String(item) + ",77,'" + QLatin1String(item) +
-                                "','PRODUTO','UN',1,50,1)"));
-             loja.caixa.respostas["Tfcorca"] = [](QDialog &d) {
-                 auto &f = static_cast<Tfcorca &>(d);
-                 QTest::keyClicks(f.tnumero, QStringLiteral("77"));
-                 QTest::keyClick(f.tnumero, Qt::Key_Return);
-                 return f.result();
-             };
-             auto tela = abretela();
-             tecla(tela->tcodigo, Qt::Key_F4);
-             EXPECT_EQ(tela->tdesconto, m("10"));
+         [&orcamento](Loja &loja, std::unique_ptr<Plataforma> &) {
+             auto tela = orcamento(loja, {"1", "3"});
              EXPECT_EQ(tela->tsubtotal, m("100"));
              tecla(tela->tcodigo, Qt::Key_F7);
              return tela;
          },
          diminuiu,
+         "5",
+         "45",
+         {"5"}},
+        {"a pre-sale on a till that gives no discount of the sale",
+         "False",
+         [&orcamento](Loja &loja, std::unique_ptr<Plataforma> &) {
+             auto tela = orcamento(loja, {"1", "3"});
+             tecla(tela->tcodigo, Qt::Key_F7);
+             return tela;
+         },
+         QStringLiteral("O total da venda diminuiu depois do desconto de 10,00, que foi "
+                        "retirado."),
+         "0",
+         "50",
+         {},
+         "False"},
+        {"a pre-sale one item of which the till refused",
+         "True",
+         [&orcamento](Loja &loja, std::unique_ptr<Plataforma> &) {
+             auto tela = orcamento(loja, {"1", "990"});
+             EXPECT_EQ(tela->tsubtotal, m("50"));
+             return tela;
+         },
+         QStringLiteral("O desconto de 10,00 passa do limite do vendedor na venda como está, e "
+                        "foi retirado. Informe o desconto novamente."),
          "5",
          "45",
          {"5"}},
@@ -277,10 +318,48 @@ TEST(Subtotal, ADiscountWhateverGaveItIsHeldOnTheFinalFiguresAtF5)
          "0",
          "5,49",
          {}},
+        {"a group promotion no longer reached",
+         "True",
+         [&dois](Loja &, std::unique_ptr<Plataforma> &) {
+             EXPECT_TRUE(gravabanco("update grupos set numpecaspromocao=2 where grupo=1"));
+             EXPECT_TRUE(gravabanco("update produtos set vrpromocao=45 where codigo in ('1','3')"));
+             auto tela = dois();
+             EXPECT_EQ(tela->transportadescontoacumulado, m("10"));
+             tecla(tela->tcodigo, Qt::Key_F7);
+             return tela;
+         },
+         {}, "0", "50", {}},
+        {"rows an earlier version left, one cent past the seller's limit", "True",
+         [&dois](Loja &, std::unique_ptr<Plataforma> &) {
+             auto tela = dois();
+             EXPECT_TRUE(gravabanco("update pdv set desconto=5.01"));
+             EXPECT_TRUE(gravabanco("update flags set estadovenda=''"));
+             tela.reset();
+             auto depois = abretela();
+             EXPECT_EQ(depois->tdesconto, m("5,01"));
+             tecla(depois->tcodigo, Qt::Key_F7);
+             return depois;
+         },
+         QStringLiteral("O desconto de 5,01 passa do limite do vendedor na venda como está, e foi "
+                        "retirado. Informe o desconto novamente."),
+         "5", "45", {"5"}},
+        {"rows an earlier version left, within the seller's limit", "True",
+         [&dois](Loja &, std::unique_ptr<Plataforma> &) {
+             auto tela = dois();
+             EXPECT_TRUE(gravabanco("update pdv set desconto=5"));
+             EXPECT_TRUE(gravabanco("update flags set estadovenda=''"));
+             tela.reset();
+             auto depois = abretela();
+             EXPECT_EQ(depois->tdesconto, m("5"));
+             tecla(depois->tcodigo, Qt::Key_F7);
+             return depois;
+         },
+         {}, "5", "45", {}},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        Loja loja("update param2 set param75='True', param75_1='" + QLatin1String(c.param75_1) +
+        Loja loja("update param2 set param75='" + QLatin1String(c.param75) + "', param75_1='" +
+                  QLatin1String(c.param75_1) +
                   "';\nupdate vendedor set desconto_autorizado=10 where codigo=1;\n"
                   "update produtos set prvendapdv=50 where codigo in ('1','3')");
         loja.caixa.vendedor(2); // the manager cancels the items

@@ -899,7 +899,7 @@ TEST(TelaVenda, GroupPromotionsGiveTheirDiscountByPiecesOrByAmount)
     EXPECT_TRUE(gravabanco("delete from pdv where nitem=2"));
     tela->calcula();
     EXPECT_EQ(tela->descontoacumulado, Money());
-    EXPECT_EQ(tela->transportadescontoacumulado, m("4"));
+    EXPECT_EQ(tela->transportadescontoacumulado, Money());
     tela->valoritensgrupo[1] = m("10");
     tela->calcula();
     EXPECT_EQ(tela->descontoacumulado, m("2"));
