@@ -1553,11 +1553,15 @@ TEST(RetaguardaDia, TwoTillsAndTheBackOfficeKeepEachFigureOnceAndWhatTheBackOffi
         geral = nullptr;
         loja.caixa.inst.guarda(pastas[i].path());
     }
-    // the back office removes the first till's supply and deactivates the manager; the repair of
-    // the next morning's update widens its complement as the tills' own
+    // the back office removes the first till's supply, deactivates the manager and takes on a
+    // seller of another store alone; the repair of the next morning's update widens its
+    // complement as the tills' own
     naretaguarda({"delete from fcaixa where fundodecaixa=50 and nseriehd=" +
                       quoted(QString::fromLatin1(estacoes[0].serial)),
                   QStringLiteral("update vendedor set ativo='TRUE' where codigo=2"),
+                  QStringLiteral("insert into vendedor(codigo,nome,titulo,senha) values(5,"
+                                 "'VENDEDOR DE OUTRA LOJA','VENDEDOR','5')"),
+                  QStringLiteral("insert into vendedor_lojas(codvendedor,codloja) values(5,99)"),
                   QStringLiteral("alter table clientes modify complementor varchar(60)")});
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(estacoes[i].serial);
