@@ -373,11 +373,13 @@ void TConexao::conectaaolado()
     if (const int limite = limiteleitura(*this); limite < std::numeric_limits<int>::max())
         parametros.insert(chaveParam(QStringLiteral("ReadTimeout")),
                           QString::number(2 * ((limite + 999) / 1000)));
-    tarefa->trabalho = [parametros](TConexao &c) {
+    auto sessao = std::make_shared<qint64>(0);
+    tarefa->trabalho = [parametros, sessao](TConexao &c) {
         c.limpaParams();
         for (auto it = parametros.cbegin(); it != parametros.cend(); ++it)
             c.setParam(it.key(), it.value());
         c.conecta();
+        *sessao = c.sessao();
     };
     fio->entrega(tarefa);
     const int prazo = prazoconecta();
@@ -420,6 +422,7 @@ void TConexao::conectaaolado()
         throw ErroBanco(texto);
     }
     m_fio = fio;
+    m_sessao = *sessao;
     m_transacao = false;
     m_falhaperdida.clear();
 }

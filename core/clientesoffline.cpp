@@ -7,6 +7,7 @@
 #include "formularioinicial.h"
 #include "gravacao.h"
 #include "logs.h"
+#include "numeracao.h"
 #include "rotinas.h"
 #include "sqltext.h"
 #include "transacaoconexao.h"
@@ -52,33 +53,11 @@ bool servidorfirebird()
     return geral->tipoconexaopdv != 2 && geral->tipodoservidor != "mysql";
 }
 
-// The next code of the server's numbering; below 1 when none could be had.
+// The next code of the server's numbering, the exchange's registration's too; raises when none
+// could be had.
 int codigoservidor()
 {
-    Dataset q(&geral->pdv, "sqlcodigoservidor");
-    if (servidorfirebird()) {
-        q.open("select coalesce(gen_id(GEN_CLIENTES_ID,1),0) as campo from rdb$database");
-        return q.isEmpty() ? 0 : q.field(0).asInteger();
-    }
-    // The auto-increment of the server's table numbers customers: a row is inserted and taken
-    // away again, on one connection and in one transaction so the dummy row never shows.
-    const QStringList partes = {"insert into CLIENTES(codigo) values(null)",
-                                "delete from CLIENTES where codigo=(select last_insert_id())",
-                                "select coalesce(last_insert_id(),0) as ultcodigo"};
-    TConexao &c = geral->pdv;
-    c.conecta();
-    const bool propria = !c.emTransacao();
-    if (propria) c.iniciaTransacao();
-    try {
-        q.execSql(partes[0]);
-        q.execSql(partes[1]);
-        q.open(partes[2]);
-        if (propria) c.commit();
-    } catch (...) {
-        if (propria) c.rollback();
-        throw;
-    }
-    return q.isEmpty() ? 0 : int(("0" + q.field(0).asString().trimmed()).toLongLong());
+    return codigoclienteservidor(geral->pdv);
 }
 
 // The server's INSERT of the customer row under its new code; the stations run the same text.
@@ -115,6 +94,15 @@ QString renumera(const QString &tabela, const QString &colunacliente, int novo, 
 // the life of the shared data module, whose database the codes are of.
 std::map<int, int> movidos;
 
+// The customers the server refused at the last pass that reached them, by their temporary code:
+// their names and the server's reasons, for the start-up form to show.
+struct Recusa
+{
+    QString nome;
+    QString motivo;
+};
+std::map<int, Recusa> recusados;
+
 // This station's code in the main database's copy of the server's MAQUINAS, by the disk's
 // serial; 0 when the station is not there. Raises when it cannot be read.
 int codigoestacao()
@@ -149,9 +137,19 @@ bool faixadocaixa(Faixa &f, QString &motivo)
         base = loja * 1000000 + serie * 1000;
     } else {
         const qint64 estacao = codigoestacao();
-        if (estacao < 1 || estacao > 999) {
+        if (estacao < 1) {
             motivo = QStringLiteral("este caixa não tem série de NFC-e nem está cadastrado na "
                                     "tabela de máquinas da loja");
+            return false;
+        }
+        // a thousand per station code: a code past 999 would reach another store's codes
+        if (estacao > 999) {
+            motivo = "este caixa não tem série de NFC-e, e o seu código na tabela de máquinas "
+                     "da loja (" +
+                     QString::number(estacao) +
+                     ") passa de 999: os códigos temporários de cliente só cabem para as "
+                     "máquinas de código 1 a 999. Informe a série de NFC-e deste caixa ou dê a "
+                     "ele um código de máquina até 999";
             return false;
         }
         base = 1000000000 + loja * 1000000 + estacao * 1000;
@@ -174,22 +172,28 @@ bool faixadocaixa(Faixa &f, QString &motivo)
 // renumbered go in one server transaction, which a move taken up again makes again, writing
 // the row only where the code is not there yet: no receivable stays on the server under the
 // temporary code. The local renumbering goes last, in one transaction, and ends the move.
-bool movecliente(const Dataset &d)
+//
+// A customer the server refuses (a text its column cannot hold, a value it does not take) is
+// passed over, told in `recusados`, and the run goes on with the next: one customer never holds
+// the others back. Anything else stops the run: the server gone, or the till's own database.
+enum class Movimento { Movido, Recusado, Parou };
+Movimento movecliente(const Dataset &d)
 {
     const int antigo = d.fieldByName("codigo").asInteger();
     int novo = coluna(d, "codigoservidor").asInteger();
     if (novo < 1) {
-        novo = codigoservidor();
-        if (novo < 1) {
+        try {
+            novo = codigoservidor();
+        } catch (const std::exception &e) {
             gravalog("Erro em sincronizarClientesOffline: o servidor não deu código para o "
                      "cliente " +
-                     QString::number(antigo));
-            return false;
+                     QString::number(antigo) + ": " + textoerro(e));
+            return Movimento::Parou;
         }
         if (!gravabanco("update clientes set codigoservidor=" + QString::number(novo) +
                         " where codigo=" + QString::number(antigo))) {
             gravalog("Erro em sincronizarClientesOffline: " + ultimafalhagravacao());
-            return false;
+            return Movimento::Parou;
         }
     }
     const QString comando = insertservidor(d, novo);
@@ -206,8 +210,20 @@ bool movecliente(const Dataset &d)
         return true;
     });
     if (!noservidor) {
-        gravalog("Erro em sincronizarClientesOffline: " + ultimafalhagravacao());
-        return false;
+        const QString motivo = ultimafalhagravacao();
+        // a server gone refused no customer: the next pass tries them all again
+        if (!geral->pdv.conectado()) {
+            gravalog("Erro em sincronizarClientesOffline: " + motivo);
+            return Movimento::Parou;
+        }
+        Recusa &r = recusados[antigo];
+        // told once per reason, not at every pass of the timer
+        if (r.motivo != motivo)
+            gravalog("Erro em sincronizarClientesOffline: o servidor recusou o cliente " +
+                     QString::number(antigo) + " (" + d.fieldByName("nome").asString().trimmed() +
+                     "): " + motivo);
+        r = {d.fieldByName("nome").asString().trimmed(), motivo};
+        return Movimento::Recusado;
     }
     // The local renumbering, all or nothing: a customer half renumbered would split its sales
     // from its account.
@@ -225,10 +241,11 @@ bool movecliente(const Dataset &d)
                  noestado(novo) + ")";
     if (!gravacaodeblocosemaviso(bloco.join(";\n") + ";")) {
         gravalog("Erro em sincronizarClientesOffline: " + ultimafalhagravacao());
-        return false;
+        return Movimento::Parou;
     }
     movidos[antigo] = novo;
-    return true;
+    recusados.erase(antigo);
+    return Movimento::Movido;
 }
 
 } // namespace
@@ -271,6 +288,15 @@ int menorcodigocliente(QString *motivo)
 void esquececlientesmovidos()
 {
     movidos.clear();
+    recusados.clear();
+}
+
+QStringList clientesrecusados()
+{
+    QStringList textos;
+    for (const auto &[codigo, r] : recusados)
+        textos << r.nome + " (código " + QString::number(codigo) + "): " + r.motivo;
+    return textos;
 }
 
 int codigoclienteatual(int codigo)
@@ -286,9 +312,24 @@ bool sincronizarClientesOffline()
         if (!temservidor()) return false;
         Dataset clientes(&geral->conexao, "sqlclientesoffline");
         clientes.open("select * from clientes where codigo<0 order by codigo desc");
-        for (clientes.first(); !clientes.eof(); clientes.next())
-            if (!movecliente(clientes)) return false;
-        return true;
+        std::map<int, Recusa> ainda;
+        bool todos = true;
+        for (clientes.first(); !clientes.eof(); clientes.next()) {
+            const int codigo = clientes.fieldByName("codigo").asInteger();
+            switch (movecliente(clientes)) {
+            case Movimento::Movido:
+                break;
+            case Movimento::Recusado:
+                todos = false;
+                ainda[codigo] = recusados[codigo];
+                break;
+            case Movimento::Parou:
+                return false;
+            }
+        }
+        // a customer no longer waiting (moved, or removed at the till) is refused no more
+        recusados = ainda;
+        return todos;
     } catch (const std::exception &e) {
         gravalog("Erro em sincronizarClientesOffline: " + textoerro(e));
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Customers registered while the server cannot be reached. They get negative codes, unique
 // per store and till, and are sold to like any other; once the server answers again
@@ -23,10 +24,17 @@ int menorcodigocliente(QString *motivo = nullptr);
 // there yet), its copy queued for every station and the server's references renumbered; then
 // the local renumbering, all local tables in one transaction. A move a stop cut short is taken
 // up again by the next run under the code it noted. True when there was nothing to move or all
-// of them moved; false at once on a till without a server. A failure stops the run with a line
-// in the error log and shows nothing; the customers not moved keep their codes for the next
-// run.
+// of them moved; false at once on a till without a server. A customer the server refuses (a
+// text longer than its column) keeps its code and is passed over: the others go on, and it is
+// named with the server's reason in clientesrecusados() and, once per reason, in the error log.
+// Any other failure (the server gone, the till's own database) stops the run with a line in the
+// error log; nothing is shown from here, and the customers not moved keep their codes for the
+// next run.
 bool sincronizarClientesOffline();
+
+// The customers the server refused at their last try: "NAME (código -2003001): the server's
+// reason", for the start-up form's status bar.
+QStringList clientesrecusados();
 
 // The code a customer held by a form or by the open sale has now: the server's code of a
 // temporary code this run moved, any other code as it is.

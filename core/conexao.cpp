@@ -1,11 +1,13 @@
 #include "conexao.h"
 
 #include "conexaointerna.h"
+#include "dataset.h"
 #include "erros.h"
 #include "esperapar.h"
 #include "leituradireta.h"
 #include "logs.h"
 #include "paths.h"
+#include "pausa.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -266,6 +268,41 @@ void TConexao::abre()
     }
     m_transacao = false;
     m_colunas.clear();
+    // the server's number of this session, for a change whose answer is lost to be asked after
+    // only once the session that sent it has ended
+    m_sessao = 0;
+    if (remota()) {
+        QSqlQuery q(db);
+        if (q.exec(m_mysql ? QStringLiteral("select connection_id()")
+                           : QStringLiteral("select current_connection from rdb$database")) &&
+            q.next())
+            m_sessao = q.value(0).toLongLong();
+    }
+}
+
+bool sessaoencerrada(TConexao &c, qint64 sessao, int limitems)
+{
+    if (sessao <= 0) return false;
+    const qint64 inicio = relogiotill();
+    try {
+        c.conecta();
+        const QString sql = c.ehMySql()
+                                ? "select count(*) from information_schema.processlist where id=" +
+                                      QString::number(sessao)
+                                : "select count(*) from mon$attachments where mon$attachment_id=" +
+                                      QString::number(sessao);
+        for (;;) {
+            Dataset d(&c);
+            d.open(sql);
+            if (d.field(0).asInteger() == 0) return true;
+            if (relogiotill() - inicio >= limitems) return false;
+            // the server lets the session go once its last statement is over
+            pausanatela(200, {}, nullptr);
+        }
+    } catch (const std::exception &) {
+        // the server could not be asked
+        return false;
+    }
 }
 
 void TConexao::desconecta()

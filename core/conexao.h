@@ -134,6 +134,9 @@ public:
     // touches only what it holds (copies, shared pointers) and the connection it is given.
     void nofio(const std::function<void(TConexao &)> &trabalho, bool escrita);
     bool ehMySql() const { return m_mysql; }
+    // The server's number of the session this connection opened last (MySQL's connection id,
+    // Firebird's attachment), 0 for a database of this machine or when it could not be read.
+    qint64 sessao() const { return m_sessao; }
     // Whether its parameters name a database across the network (a MySQL server, a Firebird
     // "host:path"), which may be slow to answer or not answer at all.
     bool remota() const;
@@ -252,7 +255,15 @@ private:
     bool m_confirmasozinha = false;
     // the connection made on such a thread: the hooks are the other's
     bool m_interna = false;
+    qint64 m_sessao = 0;
 };
+
+// Whether session `sessao` of the server `c` reaches has ended (asked through `c`, in a session
+// of its own): a commit that session sent, whose answer was lost, can no longer land once it
+// has. Waited for up to `limitems` of the till's clock, asked again every few tenths of a
+// second, the screen painting; false when the session is still there then, when the server could
+// not be asked, and for a session not known (0).
+bool sessaoencerrada(TConexao &c, qint64 sessao, int limitems);
 
 // Whether a connect failed because the till refuses the MySQL server's configuration: its
 // text says what to set there.

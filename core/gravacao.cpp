@@ -519,6 +519,7 @@ bool gravaservidornaconexao(TConexao &conexao, const QString &sql)
 bool gravaservidorcontando(const QList<InstrucaoContada> &instrucoes, QList<int> *linhas)
 {
     contagemDiferente = false;
+    confirmacaoPerdida = false;
     if (linhas) linhas->clear();
     if (!geral) return anota(QStringLiteral("sem módulo de dados"), false);
     TConexao &c = geral->pdv;
@@ -530,26 +531,31 @@ bool gravaservidorcontando(const QList<InstrucaoContada> &instrucoes, QList<int>
     }
     const bool mysql = c.ehMySql();
     QList<int> contadas;
+    bool nacommit = false;
     const QString falha = comnovastentativas([&] {
         contadas.clear();
         contagemDiferente = false;
-        return natransacao(c, [&] {
-            for (const InstrucaoContada &i : instrucoes) {
-                const int n = c.executa(mysql ? textomysql(i.sql) : i.sql);
-                contadas << n;
-                if (i.esperadas >= 0 && n != i.esperadas) {
-                    contagemDiferente = true;
-                    throw LinhasDiferentes(
-                        QStringLiteral("a instrução alterou %1 registro(s), esperava %2: %3")
-                            .arg(n)
-                            .arg(i.esperadas)
-                            .arg(i.sql)
-                            .toStdString());
+        return natransacao(
+            c,
+            [&] {
+                for (const InstrucaoContada &i : instrucoes) {
+                    const int n = c.executa(mysql ? textomysql(i.sql) : i.sql);
+                    contadas << n;
+                    if (i.esperadas >= 0 && n != i.esperadas) {
+                        contagemDiferente = true;
+                        throw LinhasDiferentes(
+                            QStringLiteral("a instrução alterou %1 registro(s), esperava %2: %3")
+                                .arg(n)
+                                .arg(i.esperadas)
+                                .arg(i.sql)
+                                .toStdString());
+                    }
                 }
-            }
-        });
+            },
+            &nacommit);
     });
     if (linhas) *linhas = contadas;
+    confirmacaoPerdida = !falha.isEmpty() && nacommit;
     return anota(falha, falha.isEmpty());
 }
 

@@ -143,7 +143,8 @@ ResultadoGravacao gravaservidor(const QString &sql);
 // is not there; a row found is the write done. False, confirmacaoservidorperdida() true, when
 // the server could not be asked: the row may be there or not.
 [[nodiscard]] bool gravaservidorunico(const QString &sql, const QString &existe);
-// Whether the last gravaservidor or gravaservidorunico that failed may have written after all.
+// Whether the last gravaservidor, gravaservidorunico or gravaservidorcontando that failed may
+// have written after all (its commit was on its way).
 bool confirmacaoservidorperdida();
 // The same on a connection to the server the caller keeps (the repair run's own, with its
 // longer read limit), run a second time when the first fails.

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <limits>
 
 namespace {
 
@@ -39,10 +40,10 @@ const QStringList contadoresPrincipal = {"GEN_PRODUTOS_ID",
                                          "GEN_LOJAS_SENHA"};
 const QStringList familiasPrincipal = {"GEN_LOJAS_NFE", "GEN_LOJAS_RPS", "GEN_LOJAS_NFCE"};
 
-const QStringList contadoresServidor = {
-    "GEN_PRODUTOS_ID", "GEN_COTACAO_ID", "GEN_RESERVA_ID", "GEN_ANDAOS_ID",   "GEN_ENTREGAS_ID",
-    "GEN_PEDIDOS_ID",  "GEN_FECORCA_ID", "GEN_SAIDAS_ID",  "GEN_FEC_NOTA_ID", "GEN_ENTRADAS_ID",
-    "GEN_CLIENTES_ID", "GEN_CETIQ_ID",   "GEN_LOJAS_SENHA"};
+const QStringList contadoresServidor = {"GEN_PRODUTOS_ID", "GEN_COTACAO_ID",  "GEN_RESERVA_ID",
+                                        "GEN_ANDAOS_ID",   "GEN_ENTREGAS_ID", "GEN_PEDIDOS_ID",
+                                        "GEN_FECORCA_ID",  "GEN_SAIDAS_ID",   "GEN_FEC_NOTA_ID",
+                                        "GEN_ENTRADAS_ID", "GEN_CETIQ_ID",    "GEN_LOJAS_SENHA"};
 const QStringList familiasServidor = {"GEN_LOJAS_NFE", "GEN_LOJAS_NFCE"};
 
 bool dafamilia(const QString &nome, const QStringList &familias)
@@ -208,9 +209,50 @@ int Pgenerator(const QString &gerador, const QString &chave)
     return valor;
 }
 
+int codigoclienteservidor(TConexao &c)
+{
+    c.conecta();
+    Dataset q(&c, QStringLiteral("codigoclienteservidor"));
+    if (c.ehMySql()) {
+        // A row inserted and taken away again, on one connection and in one transaction so the
+        // placeholder never shows: the table's own numbering runs past every key it holds.
+        rodalote(q, {QStringLiteral("insert into CLIENTES(codigo) values(null)"),
+                     QStringLiteral("delete from CLIENTES where codigo=(select last_insert_id())"),
+                     QStringLiteral("select coalesce(last_insert_id(),0) as ultcodigo")});
+        const int codigo = q.isEmpty() ? 0 : valormysql(q.field(0));
+        if (codigo < 1) throw ErroBanco(QStringLiteral("o servidor não deu código para o cliente"));
+        return codigo;
+    }
+    q.open(geradorfirebird(QStringLiteral("GEN_CLIENTES_ID")));
+    qint64 codigo = q.isEmpty() ? 0 : q.field(0).asLargeInt();
+    for (int vez = 0; vez < 3; ++vez) {
+        Dataset tem(&c, QStringLiteral("codigoclienteservidor"));
+        tem.open("select count(*),coalesce(max(codigo),0) from clientes where codigo>=" +
+                 QString::number(codigo));
+        if (tem.field(0).asInteger() == 0) break;
+        // the generator behind the table: moved past its highest code in one step
+        q.open("select gen_id(GEN_CLIENTES_ID," +
+               QString::number(tem.field(1).asLargeInt() + 1 - codigo) + ") from rdb$database");
+        codigo = q.field(0).asLargeInt();
+    }
+    if (codigo < 1 || codigo > std::numeric_limits<int>::max())
+        throw ErroBanco(QStringLiteral("o servidor não deu código para o cliente"));
+    return int(codigo);
+}
+
 int proximocodigo(const QString &gerador, const QString &chave)
 {
     if (!geral) return 0;
+    // the customers have one numbering on the server, whoever asks for it by name
+    if (gerador.trimmed().compare(QLatin1String("GEN_CLIENTES_ID"), Qt::CaseInsensitive) == 0) {
+        try {
+            return codigoclienteservidor(geral->pdv);
+        } catch (const std::exception &e) {
+            if (geral->tipobancodedados == 1)
+                erro("Erro ao gerar código de controle (Pgenerator): " + textoerro(e));
+            return 0;
+        }
+    }
     Dataset &q = geral->sqldiversos3;
     int valor = 0;
     try {

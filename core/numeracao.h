@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class TConexao;
+
 // Record numbering: keys and document numbers come from named generators (GEN_<TABLE>_ID).
 // In a Firebird database they are generator objects; in a MySQL database the generator is
 // emulated with an auto-increment column, of a counter table named like the generator or of
@@ -16,6 +18,14 @@ int Pgenerator(const QString &gerador, const QString &chave = QStringLiteral("CO
 // The next value on the server connection, so that rows written to the server take the
 // server's own numbers. The name goes to the server as given.
 int proximocodigo(const QString &gerador, const QString &chave = QStringLiteral("CODIGO"));
+
+// The next customer code of the server `servidor`: the one numbering of every road that
+// registers a customer there (the exchange's registration, the offline customers' move,
+// proximocodigo("GEN_CLIENTES_ID")), never a code a customer has. On MySQL the CLIENTES table's
+// own auto-increment, its placeholder row taken away again in the same transaction; on Firebird
+// GEN_CLIENTES_ID, moved past the highest code when it lags behind the table (a back office
+// that wrote codes of its own). Raises ErroBanco when none could be had.
+int codigoclienteservidor(TConexao &servidor);
 
 // Starts a counter of the main connection again, its next value 1: the generator set to 0 on
 // Firebird; on MySQL the counter's own table emptied and its numbering set back (only for a

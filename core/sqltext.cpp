@@ -63,6 +63,31 @@ QString textomysql(const QString &sql)
     return t.replace(u'\\', QStringLiteral("\\\\"));
 }
 
+QStringList literaissql(const QString &sql)
+{
+    QStringList textos;
+    QString atual;
+    bool dentro = false;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (!dentro) {
+            dentro = c == u'\'';
+            continue;
+        }
+        if (c != u'\'') {
+            atual += c;
+        } else if (i + 1 < sql.size() && sql.at(i + 1) == u'\'') {
+            atual += c;
+            ++i;
+        } else {
+            textos << atual;
+            atual.clear();
+            dentro = false;
+        }
+    }
+    return textos;
+}
+
 QString padraolike(const QString &antes, const QString &texto, const QString &depois, bool curingas)
 {
     static const QRegularExpression especiais(QStringLiteral("[%_\\\\]"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The apostrophe every SQL builder encloses its literals in.
 inline const QString aspas = QStringLiteral("'");
@@ -20,6 +21,10 @@ QString textowin1252(const QString &texto);
 // its backslash, "D'AGUA \" would end nowhere), so every backslash is doubled. The writers
 // apply it to whatever they send to a MySQL connection; nobody else needs to.
 QString textomysql(const QString &sql);
+
+// The texts of the literals of a statement written the standard way (quoted()), in their order,
+// their doubled apostrophes single again: what a queued command names, to be looked up.
+QStringList literaissql(const QString &sql);
 
 // A LIKE pattern as an SQL literal: `antes` and `depois` (the wildcards the search puts around
 // the text) and the text between them. A backslash of the text stands for itself on both

@@ -543,6 +543,15 @@ Item semtrocados(Item i)
 
 } // namespace
 
+bool vendacancelada(int numero)
+{
+    Dataset d(&geral->conexao);
+    d.open("select coalesce(status," + quoted({}) +
+           ") from fec_saidas where numero=" + QString::number(numero));
+    const QString status = d.isEmpty() ? QString() : d.field(0).asString().trimmed().toUpper();
+    return status == QLatin1String("EC") || status == QLatin1String("C");
+}
+
 bool marcavendacancelada(TransacaoGravacao &t, int numero)
 {
     const QString n = QString::number(numero);
@@ -551,6 +560,16 @@ bool marcavendacancelada(TransacaoGravacao &t, int numero)
                 " where numero=" + n + " and coalesce(status," + quoted({}) + ")<>" +
                 quoted(QStringLiteral("EC"))) == 0)
         return false;
+    // a note cancelled at the authority was recorded so before, in this same transaction; a
+    // row with no note state (a fiscal printer's coupon, a sale never issued) is no note, and
+    // its emission refuses the cancelled sale anyway
+    t.exige("update fec_nota set situacao=" + quoted(QStringLiteral("CANCELADA")) +
+            ",situacaonfe=" + quoted(QStringLiteral("NFe Cancelada")) + " where numero=" + n +
+            " and coalesce(situacaonfe," + quoted({}) + ")<>" + quoted({}) +
+            " and upper(coalesce(situacaonfe," + quoted({}) + ")) not in (" +
+            quoted(QStringLiteral("NFE ACEITA")) + "," + quoted(QStringLiteral("NFE CANCELADA")) +
+            "," + quoted(QStringLiteral("NFE INUTILIZADA")) + "," +
+            quoted(QStringLiteral("NFE DENEGADA")) + ")");
     if (!geral->semtrafego) return true;
     Dataset d(&geral->conexao);
     le(d, "select processouestoque,atualizouestoque,cfop,saidadedevolucao,tipo_nota,codloja "

@@ -43,10 +43,18 @@ bool cancelavenda(const QString &numero, const QString &motivo);
 // received, and credit spent since (restoscancelamento). A till with the traffic program
 // leaves all of it to the back office, which undoes the sale by the command the cancellation
 // queues, so nothing is undone twice. The sale keeps its rows: its note, payments and items
-// stay on record. Only the mark that changes the header moves anything: a sale marked before
+// stay on record; a note of it the authority never authorised (never sent, rejected, unknown
+// there) is marked cancelled with it ("NFe Cancelada" without a cancellation protocol), so
+// that no road sends it again, authorised for goods given back: its number is a gap the back
+// office voids. Only the mark that changes the header moves anything: a sale marked before
 // (or without a header) moves nothing, false. A statement or a read that fails raises,
 // failing the caller's transaction.
 bool marcavendacancelada(TransacaoGravacao &t, int numero);
+
+// Whether recorded sale `numero` is cancelled (fec_saidas.status "EC", or "C" as the back office
+// marks it): its note goes nowhere, whatever state the note's own row was left in. Raises
+// ErroBanco when it cannot be read.
+bool vendacancelada(int numero);
 
 // What marcavendacancelada cannot undo of recorded sale `numero` on a till without the traffic
 // program, each as the operator reads it: what its instalments received already, and the

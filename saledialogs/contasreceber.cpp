@@ -89,6 +89,10 @@ QList<ParcelaPlano> planoparcelas(Money valor, const FormaParcelas &f, const QDa
 
 // ---- settling ----
 
+// How long a settlement whose commit answer was lost waits for the server to tell its outcome,
+// on the till's clock.
+constexpr int limiteconferencia = 20000;
+
 QString baixatitulo(
     const TituloListado &t, Money valor, bool parcial, const DadosBaixa &d, QString *caixapendente)
 {
@@ -137,12 +141,18 @@ QString baixatitulo(
             return "o título " + codigo +
                    " já foi baixado ou alterado por outra estação; nada foi gravado";
         const QString falha = falhabanco();
+        // A transaction that failed before its commit wrote nothing.
+        if (!confirmacaoservidorperdida()) return falha;
         // A commit whose answer was lost may have settled the title. Only that transaction
-        // writes a cash entry under this code and station: the server is asked for it.
+        // writes a cash entry under this code and station: the server is asked for it, once
+        // the session that sent the commit has ended. Asked before, a commit still on its way
+        // would land after the answer "not there", and a settlement made would be told failed.
+        const qint64 sessao = geral->pdv.sessao();
         int feita = -1;
         try {
             ChamadaServidor chamada;
-            geral->pdv.conecta();
+            if (!sessaoencerrada(geral->pdv, sessao, limiteconferencia))
+                throw ErroBanco(QStringLiteral("a sessão que gravou ainda está no servidor"));
             Dataset entrada(&geral->pdv);
             abretraduzido(entrada, "select count(*) as n from fcaixa where numerodeordempdv=" +
                                        N(cod) + " and nseriehd=" +
@@ -171,7 +181,7 @@ QString baixatitulo(
     return {};
 }
 
-void completacaixalocal(const QString &serial, const QDate &data)
+void completacaixalocal(const QString &serial, const QDate &data, const QDate &ate)
 {
     // the server's entries are the till's own when both are one database
     if (!geral || servidoreolocal()) return;
@@ -181,7 +191,9 @@ void completacaixalocal(const QString &serial, const QDate &data)
                   "contasrecebidas,historico,vendedor,codloja,numerodeordempdv from fcaixa "
                   "where nseriehd=" +
                       quoted(esquerda(serial, 20)) +
-                      (data.isValid() ? " and data=" + D(data) : QString()) +
+                      (!data.isValid() ? QString()
+                       : ate.isValid() ? " and data between " + D(data) + " and " + D(ate)
+                                       : " and data=" + D(data)) +
                       " and coalesce(numerodeordempdv,0)>0 and coalesce(ncodigo_receber,0)>0");
     if (servidor.isEmpty()) return;
     Dataset local(&geral->conexao);

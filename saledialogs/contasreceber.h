@@ -88,10 +88,10 @@ QString baixatitulo(const TituloListado &t,
 
 // Copies into the main database every cash entry of a settlement the server holds for this
 // station whose local entry is missing (a stop between the two writes, or the local write
-// refused): those of `data`, or of every day when it is not valid. An entry whose removal at
-// the till is queued for the server is not copied back. Raises ErroBanco when the server or the
-// queue cannot be read.
-void completacaixalocal(const QString &serial, const QDate &data);
+// refused): those of `data`, from `data` to `ate` when that is given too, or of every day when
+// `data` is not valid. An entry whose removal at the till is queued for the server is not
+// copied back. Raises ErroBanco when the server or the queue cannot be read.
+void completacaixalocal(const QString &serial, const QDate &data, const QDate &ate = {});
 
 // The join summary text (memo `uniao`) of the titles given, with their listed rows.
 struct TituloJuntado

@@ -209,6 +209,8 @@ void Presenca::le()
     m_fontesproc.clear();
     m_parametrosproc.clear();
     m_gatilhos.clear();
+    // the engine is known once connected: a connection not yet opened would be read as Firebird
+    m_conexao.conecta();
     m_mysql = m_conexao.ehMySql();
     Dataset d(&m_conexao);
     auto cada = [&](const QString &sql, const std::function<void()> &f) {

@@ -78,6 +78,41 @@ QString mudatipo(const QString &sql)
     return "ALTER TABLE " + m.captured(1) + " MODIFY " + m.captured(2) + " " + m.captured(3);
 }
 
+// A MySQL column's retype as a whole definition that keeps whatever else the column had (NOT
+// NULL, its default, its comment, its character set and collation): MODIFY takes the column's
+// whole definition and drops what it leaves out. The rest is the server's own description of
+// the column, after its type. Any other statement as it is; empty, with `erro` saying why, when
+// the column's definition cannot be read (a bare MODIFY would lose it).
+QString modificamantendo(TConexao &c, const QString &sql, QString &erro)
+{
+    static const QRegularExpression modifica(
+        R"(^\s*ALTER\s+TABLE\s+(\S+)\s+MODIFY\s+(?:COLUMN\s+)?(\S+)\s+(.+?)\s*;?\s*$)",
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = modifica.match(sql);
+    if (!m.hasMatch()) return sql;
+    const QString tabela = m.captured(1), coluna = m.captured(2), tipo = m.captured(3);
+    static const QRegularExpression resto(
+        R"(^`([^`]+)`\s+\w+(?:\([^)]*\))?(?:\s+unsigned)?(?:\s+zerofill)?\s*(.*?),?$)",
+        QRegularExpression::CaseInsensitiveOption);
+    try {
+        c.conecta();
+        if (!c.ehMySql()) return sql;
+        Dataset d(&c);
+        d.open("show create table " + tabela);
+        for (const QString &linha : d.field(1).asString().split(u'\n')) {
+            const auto l = resto.match(linha.trimmed());
+            if (!l.hasMatch() || l.captured(1).compare(coluna, Qt::CaseInsensitive) != 0) continue;
+            const QString atributos = l.captured(2).trimmed();
+            return "ALTER TABLE " + tabela + " MODIFY " + coluna + " " + tipo +
+                   (atributos.isEmpty() ? QString() : " " + atributos);
+        }
+        erro = "a coluna " + coluna + " não está na descrição de " + tabela;
+    } catch (const std::exception &e) {
+        erro = textoerro(e);
+    }
+    return {};
+}
+
 // Whether the main database has an index of that name (an index the lists ask for on a column
 // the table lacks is never there to rebuild).
 bool existeindice(const QString &indice)
@@ -256,17 +291,23 @@ Reparacao::Saida Reparacao::roda(const QString &texto, Classe classe, Passo pass
         case Classe::Notas:
             ok = executascript(texto);
             break;
-        case Classe::Servidor:
-            if (TConexao *proprio = servidor())
-                ok = gravaservidornaconexao(*proprio, texto);
-            else
-                ok = gravaservidor(texto);
+        case Classe::Servidor: {
+            TConexao *proprio = servidor();
+            QString motivo;
+            const QString completo =
+                modificamantendo(proprio ? *proprio : geral->pdv, texto, motivo);
+            if (completo.isEmpty()) {
+                erro = "a definição da coluna não pôde ser lida: " + motivo;
+                break;
+            }
+            ok = proprio ? gravaservidornaconexao(*proprio, completo) : gravaservidor(completo);
             break;
+        }
         case Classe::Trafego:
             ok = executatrafego(texto);
             break;
         }
-        if (!ok) erro = ultimafalhagravacao();
+        if (!ok && erro.isEmpty()) erro = ultimafalhagravacao();
         if (ok && p) p->aplica(texto);
     }
     // A template has no stations to tell.

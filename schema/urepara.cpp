@@ -285,8 +285,10 @@ Tfrepara::Passo Tfrepara::passo(const QString &nome)
         {"clientlojas", so(firebird, [this] { recarregaloja(); })},
         {"criaestoque", so(criaestoque->isChecked(), [this] { opcaocriaestoque(); })},
         {"criaifood", so(firebird && criaifood->isChecked(), [this] { opcaocriaifood(); })},
-        {"consertatriggermysql",
-         so(!firebird && apagatrigger->isChecked(), [this] { opcaoconsertatriggermysql(); })},
+        // an update (its marker) puts the stock triggers of its version in place, as the
+        // option does
+        {"consertatriggermysql", so(!firebird && (apagatrigger->isChecked() || marcador()),
+                                    [this] { opcaoconsertatriggermysql(); })},
         {"multilojas", so(firebird, [this] { multilojas(); })},
         {"estoque", so(firebird, [this] { verificaestoque(); })},
     };

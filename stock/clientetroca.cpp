@@ -59,23 +59,8 @@ bool servidoracessivel()
 qint64 codigoservidor()
 {
     try {
-        if (sincronizado()) {
-            TConexao &c = geral->conexaosincronizador;
-            Dataset d(&c);
-            c.iniciaTransacao();
-            try {
-                d.execSql(QStringLiteral("insert into CLIENTES(codigo) values(null)"));
-                d.execSql(
-                    QStringLiteral("delete from CLIENTES where codigo=(select last_insert_id())"));
-                d.open(QStringLiteral("select coalesce(last_insert_id(),0) as ultcodigo"));
-                c.commit();
-            } catch (...) {
-                c.rollback();
-                throw;
-            }
-            return ("0" + d.fieldByName("ultcodigo").asString().trimmed()).toLongLong();
-        }
-        return proximocodigo(QStringLiteral("GEN_CLIENTES_ID"));
+        // one numbering of the customers on the server, whichever road registers them
+        return codigoclienteservidor(sincronizado() ? geral->conexaosincronizador : geral->pdv);
     } catch (const std::exception &) {
         return 0;
     }

@@ -16,6 +16,8 @@ struct IntermediarioMysql::Ligacao
     int servidor = -1;
     // The COMMIT went on: what the server answers now is dropped with the connection.
     std::atomic<bool> engolindo = false;
+    // ... and the server's side stays open after the client's is closed.
+    std::atomic<bool> mantem = false;
     // A statement of the transaction under way held the text armed.
     bool marcada = false;
     // A transaction is open (begun by its statement, or autocommit off), and it has written.
@@ -134,6 +136,13 @@ IntermediarioMysql::~IntermediarioMysql()
         f.join();
 }
 
+void IntermediarioMysql::soltasessoes()
+{
+    std::lock_guard trava(m_mutex);
+    for (const auto &l : m_ligacoes)
+        if (l->mantem) l->encerra();
+}
+
 void IntermediarioMysql::aceita()
 {
     while (!m_parar) {
@@ -174,7 +183,10 @@ void IntermediarioMysql::cliente(std::shared_ptr<Ligacao> l)
                     int restam = m_aperder;
                     while (restam > 0 && !m_aperder.compare_exchange_weak(restam, restam - 1)) {
                     }
-                    if (restam > 0) l->engolindo = true;
+                    if (restam > 0) {
+                        l->mantem = m_mantemsessao.load();
+                        l->engolindo = true;
+                    }
                 }
                 l->marcada = false;
             } else if (!q.isEmpty() && m_aperder > 0) {
@@ -237,7 +249,10 @@ void IntermediarioMysql::cliente(std::shared_ptr<Ligacao> l)
         }
         if (falhou) break;
     }
-    l->encerra();
+    if (l->mantem)
+        ::shutdown(l->cliente, SHUT_RDWR);
+    else
+        l->encerra();
 }
 
 void IntermediarioMysql::servidor(std::shared_ptr<Ligacao> l)
@@ -249,6 +264,11 @@ void IntermediarioMysql::servidor(std::shared_ptr<Ligacao> l)
         if (l->engolindo) {
             // The server answered the COMMIT: it is done there, and the client never learns it.
             ++m_perdidas;
+            if (!l->mantem) break;
+            ::shutdown(l->cliente, SHUT_RDWR);
+            // the session lives on the server until the test lets it go
+            while (::recv(l->servidor, bloco, sizeof bloco, 0) > 0) {
+            }
             break;
         }
         if (!enviatudo(l->cliente, bloco, size_t(n))) break;

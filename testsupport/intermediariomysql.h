@@ -23,13 +23,18 @@ public:
 
     int porta() const { return m_porta; }
     // The COMMIT of the next transaction one of whose statements holds `texto` (in any case)
-    // loses its answer.
-    void perdeconfirmacao(const QString &texto)
+    // loses its answer. `mantemsessao`: the server's side of that connection stays open, its
+    // session alive on the server as one whose commit is still on its way would be, until
+    // soltasessoes().
+    void perdeconfirmacao(const QString &texto, bool mantemsessao = false)
     {
         std::lock_guard trava(m_mutex);
         m_texto = texto;
         m_aperder = 1;
+        m_mantemsessao = mantemsessao;
     }
+    // Closes the server's side of the connections perdeconfirmacao kept.
+    void soltasessoes();
     // COMMITs whose answer was dropped so far.
     int perdidas() const { return m_perdidas; }
 
@@ -83,6 +88,7 @@ private:
     std::atomic<int> m_escritas = 0;
     std::atomic<int> m_falhanaescrita = 0;
     std::atomic<bool> m_derruba = false;
+    std::atomic<bool> m_mantemsessao = false;
     int m_falhasrestantes = 0;
     QString m_escritafalhada;
     std::vector<std::pair<int, QString>> m_inicios;

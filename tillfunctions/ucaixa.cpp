@@ -17,6 +17,7 @@
 #include "core/parametros.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
+#include "core/transacaoconexao.h"
 #include "core/u_valida.h"
 #include "core/uconsulta.h"
 #include "core/ugeral.h"
@@ -40,6 +41,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTimer>
+#include <memory>
 
 Tfcaixa *fcaixa = nullptr;
 
@@ -92,6 +94,88 @@ QString verificacaofcaixa(int numerodeordempdv, const QString &nseriehd)
 
 } // namespace
 
+namespace {
+
+// The mark, beside the queue's own in the traffic database, of a movement whose copy is the
+// back office's: it took it (its commit answered, or it was found there) or the copy was handed
+// to the traffic program. A marked movement's copy is never sent again unasked: one the back
+// office removed or archived stays so.
+QString marcacopia(const QString &unico)
+{
+    return "copia fcaixa " + unico;
+}
+
+// The lists of an IN of at most 500 texts each (Firebird takes 1,500).
+QList<QStringList> lotes(const QStringList &textos)
+{
+    QList<QStringList> l;
+    for (qsizetype i = 0; i < textos.size(); i += 500)
+        l << textos.mid(i, 500);
+    return l;
+}
+
+QString emlista(const QStringList &textos)
+{
+    QStringList q;
+    for (const QString &t : textos)
+        q << quoted(t);
+    return "(" + q.join(u',') + ")";
+}
+
+// The movements of `unicos` whose copy is marked the back office's. Raises when the marks
+// cannot be read: unread, a copy would be taken for one the back office never had.
+QSet<QString> copiasmarcadas(const QStringList &unicos)
+{
+    QSet<QString> marcadas;
+    QStringList marcas;
+    for (const QString &u : unicos)
+        marcas << marcacopia(u);
+    for (const QStringList &lote : lotes(marcas)) {
+        Dataset d(&geral->trafego, QStringLiteral("copiasmarcadas"));
+        d.open("select chave from ENFILEIRADOS where chave in " + emlista(lote));
+        for (d.first(); !d.eof(); d.next())
+            marcadas.insert(d.field(0).asString().mid(marcacopia({}).size()));
+    }
+    return marcadas;
+}
+
+// Marks the copies of `unicos` the back office's, in one transaction of the traffic database.
+// One not marked now (the traffic database refused it) is asked at the server again by the
+// next mend, which marks it then.
+void marcacopias(const QStringList &unicos)
+{
+    QStringList novos;
+    for (const QString &u : unicos)
+        if (!u.trimmed().isEmpty() && !novos.contains(u)) novos << u;
+    if (novos.isEmpty() || !geral) return;
+    const bool marcou = gravaemtransacao(geral->trafego, [&](TransacaoGravacao &t) {
+        const QSet<QString> ja = copiasmarcadas(novos);
+        for (const QString &u : novos)
+            if (!ja.contains(u))
+                t.exige("insert into ENFILEIRADOS(chave) values(" + quoted(marcacopia(u)) + ")");
+        return true;
+    });
+    if (!marcou) logfcaixa("Cópia no servidor não marcada: " + ultimafalhagravacao());
+}
+
+// The mark of a copy taken away; a failure is logged (the next mend may then take a copy the
+// back office lacks for one it has).
+void desmarcacopia(const QString &unico)
+{
+    if (unico.trimmed().isEmpty() || !geral) return;
+    Dataset d(&geral->trafego, QStringLiteral("desmarcacopia"));
+    try {
+        d.open("select count(*) from ENFILEIRADOS where chave=" + quoted(marcacopia(unico)));
+        if (d.field(0).asInteger() == 0) return;
+    } catch (const std::exception &e) {
+        logfcaixa("Marca da cópia no servidor não lida: " + textoerro(e));
+    }
+    if (!executatrafego("delete from ENFILEIRADOS where chave=" + quoted(marcacopia(unico))))
+        logfcaixa("Marca da cópia no servidor não apagada: " + ultimafalhagravacao());
+}
+
+} // namespace
+
 void copiafcaixaservidor(const QString &numerounico,
                          int numerodeordempdv,
                          const QString &nseriehd,
@@ -102,6 +186,9 @@ void copiafcaixaservidor(const QString &numerounico,
     // ends without an answer, what was not written goes through the traffic queue.
     ChamadaServidor chamada;
     if (servidoreolocal()) return;
+    // A copy sent again (the movement changed at the window) is the back office's only once
+    // acknowledged again: a stop or a failure before that leaves it to the next mend.
+    desmarcacopia(numerounico);
     const QString fim = QStringLiteral("FIM");
     const QString geralnum = QStringLiteral("9999999");
     const QString linha =
@@ -121,45 +208,68 @@ void copiafcaixaservidor(const QString &numerounico,
     }
     // Behind a queued delete the insert is queued too: written now, the delete would take it
     // away when the traffic program runs it.
-    if (!apagou || !gravaservidorunico(insercao, "select count(*)" + linha)) {
-        // Maybe written: the next showing of the form asks the server before copying again.
-        if (apagou && confirmacaoservidorperdida() && !numerounico.trimmed().isEmpty()) {
-            logfcaixa("Cópia sem confirmação do servidor, conferida depois: " + local);
-            return;
-        }
-        logfcaixa("Comandos de gravação tráfego: " + local);
-        // Neither written nor queued, the copy is sent again by reenviafcaixa (at the login,
-        // whatever its day, and at the form's showing), which finds it missing on the server
-        // and in the queue.
-        if (!exportapdv(geralnum, insercao, fim, verificacaofcaixa(numerodeordempdv, nseriehd),
-                        QStringLiteral("NAO")))
-            logfcaixa("Cópia no servidor não enfileirada: " + insercao);
+    if (apagou && gravaservidorunico(insercao, "select count(*)" + linha)) {
+        marcacopias({numerounico});
+        return;
     }
+    // Maybe written: the next mend asks the server before copying again.
+    if (apagou && confirmacaoservidorperdida() && !numerounico.trimmed().isEmpty()) {
+        logfcaixa("Cópia sem confirmação do servidor, conferida depois: " + local);
+        return;
+    }
+    logfcaixa("Comandos de gravação tráfego: " + local);
+    // Neither written nor queued, the copy is sent again by reenviafcaixa (at the login, for
+    // the last days, and at the form's showing), which finds it missing on the server and in
+    // the queue. Queued, it is the traffic program's to carry.
+    if (exportapdv(geralnum, insercao, fim, verificacaofcaixa(numerodeordempdv, nseriehd),
+                   QStringLiteral("NAO")))
+        marcacopias({numerounico});
+    else
+        logfcaixa("Cópia no servidor não enfileirada: " + insercao);
 }
 
 namespace {
 
 // What the traffic queue holds of each cash row's copy, by the row's unique number: the last
-// command naming it, in the order the traffic program runs them. Raises when the queue cannot
-// be read.
+// command naming it, in the order the traffic program runs them. Each command's quoted texts
+// are looked up among the numbers asked for, so the time goes with the queue's length, not
+// with the queue's length times the rows'. The matching runs beside the screen, within its
+// limit. Raises when the queue cannot be read or matched in time.
 enum class NaFila { Nada, Insercao, Exclusao };
 QHash<QString, NaFila> copiasnafila(const QStringList &unicos)
 {
-    QHash<QString, NaFila> fila;
-    Dataset d(&geral->trafego, QStringLiteral("reenviafcaixafila"));
-    d.open("select comandos from envrec where tipo=" + quoted(QStringLiteral("ENVIA")) +
-           " and (comandos like " + quoted(QStringLiteral("insert into FCAIXA%")) +
-           " or comandos like " + quoted(QStringLiteral("delete from FCAIXA%")) +
-           ") order by codigo");
-    for (d.first(); !d.eof(); d.next()) {
-        const QString comando = d.field(0).asString();
-        const NaFila tipo = comando.startsWith(QLatin1String("insert"), Qt::CaseInsensitive)
-                                ? NaFila::Insercao
-                                : NaFila::Exclusao;
-        for (const QString &unico : unicos)
-            if (comando.contains(quoted(unico))) fila[unico] = tipo;
+    QStringList comandos;
+    {
+        Dataset d(&geral->trafego, QStringLiteral("reenviafcaixafila"));
+        d.open("select comandos from envrec where tipo=" + quoted(QStringLiteral("ENVIA")) +
+               " and (comandos like " + quoted(QStringLiteral("insert into FCAIXA%")) +
+               " or comandos like " + quoted(QStringLiteral("delete from FCAIXA%")) +
+               ") order by codigo");
+        for (d.first(); !d.eof(); d.next())
+            comandos << d.field(0).asString();
     }
-    return fila;
+    auto fila = std::make_shared<QHash<QString, NaFila>>();
+    if (comandos.isEmpty()) return *fila;
+    auto procurados = std::make_shared<const QSet<QString>>(unicos.begin(), unicos.end());
+    EsperaPar espera;
+    espera.texto = QStringLiteral("Conferindo a fila de envio ao servidor");
+    espera.limitems = 30000;
+    espera.discretoms = 300;
+    espera.janela = janelaemfrente();
+    const FimEspera fim =
+        esperapar(espera, [fila, procurados, comandos](const std::atomic<bool> &parar) {
+            for (const QString &comando : comandos) {
+                if (parar) return;
+                const NaFila tipo = comando.startsWith(QLatin1String("insert"), Qt::CaseInsensitive)
+                                        ? NaFila::Insercao
+                                        : NaFila::Exclusao;
+                for (const QString &texto : literaissql(comando))
+                    if (procurados->contains(texto)) (*fila)[texto] = tipo;
+            }
+        });
+    if (fim != FimEspera::Pronta)
+        throw ErroBanco(QStringLiteral("a fila de envio não foi conferida a tempo"));
+    return *fila;
 }
 
 } // namespace
@@ -169,7 +279,10 @@ void reenviafcaixa(const QDate &dia)
     if (!geral || servidoreolocal()) return;
     try {
         const QString serie = esquerda(serialvolume(QStringLiteral("C")).trimmed(), 20);
-        const QString dodia = dia.isValid() ? " and data=" + quoted(datasql(dia)) : QString();
+        const QDate hoje = geral->datahoje.isValid() ? geral->datahoje : QDate::currentDate();
+        const QString dodia =
+            dia.isValid() ? " and data=" + quoted(datasql(dia))
+                          : " and data>=" + quoted(datasql(hoje.addDays(1 - diasdoacertocaixa)));
         Dataset linhas(&geral->conexao, QStringLiteral("reenviafcaixa"));
         linhas.open("select * from fcaixa where nseriehd=" + quoted(serie) + dodia +
                     " and coalesce(numerodeordempdv,0)>0 and coalesce(numerounico," + quoted({}) +
@@ -182,6 +295,13 @@ void reenviafcaixa(const QDate &dia)
         // program's, and one written here beside it would be counted twice once it runs. A
         // queue that cannot be read tells nothing, and every row waits for the next chance.
         const QHash<QString, NaFila> fila = copiasnafila(unicos);
+        // A copy the back office has, or had and removed, is its own: not sent again, but
+        // behind a removal of it queued alone.
+        const QSet<QString> marcadas = copiasmarcadas(unicos);
+        QStringList pendentes;
+        for (const QString &u : unicos)
+            if (!marcadas.contains(u) && fila.value(u, NaFila::Nada) == NaFila::Nada)
+                pendentes << u;
         // One call to the server for all the rows: once it ends without an answer, the rows
         // left are taken as with the server out of reach.
         ChamadaServidor chamada;
@@ -192,37 +312,47 @@ void reenviafcaixa(const QDate &dia)
         } catch (const std::exception &) {
             servidor = false;
         }
-        // Every day's rows are looked at only where the server tells which it has: unasked,
-        // a row of long ago would be sent again over its copy. The day's are queued without it.
-        if (!servidor && !dia.isValid()) return;
+        // The last days' rows are looked at only where the server tells which it has: unasked,
+        // a row would be sent again over its copy. The day's are queued without it.
         QSet<QString> noservidor;
-        if (servidor) {
-            Dataset d(&geral->pdv, QStringLiteral("reenviafcaixaservidor"));
-            abretraduzido(d,
-                          "select numerounico from fcaixa where nseriehd=" + quoted(serie) +
-                              (dia.isValid() ? " and data=" + quoted(databanco(dia)) : QString()) +
-                              " and coalesce(numerodeordempdv,0)>0");
-            for (d.first(); !d.eof(); d.next())
-                noservidor.insert(d.field(0).asString());
+        if (servidor && !pendentes.isEmpty()) {
+            // asked by their unique numbers, which the back office's table keys
+            for (const QStringList &lote : lotes(pendentes)) {
+                Dataset d(&geral->pdv, QStringLiteral("reenviafcaixaservidor"));
+                abretraduzido(d, "select numerounico from fcaixa where numerounico in " +
+                                     emlista(lote));
+                for (d.first(); !d.eof(); d.next())
+                    noservidor.insert(d.field(0).asString());
+            }
         }
+        QStringList achadas;
         for (linhas.first(); !linhas.eof(); linhas.next()) {
             const QString unico = linhas.fieldByName("numerounico").asString();
             const NaFila nafila = fila.value(unico, NaFila::Nada);
             if (nafila == NaFila::Insercao) continue;
+            if (nafila == NaFila::Nada &&
+                (marcadas.contains(unico) || (!servidor && !dia.isValid())))
+                continue;
             const QString insercao = insercaodalinha(linhas);
             const int ordem = linhas.fieldByName("numerodeordempdv").asInteger();
             const QString nseriehd = linhas.fieldByName("nseriehd").asString();
             // A removal queued alone would take away whatever copy is on the server when it
-            // runs: the copy goes behind it.
+            // runs: the copy goes behind it, the back office's all the same.
             if (nafila == NaFila::Exclusao) {
-                if (!exportapdv(QStringLiteral("9999999"), insercao, QStringLiteral("FIM"),
-                                verificacaofcaixa(ordem, nseriehd), QStringLiteral("NAO")))
+                if (exportapdv(QStringLiteral("9999999"), insercao, QStringLiteral("FIM"),
+                               verificacaofcaixa(ordem, nseriehd), QStringLiteral("NAO")))
+                    marcacopias({unico});
+                else
                     logfcaixa("Cópia no servidor não enfileirada: " + insercao);
                 continue;
             }
-            if (noservidor.contains(unico)) continue;
+            if (noservidor.contains(unico)) {
+                achadas << unico;
+                continue;
+            }
             copiafcaixaservidor(unico, ordem, nseriehd, insercao, insercao);
         }
+        marcacopias(achadas);
     } catch (const std::exception &e) {
         logfcaixa("Erro ao reenviar fcaixa: " + textoerro(e));
     }
@@ -233,7 +363,9 @@ void acertacaixacomservidor()
     if (!geral || !geral->pdv.conectado() || servidoreolocal()) return;
     reenviafcaixa({});
     try {
-        completacaixalocal(esquerda(serialvolume(QStringLiteral("C")).trimmed(), 20), {});
+        const QDate hoje = geral->datahoje.isValid() ? geral->datahoje : QDate::currentDate();
+        completacaixalocal(esquerda(serialvolume(QStringLiteral("C")).trimmed(), 20),
+                           hoje.addDays(1 - diasdoacertocaixa), hoje);
     } catch (const std::exception &e) {
         logfcaixa("Erro ao copiar do servidor os lançamentos das baixas: " + textoerro(e));
     }

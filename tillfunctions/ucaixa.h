@@ -24,9 +24,10 @@ class TSpeedButton;
 // (delete by its numerounico, then insert with code 0 so the server numbers it); a server that
 // cannot be reached gets both commands through the ENVREC queue. The copy is the same whether
 // it runs once or again, so it is sent again for the movements of this station the server or
-// the queue does not hold yet: at the login, whatever their day, and on the window's showing,
-// those of the business date (reenviafcaixa). A till that stopped between the local row and its
-// copy loses nothing and posts nothing twice.
+// the queue does not hold yet and that the back office never acknowledged: at the login, those
+// of the last days (diasdoacertocaixa), and on the window's showing, those of the business date
+// (reenviafcaixa). A till that stopped between the local row and its copy loses nothing and
+// posts nothing twice; a copy the back office took and later removed or archived stays so.
 //
 // The window frees itself when closed and clears fcaixa.
 class Tfcaixa : public QDialog
@@ -136,18 +137,24 @@ void copiafcaixaservidor(const QString &numerounico,
                          const QString &insercao,
                          const QString &local);
 
+// The days the login's mend looks back on, today included: a movement of an earlier day whose
+// copy never reached the back office goes only when the operator saves it again at the window.
+inline constexpr int diasdoacertocaixa = 7;
+
 // Sends again the server copy of this station's movements that neither the server nor the
-// queue holds: those of `dia`, or of every day when it is not valid. The queue is read first,
-// whether the server answers or not: a copy queued is left to the traffic program, and a
-// removal queued alone gets the copy queued behind it, so that whatever order the traffic
-// program and this resend run in, the back office has one copy. A movement the server could not
-// be asked about is queued only for `dia`; of every day, only where the server tells which
-// copies it holds. The back office's copy follows the till's row: one removed at the back office
-// alone comes back. Never raises; what cannot be read is logged and waits for the next chance.
+// queue holds and whose copy the back office never acknowledged: those of `dia`, or of the last
+// diasdoacertocaixa days when it is not valid. A copy the server took (its commit answered, or
+// found there by this resend) or handed to the traffic queue is marked in the traffic
+// database and never sent again unasked. The queue is read first, whether the server answers or
+// not: a copy queued is left to the traffic program, and a removal queued alone gets the copy
+// queued behind it, so that whatever order the traffic program and this resend run in, the back
+// office has one copy. A movement the server could not be asked about is queued only for `dia`;
+// of the last days, only where the server tells which copies it holds. Never raises; what cannot
+// be read is logged and waits for the next chance.
 void reenviafcaixa(const QDate &dia);
 
-// The station's cash rows and the back office's brought level, whatever their day: the copies
-// of the till's movements the server lacks sent (reenviafcaixa), the settlements' entries the
-// till lacks copied from the server (completacaixalocal). Only while the server answers; run at
-// the login, the moment every day's work passes through. Never raises.
+// The station's cash rows and the back office's brought level for the last diasdoacertocaixa
+// days: the copies of the till's movements the server lacks sent (reenviafcaixa), the
+// settlements' entries the till lacks copied from the server (completacaixalocal). Only while
+// the server answers; run at the login, the moment every day's work passes through. Never raises.
 void acertacaixacomservidor();

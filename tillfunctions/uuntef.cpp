@@ -50,6 +50,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSet>
 #include <QTime>
 #include <memory>
 
@@ -122,10 +123,62 @@ const QString listaprodutos = QStringLiteral(
     "vpart,utrib,qtrib,cbenef,aliquotaicmdesoneracao,motivoicmdesoneracao,perdiferimento,"
     "dtfabricacao,adRemICMSRet,catimposto");
 
-const QString sqlvendedor = QStringLiteral(
-    "select codigo,nome,permitef11,fone_contato,celular,email,desconto_autorizado,senha,titulo,"
+// The sellers' columns every back office sends; its deactivation (ativo) is asked for apart,
+// since a back office of before has no such column.
+const QString colunasvendedor = QStringLiteral(
+    "codigo,nome,permitef11,fone_contato,celular,email,desconto_autorizado,senha,titulo,"
     "margemminima,servidor,usuario,porta,senhaemail,tipo,codigotabela,permitecancelamento,"
-    "codigoidentificacao,usuario_parametro,liberavenda_estoqueinsuficiente from vendedor ");
+    "codigoidentificacao,usuario_parametro,liberavenda_estoqueinsuficiente");
+
+QString sqlvendedor(bool comativo)
+{
+    return "select " + colunasvendedor + (comativo ? QStringLiteral(",ativo") : QString()) +
+           " from vendedor ";
+}
+
+// The key of a JSON row's column, whatever the case the server wrote it in; null when absent.
+const nlohmann::ordered_json *
+colunajson(const nlohmann::ordered_json &linha, const char *nome, std::string *chave = nullptr)
+{
+    for (auto it = linha.begin(); it != linha.end(); ++it)
+        if (QString::fromStdString(it.key()).compare(QLatin1String(nome), Qt::CaseInsensitive) ==
+            0) {
+            if (chave) *chave = it.key();
+            return &it.value();
+        }
+    return nullptr;
+}
+
+QString textojson(const nlohmann::ordered_json &v)
+{
+    if (v.is_null()) return {};
+    if (v.is_string()) return QString::fromStdString(v.get<std::string>()).trimmed();
+    return QString::fromStdString(v.dump()).trimmed();
+}
+
+// The sellers as the till keeps them: one whose deactivation the back office does not send (its
+// table without the column, or the column blank) keeps the till's, so that a seller deactivated
+// at either side stays refused; one the back office marks gets the back office's mark. Raises
+// when the till's sellers cannot be read.
+nlohmann::ordered_json comdesativacaodocaixa(const nlohmann::ordered_json &linhas)
+{
+    QSet<qint64> desativados;
+    Dataset d(&geral->conexao, QStringLiteral("vendedoresdesativados"));
+    d.open("select codigo from vendedor where upper(trim(coalesce(ativo," + quoted({}) +
+           ")))=" + quoted(QStringLiteral("TRUE")));
+    for (d.first(); !d.eof(); d.next())
+        desativados.insert(d.field(0).asLargeInt());
+    nlohmann::ordered_json saida = linhas;
+    for (auto &linha : saida) {
+        if (!linha.is_object()) continue;
+        const nlohmann::ordered_json *codigo = colunajson(linha, "codigo");
+        if (!codigo || !desativados.contains(textojson(*codigo).toLongLong())) continue;
+        std::string chave = "ATIVO";
+        const nlohmann::ordered_json *ativo = colunajson(linha, "ativo", &chave);
+        if (!ativo || textojson(*ativo).isEmpty()) linha[chave] = "TRUE";
+    }
+    return saida;
+}
 
 QString filtroloja(const QString &tabela)
 {
@@ -181,7 +234,8 @@ substituitabela(const QString &tabela, const QString &selecao, const nlohmann::o
 {
     QStringList instrucoes{"delete from " + tabela};
     try {
-        instrucoes << insercoesjson(selecao, linhas);
+        instrucoes << insercoesjson(
+            selecao, tabela == QLatin1String("vendedor") ? comdesativacaodocaixa(linhas) : linhas);
     } catch (const std::exception &e) {
         return textoerro(e);
     }
@@ -205,7 +259,7 @@ std::unique_ptr<TConexao> conexaodeimportacao()
 
 QString instrucaoimportacao(const QString &tabela)
 {
-    if (tabela == QLatin1String("vendedor")) return sqlvendedor;
+    if (tabela == QLatin1String("vendedor")) return sqlvendedor(true);
     return "select " + listacolunas(tabela) + " from " + tabela + filtroloja(tabela);
 }
 
@@ -720,9 +774,26 @@ void Tfuntef::importacao(int numero)
         if (!sim(QStringLiteral("Tem certeza? esta operação vai importar todos os clientes,formas "
                                 "de pagamento e vendedores que estão no servidor")))
             return;
-        importa({"barras", "grade", "grupos", "administradora", "vendedor", "formas", "kit",
-                 "marcas", "subgrupo", "secoes", "plataformas", "naturezas", "catimposto",
-                 "regrascatimposto", "cclastrib", "cidades", "estados", "ncm", "tabnbs"});
+        importa({"barras",
+                 "grade",
+                 "grupos",
+                 "administradora",
+                 "vendedor",
+                 "vendedor_lojas",
+                 "formas",
+                 "kit",
+                 "marcas",
+                 "subgrupo",
+                 "secoes",
+                 "plataformas",
+                 "naturezas",
+                 "catimposto",
+                 "regrascatimposto",
+                 "cclastrib",
+                 "cidades",
+                 "estados",
+                 "ncm",
+                 "tabnbs"});
         if (sim(QStringLiteral("Deseja importar a tabela de clientes também?")))
             importa({"clientes"});
         if (sim(QStringLiteral("Deseja importar a tabela de produtos também?"))) {
@@ -798,6 +869,22 @@ QString Tfuntef::requisicao(const QString &tabela, const QString &sql, bool &suc
     return retorno;
 }
 
+bool Tfuntef::servidortem(const QString &tabela, const QString &sql)
+{
+    if (!geral->urlapitvenda.trimmed().isEmpty()) {
+        bool sucesso = false;
+        requisicao(tabela, sql + " where 1=2", sucesso);
+        return sucesso;
+    }
+    try {
+        Dataset d(&geral->pdv, QStringLiteral("servidortem"));
+        d.open(sql + " where 1=2");
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 QString Tfuntef::capturadadosjson(const QString &tabela)
 {
     try {
@@ -805,7 +892,19 @@ QString Tfuntef::capturadadosjson(const QString &tabela)
             importapaginas(tabela, listacolunas(tabela), filtroloja(tabela));
             return {};
         }
-        const QString sql = instrucaoimportacao(tabela);
+        QString sql = instrucaoimportacao(tabela);
+        // What a back office of before does not have stays as the till keeps it: the sellers'
+        // deactivation (each seller's own, below) and their stores.
+        if (tabela == QLatin1String("vendedor") &&
+            !servidortem(tabela, QStringLiteral("select ativo from vendedor")))
+            sql = sqlvendedor(false);
+        if (tabela == QLatin1String("vendedor_lojas") &&
+            !servidortem(tabela,
+                         QStringLiteral("select codvendedor,codloja from vendedor_lojas"))) {
+            gravalog(QStringLiteral("Importação: o servidor não tem vendedor_lojas; ficam as "
+                                    "lojas dos vendedores deste caixa"));
+            return {};
+        }
         if (!geral->urlapitvenda.trimmed().isEmpty())
             return importainteira(tabela, sql) ? QStringLiteral("TRUE") : QString();
         auto espera = novaespera("Importando " + tabela + " do servidor");
@@ -885,7 +984,10 @@ bool Tfuntef::importainteira(const QString &tabela, const QString &sql)
         }
         const nlohmann::ordered_json linhas = geral->objConsultaSQL;
         geral->objConsultaSQL = nlohmann::ordered_json::array();
-        const QString falha = substituitabela(tabela, sql + " where 1=2", linhas);
+        // the sellers' rows are written with the deactivation the till keeps
+        const QString falha = substituitabela(
+            tabela, (tabela == QLatin1String("vendedor") ? sqlvendedor(true) : sql) + " where 1=2",
+            linhas);
         if (falha.isEmpty()) return true;
         erro("Erro ao gravar tabela " + tabela + " Erro: " + falha);
     }

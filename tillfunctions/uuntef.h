@@ -81,6 +81,9 @@ private:
     // rows that cannot be read, or a user the import dropped, end the session and the menu.
     void releusuarioimportado();
     QString requisicao(const QString &tabela, const QString &sql, bool &sucesso);
+    // Whether the server reads `sql` (a select, asked for no row): a column or table a back
+    // office of before lacks.
+    bool servidortem(const QString &tabela, const QString &sql);
     bool importapaginas(const QString &tabela, const QString &lista, const QString &filtro);
     bool importainteira(const QString &tabela, const QString &sql);
 };

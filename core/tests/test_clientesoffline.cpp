@@ -175,6 +175,14 @@ TEST(Menorcodigocliente, TheThousandOfTheTillsSeriesOrOfItsStationThenOneBelowTh
     EXPECT_EQ(menorcodigocliente(&motivo), 0);
     EXPECT_EQ(motivo, "os 999 códigos temporários deste caixa estão em uso: aguarde a sincronia "
                       "dos clientes com o servidor");
+    // a station code past 999 has no thousand of its own either, and says so
+    ASSERT_TRUE(gravabanco("delete from clientes where codigo<0"));
+    ASSERT_TRUE(gravabanco("update maquinas set codigo=1004"));
+    EXPECT_EQ(menorcodigocliente(&motivo), 0);
+    EXPECT_EQ(motivo, "este caixa não tem série de NFC-e, e o seu código na tabela de máquinas da "
+                      "loja (1004) passa de 999: os códigos temporários de cliente só cabem para "
+                      "as máquinas de código 1 a 999. Informe a série de NFC-e deste caixa ou dê "
+                      "a ele um código de máquina até 999");
     // a till with no series and no station of its own has no thousand
     ASSERT_TRUE(gravabanco("delete from maquinas"));
     EXPECT_EQ(menorcodigocliente(&motivo), 0);
@@ -228,6 +236,57 @@ TEST(SincronizarClientesOffline, MovesToAMysqlServer)
     confereMovidos(700);
     // The numbering's dummy rows went again.
     EXPECT_EQ(coluna(geral->pdv, "select count(*) from clientes"), QStringList{"2"});
+}
+
+// One customer the server refuses (a complement longer than the back office's column) holds no
+// other back: the next one moves, the refused one keeps its temporary code and is named with the
+// server's reason for the start-up form, and once the column is wide enough it moves too, under
+// the code it was given first.
+TEST(SincronizarClientesOffline, ACustomerTheServerRefusesHoldsNoOtherBack)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
+    InstalacaoTeste inst;
+    const BancoMysqlTeste banco("clientesrecusado");
+    InicioFalso inicio;
+    MensageiroRoteiro roteiro;
+    clientesoffline();
+    apontamysql(geral->pdv, banco.nome);
+    geral->tipoconexaopdv = 2;
+    geral->tipodoservidor = "mysql";
+    rodafixturacom("clientesoffline_mysql.sql", gravaservidor);
+    ASSERT_TRUE(gravabanco("update clientes set complementor='" + QString(50, u'C') +
+                           "' where codigo=-2003001"));
+
+    for (int passagem = 0; passagem < 2; ++passagem) {
+        EXPECT_FALSE(sincronizarClientesOffline());
+        EXPECT_EQ(coluna(geral->conexao, "select nome from clientes where codigo<0"),
+                  QStringList{"D'AVILA"});
+        EXPECT_EQ(coluna(geral->conexao, "select codigo from clientes where nome='BIA'"),
+                  QStringList{"701"});
+        const QStringList recusados = clientesrecusados();
+        ASSERT_EQ(recusados.size(), 1);
+        EXPECT_TRUE(recusados[0].startsWith("D'AVILA (código -2003001): "))
+            << recusados[0].toStdString();
+        EXPECT_TRUE(recusados[0].contains("complementor")) << recusados[0].toStdString();
+    }
+    EXPECT_TRUE(roteiro.mensagens().empty());
+    // told once in the error log, not at every pass
+    QFile log(inst.arquivo("logerros.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()).count("o servidor recusou o cliente -2003001"), 1);
+
+    ASSERT_TRUE(gravaservidor("alter table clientes modify complementor varchar(60)"));
+    ASSERT_TRUE(sincronizarClientesOffline());
+    EXPECT_TRUE(clientesrecusados().isEmpty());
+    EXPECT_EQ(coluna(geral->conexao, "select codigo||' '||nome from clientes order by codigo"),
+              (QStringList{"700 D'AVILA", "701 BIA"}));
+    EXPECT_EQ(coluna(geral->pdv, "select concat(codigo,' ',nome,' ',length(complementor)) from "
+                                 "clientes order by codigo"),
+              (QStringList{"700 D'AVILA 50", "701 BIA 0"}));
+    for (const char *t : {"pdv", "receber", "saldocli", "extcliente", "fec_nota", "fec_saidas"})
+        EXPECT_EQ(coluna(geral->conexao, QString("select cliente from ") + t), QStringList{"700"})
+            << t;
+    EXPECT_EQ(coluna(geral->pdv, "select cliente from receber"), QStringList{"700"});
 }
 
 TEST(SincronizarClientesOffline, AStandAloneTillDoesNothing)

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -164,10 +165,6 @@ TEST(Proximocodigo, MySqlServerUsesItsCounterTablesAndDeletesNothing)
     rodafixturacom("filas_mysql.sql", gravaservidor);
     TConexao &s = geral->pdv;
 
-    EXPECT_EQ(proximocodigo("GEN_CLIENTES_ID", "codigo"), 1);
-    EXPECT_EQ(proximocodigo("GEN_CLIENTES_ID", "codigo"), 2);
-    EXPECT_EQ(conta(s, "select count(*) from GEN_CLIENTES_ID"), 2);
-    EXPECT_EQ(conta(s, "select count(*) from CLIENTES"), 0);
     EXPECT_EQ(proximocodigo("GEN_SAIDAS_ID", "numero"), 1);
     EXPECT_EQ(proximocodigo("GEN_LOJAS_NFCE1", "numero"), 1);
     // The server's own table carries the placeholder row of the new code.
@@ -177,4 +174,40 @@ TEST(Proximocodigo, MySqlServerUsesItsCounterTablesAndDeletesNothing)
     EXPECT_TRUE(roteiro.mensagens().empty());
     // The main database stays untouched.
     EXPECT_FALSE(geral->conexao.conectado());
+}
+
+// A server holding customers 1 to 3 gives the next customer 4, on MySQL and on Firebird, whether
+// the code is asked for by the generator's name (the exchange's registration) or by the offline
+// customers' move: one numbering past every code taken, a counter of its own (MySQL) or a
+// generator left behind the table (Firebird) notwithstanding, and the numbering's placeholder
+// row gone again.
+TEST(Proximocodigo, TheServersCustomersHaveOneNumberingPastEveryCodeTaken)
+{
+    for (const bool mysql : {true, false}) {
+        SCOPED_TRACE(mysql ? "MySQL server" : "Firebird server");
+        if (mysql && !ServidorMysql::disponivel()) {
+            std::printf("no MariaDB server: MySQL skipped\n");
+            continue;
+        }
+        InstalacaoTeste inst;
+        std::optional<BancoMysqlTeste> banco;
+        MensageiroRoteiro roteiro;
+        if (mysql) {
+            banco.emplace("servidorclientes");
+            apontamysql(geral->pdv, banco->nome);
+            rodafixturacom("filas_mysql.sql", gravaservidor);
+            ASSERT_TRUE(gravaservidor("insert into CLIENTES(codigo,nome) values(1,'A'),(2,'B'),"
+                                      "(3,'C')"));
+        } else {
+            ASSERT_TRUE(gravabanco("insert into clientes(codigo,nome) values(1,'A')"));
+            ASSERT_TRUE(gravabanco("insert into clientes(codigo,nome) values(2,'B')"));
+            ASSERT_TRUE(gravabanco("insert into clientes(codigo,nome) values(3,'C')"));
+            ASSERT_TRUE(gravabanco("set generator GEN_CLIENTES_ID to 0"));
+        }
+        TConexao &s = geral->pdv;
+        EXPECT_EQ(proximocodigo("GEN_CLIENTES_ID", "codigo"), 4);
+        EXPECT_EQ(codigoclienteservidor(s), 5);
+        EXPECT_EQ(conta(s, "select count(*) from clientes"), 3);
+        EXPECT_TRUE(roteiro.mensagens().empty());
+    }
 }

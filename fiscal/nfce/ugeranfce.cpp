@@ -22,6 +22,7 @@
 #include "core/ugeral.h"
 #include "core/widgets/speedbutton.h"
 #include "platform/nfe/escritor.h"
+#include "saledialogs/cancelamentovenda.h"
 
 #include <QBoxLayout>
 #include <QFile>
@@ -413,6 +414,13 @@ void Tfgeranfce::gerar()
         if (s == QLatin1String("NFE ACEITA") || s == QLatin1String("NFE CANCELADA") ||
             s == QLatin1String("NFE INUTILIZADA")) {
             UpdateStatus("Esta NFC-e não pode ser gerada - status: " + situacao, false, false);
+            coderro = 1;
+            return;
+        }
+        // a cancelled sale's note is never sent, whatever state its row was left in
+        if (vendacancelada(numven)) {
+            UpdateStatus(QStringLiteral("Esta NFC-e não pode ser gerada: a venda foi cancelada"),
+                         false, false);
             coderro = 1;
             return;
         }

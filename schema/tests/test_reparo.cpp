@@ -980,7 +980,8 @@ TEST(QuedaReparo, AKillAtTheEndOfAWholeRunLeavesTheNextAtTheTemplates)
     cortanorun({0.9, 1.0});
 }
 
-// The MySQL ending: the note counters of every store, the elapsed time, the marker gone.
+// The MySQL ending: the note counters of every store, the elapsed time, the marker gone; the run
+// an update starts puts the headers' stock triggers of its version in place, nobody asking.
 TEST(ReparoMySql, TheRunEndsWithTheElapsedTimeAndCountersForEveryStore)
 {
     if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
@@ -995,8 +996,7 @@ TEST(ReparoMySql, TheRunEndsWithTheElapsedTimeAndCountersForEveryStore)
     Form form;
     form.f.show();
     EXPECT_FALSE(form.f.criaifood->isVisible());
-    // on MySQL the trigger repair makes the headers' stock triggers again
-    form.f.apagatrigger->setChecked(true);
+    EXPECT_FALSE(form.f.apagatrigger->isChecked());
     Enviadas enviadas;
     form.roda();
     EXPECT_FALSE(enviadas.comecando("DROP TRIGGER IF EXISTS atestoquefecsaidas").isEmpty());
@@ -1023,6 +1023,41 @@ TEST(ReparoMySql, TheRunEndsWithTheElapsedTimeAndCountersForEveryStore)
                       "'gen_lojas_nfe3','gen_lojas_nfce1','gen_lojas_nfce3')"),
               4);
     EXPECT_FALSE(QFile::exists(inst.arquivo("multilo.tmp")));
+}
+
+// A widening of the server's customer columns on MySQL keeps everything else each column had
+// (NOT NULL, default, comment, character set), and the complement a back office kept at 40 takes
+// the till's 60: a customer registered at the till fits.
+TEST(ReparoServidor, AWideningOnMysqlKeepsTheRestOfTheColumn)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "sem servidor MySQL";
+    InstalacaoTeste inst;
+    const BancoMysqlTeste banco(QStringLiteral("reparocoluna"));
+    ServidorMysql::doAmbiente().aponta(geral->pdv, banco.nome);
+    ASSERT_TRUE(gravaservidor(QStringLiteral(
+        "create table clientes (codigo integer, nome varchar(60) character set latin1 not null "
+        "default 'SEM NOME' comment 'o nome do cliente', complementor varchar(40) not null "
+        "default '' comment 'complemento', cepr varchar(9)) default charset=utf8mb4")))
+        << ultimafalhagravacao().toStdString();
+    Reparacao r;
+    r.definedifusao({});
+    const Resultado res = r.executa(lista(QStringLiteral("cadastros")), Reparacao::Passo::Reparo);
+    for (const Falha &f : res.falhas)
+        EXPECT_FALSE(f.texto.contains(QLatin1String("clientes"), Qt::CaseInsensitive))
+            << f.texto.toStdString() << " -> " << f.erro.toStdString();
+    Dataset d(&geral->pdv);
+    d.open(QStringLiteral(
+        "select concat_ws(' | ',lower(column_name),character_maximum_length,is_nullable,"
+        "coalesce(column_default,'-'),column_comment,character_set_name) from "
+        "information_schema.columns where table_schema=database() and table_name='clientes' "
+        "and column_name<>'codigo' order by ordinal_position"));
+    QStringList colunas;
+    for (d.first(); !d.eof(); d.next())
+        colunas << d.field(0).asString().remove(u'\'');
+    EXPECT_EQ(colunas, (QStringList{"nome | 80 | NO | SEM NOME | o nome do cliente | latin1",
+                                    "complementor | 60 | NO |  | complemento | utf8mb4",
+                                    "cepr | 10 | YES | NULL |  | utf8mb4"}));
+    geral->pdv.desconecta();
 }
 
 // The server's customers take the name and CEP the till's hold (80 and 10 characters), on a

@@ -48,6 +48,7 @@
 #include "payments/tefdiscado.h"
 #include "platform/portaserial/leitorcodigos.h"
 #include "recibos.h"
+#include "saledialogs/cancelamentovenda.h"
 #include "saledialogs/contasreceber.h"
 #include "saledialogs/dialogosvenda.h"
 #include "saledialogs/u_recpdv.h"
@@ -532,7 +533,19 @@ void Tfbalcora1::terminavendainterrompida(int numero)
     // for, sent again or put in contingency by the form, under its number. A sale past its
     // emission step without a note was left so by the operator, and only its close is missing;
     // one a stop cut before it has its emission offered now, as the finishing step offers it.
-    if (situacao != QLatin1String("NFE ACEITA")) {
+    // a sale cancelled meanwhile has its note sent nowhere: authorised now, it would stand for
+    // goods given back
+    bool cancelada = false;
+    try {
+        cancelada = vendacancelada(numero);
+    } catch (const std::exception &e) {
+        // unread, the emission form reads it again before it sends anything
+        gravalog("venda " + QString::number(numero) + " interrompida: " + textoerro(e));
+    }
+    if (cancelada) {
+        gravalog("venda " + QString::number(numero) +
+                 " interrompida e cancelada: a nota não é enviada");
+    } else if (situacao != QLatin1String("NFE ACEITA")) {
         if (numerada)
             emite(*this, true);
         else if (!emitida)

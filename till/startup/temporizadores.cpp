@@ -125,6 +125,10 @@ void Tfbalcora::mostrasincronia(qint64 vendas, qint64 comandos, qint64 recebidos
             // The open sale goes on with the customer's code from the server, whichever
             // customers moved (those before a failure too).
             (void)sincronizarClientesOffline();
+            // a customer the server refuses is named here with its reason, the others moving on
+            const QStringList recusados = clientesrecusados();
+            if (!recusados.isEmpty())
+                texto += " - recusado(s) pelo servidor: " + recusados.join(QStringLiteral("; "));
             if (fbalcora1 && fbalcora1->codigocliente.toInt() < 0)
                 fbalcora1->codigocliente =
                     QString::number(codigoclienteatual(fbalcora1->codigocliente.toInt()));

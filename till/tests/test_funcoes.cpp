@@ -744,7 +744,8 @@ TEST(Funcoes, AWithdrawalTheFiscalPrinterRegisteredButTheDatabaseDidNotCommitIsT
 }
 
 // With the server on line the copy goes there with code 0; a till that stopped between its
-// own row and the copy sends it when the window shows next, once.
+// own row and the copy (the server never acknowledged it) sends it when the window shows next,
+// once.
 TEST(Funcoes, TheServerCopyAndItsResend)
 {
     apoio::Caixa caixa;
@@ -762,8 +763,9 @@ TEST(Funcoes, TheServerCopyAndItsResend)
     EXPECT_EQ(valorservidor("select fundodecaixa from fcaixa"), "50");
     EXPECT_EQ(valorservidor("select numerounico from fcaixa"),
               valor("select numerounico from fcaixa"));
-    // the copy lost: the next showing sends it again, and only once
+    // the copy never acknowledged: the next showing sends it again, and only once
     EXPECT_TRUE(gravaservidor(QStringLiteral("delete from fcaixa")));
+    ASSERT_TRUE(executatrafego(QStringLiteral("delete from enfileirados")));
     for (int i = 0; i < 2; ++i) {
         Tfcaixa g;
         g.FormShow();
@@ -837,6 +839,8 @@ TEST(Funcoes, ACopyThatCouldNotBeCountedIsNotSentAgain)
         };
         const std::string antes = copia();
         ASSERT_FALSE(antes.empty());
+        // a copy not marked the back office's, as a till of before left it: asked for again
+        ASSERT_TRUE(executatrafego(QStringLiteral("delete from enfileirados")));
         QStringList enviados;
         defineganchogravacao([&](const QString &sql) {
             if (sql.contains(QLatin1String("FCAIXA"))) enviados << sql;

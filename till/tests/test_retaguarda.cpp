@@ -11,6 +11,7 @@
 #include "core/conexao.h"
 #include "core/filas.h"
 #include "core/paths.h"
+#include "core/pausa.h"
 #include "core/rotinas.h"
 #include "core/sqltext.h"
 #include "core/transacaoconexao.h"
@@ -32,8 +33,10 @@
 #include "testsupport/servidorhttp.h"
 #include "testsupport/trafegoteste.h"
 #include "tillfunctions/ucaixa.h"
+#include "tillfunctions/uuntef.h"
 #include "ubalcora.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
@@ -320,6 +323,177 @@ TEST(RetaguardaCaixa, ACashRowOfAnEarlierDayThatNeverLeftReachesTheBackOfficeAtT
     }
 }
 
+// A withdrawal the back office took and then removed (archived, or deleted as a mistake), and a
+// supply of 30 days ago whose copy never left (the server away, the queue refused): the window's
+// showing and the next login send neither. The back office keeps what it decided, and a login
+// looks back only on the last days for what never left.
+TEST(RetaguardaCaixa, ACopyTheBackOfficeRemovedStaysRemovedAndAnOldOneIsNotSentUnasked)
+{
+    apoio::Caixa caixa;
+    if (!caixa.servidormysql("retaguardaremovida", fcaixaservidor)) GTEST_SKIP() << "no MariaDB";
+    {
+        Inicio inicio;
+        login();
+        movimento(caixa, Money(25));
+        ASSERT_EQ(noservidor(QStringLiteral("select count(*) from fcaixa")), "1");
+        const QString serie = esquerda(serialvolume(QStringLiteral("C")).trimmed(), 20);
+        ASSERT_TRUE(gravabanco(
+            "insert into fcaixa(codigo,data,hora,nseriehd,numerodeordempdv,numerounico,formapagto,"
+            "nomeforma,operador,fundodecaixa,historico,codloja) values(9001," +
+            quoted(datasql(geral->datahoje.addDays(-30))) + ",'10:00:00'," + quoted(serie) +
+            ",9001,'ANTIGO9001',1,'DINHEIRO','G',40,'SUPRIMENTO',1)"));
+        ASSERT_TRUE(gravaservidor(QStringLiteral("delete from fcaixa")));
+        mostracaixa();
+        EXPECT_EQ(noservidor(QStringLiteral("select count(*) from fcaixa")), "0");
+        delete geral;
+        geral = nullptr;
+    }
+    auto f = apoio::abre();
+    apoio::entra(*f);
+    ASSERT_TRUE(f->logado) << caixa.textos().join('|').toStdString();
+    EXPECT_EQ(noservidor(QStringLiteral("select count(*) from fcaixa")), "0");
+    EXPECT_EQ(nafila(QStringLiteral("select count(*) from envrec where comandos like '%FCAIXA%'")),
+              "0");
+}
+
+// A settlement whose commit the server took while the answer was lost and the session that sent
+// it stays on the server, as one whose commit is still on its way: the outcome is not known, and
+// the operator is told so, never that the settlement failed; the server is asked only once that
+// session is gone (the screen's next opening copies the till's entry then).
+TEST(RetaguardaCaixa, ASettlementWhoseCommitMayStillLandIsToldUnknown)
+{
+    apoio::Caixa caixa;
+    if (!caixa.servidormysql(
+            "retaguardabaixaincerta",
+            fcaixaservidor +
+                ";\n"
+                "create table receber (codigo integer primary key, situacao varchar(20), "
+                "valor_a_receber double, dt_pagamento date, dt_baixa date, vr_pago double, "
+                "vr_multa double, vr_juros double, vrpagoparcial double, formadepagamento "
+                "varchar(30), nossonumero varchar(30));\n"
+                "create table recparcial (codigo integer, usuarioquebaixou varchar(20), codloja "
+                "integer, multa double, juros double, valorrecebido double, dtrecebimento date, "
+                "forma varchar(20));\n"
+                "insert into receber(codigo,situacao,valor_a_receber) values(7,'EM ABERTO',30)"))
+        GTEST_SKIP() << "no MariaDB";
+    const ServidorMysql servidor = ServidorMysql::doAmbiente();
+    IntermediarioMysql rede(servidor.host, servidor.porta);
+    caixa.pdvini(servidor, caixa.bancoservidor(), rede.porta());
+    Inicio inicio;
+    login();
+    defineaceleracao(20);
+    DadosBaixa d;
+    d.formapagto = 1;
+    d.nomeforma = QStringLiteral("DINHEIRO");
+    d.vendedor = 1;
+    d.cliente = 10;
+    d.nomecliente = QStringLiteral("CLIENTE A PRAZO");
+    d.serial = serialvolume(QStringLiteral("C"));
+    d.data = geral->datahoje;
+    d.usuario = geral->usua;
+    d.loja = 1;
+    rede.perdeconfirmacao(QStringLiteral("insert into recparcial"), true);
+    const QString falha =
+        baixatitulo(TituloListado{7, Money(30), Money(), Money(), Money(30)}, Money(30), false, d);
+    defineaceleracao(1);
+    EXPECT_EQ(rede.perdidas(), 1);
+    EXPECT_TRUE(
+        falha.contains(QStringLiteral("não foi possível saber se o servidor gravou a baixa")))
+        << falha.toStdString();
+    EXPECT_EQ(noservidor(QStringLiteral("select concat(situacao,' ',vr_pago) from receber")),
+              "PAGO 30");
+    EXPECT_EQ(valor(QStringLiteral("select count(*) from fcaixa")), "0");
+    rede.soltasessoes();
+    completacaixalocal(d.serial, d.data);
+    EXPECT_EQ(valor(QStringLiteral("select count(*) from fcaixa where ncodigo_receber=7 and "
+                                   "contasrecebidas=30")),
+              "1");
+}
+
+// ---- the sellers imported from the back office (function 17) ----
+
+namespace {
+
+// The sellers the authorisation prompt offers at this till: one it leaves out authorises nothing.
+QList<int> oferecidos()
+{
+    Tfvalida f;
+    f.show();
+    QList<int> codigos;
+    for (int i = 0; i < f.tusuario->count(); ++i)
+        codigos << f.tusuario->itemData(i).toInt();
+    f.hide();
+    return codigos;
+}
+
+// The back office's sellers: 2 deactivated there, 3 blank there (deactivated at the till), 4
+// linked to store 2 alone.
+const char *vendedoresservidor =
+    "create table vendedor (codigo integer primary key, nome varchar(40), permitef11 varchar(3), "
+    "fone_contato varchar(20), celular varchar(20), email varchar(60), desconto_autorizado "
+    "double, senha varchar(20), titulo varchar(20), margemminima double, servidor varchar(60), "
+    "usuario varchar(60), porta integer, senhaemail varchar(60), tipo varchar(20), codigotabela "
+    "integer, permitecancelamento varchar(3), codigoidentificacao integer, usuario_parametro "
+    "varchar(20), liberavenda_estoqueinsuficiente varchar(3)%1);\n"
+    "insert into vendedor(codigo,nome,titulo,senha) values(1,'VENDEDOR DEMONSTRACAO','VENDEDOR',"
+    "'1'),(2,'GERENTE DEMONSTRACAO','GERENTE','2'),(3,'GERENTE TRES','GERENTE','3'),"
+    "(4,'VENDEDOR DA LOJA 2','VENDEDOR','4')%2";
+
+} // namespace
+
+// Function 17 against a back office that deactivated a manager and linked a seller to another
+// store: the till takes both, and the manager deactivated at the till alone stays so, the back
+// office sending no deactivation of him. A back office of before, without the deactivation
+// column nor the links, leaves the till's own.
+TEST(RetaguardaVendedores, TheImportCarriesTheDeactivationAndTheStoresOrKeepsTheTills)
+{
+    struct Caso
+    {
+        const char *nome;
+        QString servidor;
+        QString lojasdocaixa; // the till's own links
+        QList<int> oferecidos;
+    };
+    const Caso casos[] = {
+        {"a back office with both",
+         QString::fromLatin1(vendedoresservidor)
+             .arg(QStringLiteral(", ativo varchar(5)"),
+                  QStringLiteral(";\nupdate vendedor set ativo='TRUE' where codigo=2;\n"
+                                 "update vendedor set ativo='' where codigo=3;\n"
+                                 "create table vendedor_lojas (id integer auto_increment "
+                                 "primary key, codvendedor integer, codloja integer);\n"
+                                 "insert into vendedor_lojas(codvendedor,codloja) "
+                                 "values(4,2)")),
+         QString(),
+         {1}},
+        {"a back office of before",
+         QString::fromLatin1(vendedoresservidor).arg(QString(), QString()),
+         QStringLiteral(";\ninsert into vendedor_lojas(id,codvendedor,codloja) values(1,4,3)"),
+         {1, 2}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        apoio::Caixa caixa;
+        if (!caixa.servidormysql("retaguardavendedores", c.servidor)) GTEST_SKIP() << "no MariaDB";
+        caixa.local(
+            QStringLiteral(
+                "insert into vendedor(codigo,nome,titulo,senha,ativo) values(3,'GERENTE TRES',"
+                "'GERENTE','3','TRUE');\n"
+                "insert into vendedor(codigo,nome,titulo,senha) values(4,'VENDEDOR DA LOJA 2',"
+                "'VENDEDOR','4')") +
+            c.lojasdocaixa);
+        Inicio inicio;
+        login();
+        geral->urlapitvenda.clear();
+        Tfuntef menu;
+        EXPECT_EQ(menu.capturadadosjson(QStringLiteral("vendedor")), "TRUE");
+        menu.capturadadosjson(QStringLiteral("vendedor_lojas"));
+        EXPECT_EQ(caixa.textos(), QStringList());
+        EXPECT_EQ(oferecidos(), c.oferecidos);
+        EXPECT_EQ(valor(QStringLiteral("select count(*) from vendedor")), "4");
+    }
+}
+
 namespace {
 
 const char *variavelacerto = "BALCORA_QUEDA_ACERTO";
@@ -409,7 +583,10 @@ TEST(RetaguardaCaixa, ALoginKilledWhileItMendsTheCashRowsLeavesEachOnceOnEachSid
             const QString sangria = d.field(0).asString();
             ASSERT_TRUE(gravabanco("update fcaixa set data=" + quoted(datasql(ontem)) +
                                    " where numerounico=" + quoted(suprimento)));
+            // the supply's copy never reached the back office (its acknowledgement gone with it)
             ASSERT_TRUE(gravaservidor("delete from fcaixa where numerounico=" + quoted(suprimento)));
+            ASSERT_TRUE(executatrafego("delete from enfileirados where chave like " +
+                                       quoted("%" + suprimento)));
             ASSERT_TRUE(exportapdv(QStringLiteral("9999999"),
                                    "delete from FCAIXA where numerounico=" + quoted(sangria),
                                    QStringLiteral("FIM"), {}, QStringLiteral("NAO")));
@@ -1182,4 +1359,252 @@ TEST(RetaguardaDia, AStopBetweenTheTillsCommitAndTheServersEndsAsTheDayWithoutIt
         EXPECT_EQ(deixado, QLatin1String(c.deixado));
         EXPECT_EQ(foto, fotoesperada()) << foto.join('\n').toStdString();
     }
+}
+
+// ---- two tills and one back office: a day and the next morning ----
+
+namespace {
+
+// A till of the store: its station and its NFC-e series (its offline customers' thousand).
+struct Estacao
+{
+    const char *serial;
+    int serie;
+};
+
+// The customer a till registers at the exchange form while the server numbers it.
+const char *clientetrocaservidor = "CLIENTE DA TROCA";
+// The customer a till registered off line whose complement the back office's column cannot hold.
+const char *clientelongo = "CLIENTE COMPLEMENTO LONGO";
+
+// What the till logged in holds against the back office, in words that depend on no number
+// either side drew nor on the day: each cash row beside its copies there (the exchange's is the
+// till's own), each sale by the till's number with its state on both sides, each customer it
+// registered with its code on both, the sellers its prompt offers, what waits in its queue.
+QStringList fotodocaixa(const QString &serie)
+{
+    QStringList foto;
+    const auto figuras = [](const Dataset &d) {
+        QStringList f;
+        for (const char *c : {"fundodecaixa", "sangria", "coleta", "pagamentos", "contasrecebidas"})
+            f << d.fieldByName(QLatin1String(c)).asMoney().format(2, false);
+        return f.join(u'/');
+    };
+    Dataset local(&geral->conexao);
+    local.open(QStringLiteral("select * from fcaixa order by codigo"));
+    for (local.first(); !local.eof(); local.next()) {
+        if (local.fieldByName("historico").asString().startsWith(QLatin1String("TROCA"))) continue;
+        const QString unico = local.fieldByName("numerounico").asString();
+        const QString onde = unico.isEmpty()
+                                 ? "numerodeordempdv=" + local.fieldByName("codigo").asString() +
+                                       " and nseriehd=" + quoted(serie)
+                                 : "numerounico=" + quoted(unico);
+        Dataset copias(&geral->pdv);
+        copias.open("select * from fcaixa where " + onde);
+        QStringList lado;
+        for (copias.first(); !copias.eof(); copias.next())
+            lado << figuras(copias) +
+                        (copias.fieldByName("data").asDate() == local.fieldByName("data").asDate()
+                             ? QString()
+                             : QStringLiteral(" outro dia"));
+        foto << (unico.isEmpty() ? QStringLiteral("baixa ") : QStringLiteral("movimento ")) +
+                    figuras(local) + " retaguarda " + QString::number(lado.size()) + "x " +
+                    lado.join(u' ');
+    }
+    Dataset vendas(&geral->conexao);
+    vendas.open(QStringLiteral("select numero,coalesce(status,''),totalpagar from fec_saidas "
+                               "order by numero"));
+    for (vendas.first(); !vendas.eof(); vendas.next()) {
+        Dataset s(&geral->pdv);
+        s.open("select count(*),max(coalesce(status,'')),max(totalpagar) from fec_saidas where "
+               "nvendaanterior=" +
+               vendas.field(0).asString() + " and nseriehd=" + quoted(serie));
+        foto << "venda " + vendas.field(2).asMoney().format(2, false) + " caixa " +
+                    vendas.field(1).asString() + " retaguarda " + s.field(0).asString() + "x " +
+                    s.field(1).asString() + " " + s.field(2).asMoney().format(2, false);
+    }
+    Dataset clientes(&geral->conexao);
+    clientes.open("select codigo,nome from clientes where nome in (" +
+                  quoted(QString::fromLatin1(clienteoffline)) + "," +
+                  quoted(QString::fromLatin1(clientelongo)) + "," +
+                  quoted(QString::fromLatin1(clientetrocaservidor)) + ") order by nome");
+    for (clientes.first(); !clientes.eof(); clientes.next()) {
+        Dataset s(&geral->pdv);
+        s.open("select count(*),max(nome) from clientes where codigo=" +
+               clientes.field(0).asString());
+        foto << "cliente " + clientes.field(1).asString() + " caixa " +
+                    (clientes.field(0).asInteger() < 0 ? QStringLiteral("temporario")
+                                                       : QStringLiteral("definitivo")) +
+                    " retaguarda " + s.field(0).asString() + "x " + s.field(1).asString();
+    }
+    QStringList codigos;
+    for (int codigo : oferecidos())
+        codigos << QString::number(codigo);
+    foto << "vendedores " + codigos.join(u',');
+    Dataset fila(&geral->trafego);
+    fila.open(QStringLiteral("select count(*) from envrec"));
+    foto << "fila " + fila.field(0).asString();
+    return foto;
+}
+
+// The picture of each till as it must be: its day's figures once at the back office, but the
+// supply the back office removed; its customers each under one code on both sides; the manager
+// the back office deactivated offered by neither.
+QStringList fotodocaixaesperada(bool primeiro)
+{
+    QStringList foto = {
+        "movimento 100,00/0,00/0,00/0,00/0,00 retaguarda 1x 100,00/0,00/0,00/0,00/0,00",
+        primeiro ? "movimento 50,00/0,00/0,00/0,00/0,00 retaguarda 0x "
+                 : "movimento 50,00/0,00/0,00/0,00/0,00 retaguarda 1x 50,00/0,00/0,00/0,00/0,00",
+        "baixa 0,00/0,00/0,00/0,00/40,40 retaguarda 1x 0,00/0,00/0,00/0,00/40,40",
+        "movimento 0,00/60,00/0,00/0,00/0,00 retaguarda 1x 0,00/60,00/0,00/0,00/0,00",
+        "venda 18,90 caixa  retaguarda 1x  18,90",
+        "venda 27,50 caixa  retaguarda 1x  27,50",
+        "venda 40,40 caixa  retaguarda 1x  40,40",
+        "venda 18,90 caixa  retaguarda 1x  18,90",
+        "venda 8,99 caixa EC retaguarda 1x C 8,99",
+        "venda 5,49 caixa  retaguarda 1x  5,49",
+        "venda 12,90 caixa  retaguarda 1x  12,90"};
+    // by name
+    for (const char *nome : {primeiro ? clientetrocaservidor : clientelongo, clienteoffline})
+        foto << "cliente " + QString::fromLatin1(nome) + " caixa definitivo retaguarda 1x " +
+                    QString::fromLatin1(nome);
+    foto << "vendedores 1"
+         << "fila 0";
+    return foto;
+}
+
+} // namespace
+
+// Two tills of a store and its back office, a MySQL server holding customers of its own (1 to
+// 3) and a complement column narrower than the tills'. Each till's day: it sells, takes its
+// float, a supply and a withdrawal, settles an instalment, registers a customer off line and
+// cancels a past sale; the second registered first another customer off line whose complement
+// the back office cannot hold, and the first a customer at the exchange form while the server
+// numbers it. The back office removes the first till's supply and deactivates the manager. The
+// next morning, the column widened by the repair of an update, each till logs in and imports
+// the tables (function 17): every figure of the tills is at the back office once, the supply it
+// removed stays removed, every customer has one code on both sides, and neither till offers the
+// deactivated manager. Both tills work on one business date; each row is held against its
+// copy, never against a calendar day, so a run across midnight holds.
+TEST(RetaguardaDia, TwoTillsAndTheBackOfficeKeepEachFigureOnceAndWhatTheBackOfficeDecided)
+{
+    if (!ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB";
+    DiaComRetaguarda loja;
+    const BancoMysqlTeste banco(QStringLiteral("retaguardadoiscaixas"));
+    loja.retaguarda->copia(banco.nome);
+    const ServidorMysql servidor = ServidorMysql::doAmbiente();
+    const auto naretaguarda = [&](const QStringList &instrucoes) {
+        TConexao r(QStringLiteral("retaguardadecide"));
+        servidor.usa(r, banco.nome);
+        EXPECT_TRUE(gravaemtransacao(r, [&](TransacaoGravacao &t) {
+            for (const QString &i : instrucoes)
+                t.exige(i);
+            return true;
+        })) << ultimafalhagravacao().toStdString();
+        r.desconecta();
+    };
+    naretaguarda({QStringLiteral("insert into clientes(codigo,nome) values(1,'CLIENTE UM'),"
+                                 "(2,'CLIENTE DOIS'),(3,'CLIENTE TRES')"),
+                  QStringLiteral("alter table clientes modify complementor varchar(40)")});
+    const Estacao estacoes[] = {{"AAAA0001", 1}, {"BBBB0002", 2}};
+    // both tills' day is one business date, whenever each logs in
+    const QDate dia = QDate::currentDate();
+    QTemporaryDir pastas[2];
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(estacoes[i].serial);
+        loja.caixa.inst.restaura(loja.instalacao.path());
+        loja.caixa.inst.escreve(
+            QStringLiteral("estacao.ini"),
+            "[ESTACAO]\r\nserialvolume=" + QString::fromLatin1(estacoes[i].serial) + "\r\n");
+        loja.caixa.local("update lojas set nseriemod65=" + QString::number(estacoes[i].serie));
+        // the first of the second till's offline customers, its complement 50 characters
+        if (i == 1)
+            loja.caixa.local("insert into clientes(codigo,nome,complementor) values(-1002001," +
+                             quoted(QString::fromLatin1(clientelongo)) + "," +
+                             quoted(QString(50, u'C')) + ")");
+        loja.caixa.pdvini(servidor, banco.nome);
+        {
+            Inicio inicio;
+            login();
+            geral->datahoje = dia;
+            geral->semtrafego = false;
+            Trafego trafego(banco.nome);
+            Dia(loja.caixa.roteiro, loja.caixa.respostas, trafego.programa).faz();
+            if (i == 0) {
+                // the exchange form registers a customer while the server numbers it
+                clientetroca::Cliente c;
+                c.codigo = clientetroca::codigoservidor();
+                c.nome = QString::fromLatin1(clientetrocaservidor);
+                ASSERT_GT(c.codigo, 0);
+                ASSERT_TRUE(gravaservidorunico(clientetroca::insercao(c),
+                                               "select count(*) from clientes where codigo=" +
+                                                   QString::number(c.codigo)))
+                    << ultimafalhagravacao().toStdString();
+                ASSERT_TRUE(gravabanco(clientetroca::insercao(c)));
+            } else {
+                // the customer the back office cannot hold waits, named with the server's
+                // reason; the one after it moved
+                EXPECT_EQ(valor("select nome from clientes where codigo<0"),
+                          std::string(clientelongo));
+                ASSERT_EQ(clientesrecusados().size(), 1);
+                EXPECT_TRUE(clientesrecusados()[0].contains(QLatin1String("complementor")))
+                    << clientesrecusados()[0].toStdString();
+            }
+            trafego.programa.roda();
+            EXPECT_EQ(trafego.programa.falhas, QStringList());
+            trafego.conexao.desconecta();
+        }
+        delete geral;
+        geral = nullptr;
+        loja.caixa.inst.guarda(pastas[i].path());
+    }
+    // the back office removes the first till's supply, deactivates the manager and takes on a
+    // seller of another store alone; the repair of the next morning's update widens its
+    // complement as the tills' own
+    naretaguarda({"delete from fcaixa where fundodecaixa=50 and nseriehd=" +
+                      quoted(QString::fromLatin1(estacoes[0].serial)),
+                  QStringLiteral("update vendedor set ativo='TRUE' where codigo=2"),
+                  QStringLiteral("insert into vendedor(codigo,nome,titulo,senha) values(5,"
+                                 "'VENDEDOR DE OUTRA LOJA','VENDEDOR','5')"),
+                  QStringLiteral("insert into vendedor_lojas(codvendedor,codloja) values(5,99)"),
+                  QStringLiteral("alter table clientes modify complementor varchar(60)")});
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(estacoes[i].serial);
+        loja.caixa.inst.restaura(pastas[i].path());
+        QStringList foto;
+        {
+            auto f = apoio::abre();
+            apoio::entra(*f);
+            ASSERT_TRUE(f->logado) << loja.caixa.textos().join('|').toStdString();
+            // the start-up form's timer moves the customers waiting
+            EXPECT_TRUE(sincronizarClientesOffline());
+            loja.caixa.respostas["Tfvalida"] = [](QDialog &d) { return senhavalida::certa(d, 2); };
+            for (const bool resposta : {true, true, true, false, false})
+                loja.caixa.roteiro.responde(resposta);
+            {
+                Tfuntef menu;
+                menu.funcao->setValue(17);
+                menu.bokClick();
+            }
+            loja.caixa.respostas.erase(QStringLiteral("Tfvalida"));
+            EXPECT_EQ(loja.caixa.roteiro.respostasPendentes(), 0);
+            Trafego trafego(banco.nome);
+            trafego.programa.roda();
+            trafego.conexao.desconecta();
+            foto = fotodocaixa(QString::fromLatin1(estacoes[i].serial));
+            f.reset();
+        }
+        delete geral;
+        geral = nullptr;
+        EXPECT_EQ(foto, fotodocaixaesperada(i == 0)) << foto.join('\n').toStdString();
+    }
+    // one code for each customer at the back office, its own and the tills'
+    TConexao r(QStringLiteral("retaguardaconfere"));
+    servidor.usa(r, banco.nome);
+    Dataset codigos(&r);
+    codigos.open(QStringLiteral("select count(*),count(distinct codigo) from clientes"));
+    EXPECT_EQ(codigos.field(0).asInteger(), codigos.field(1).asInteger());
+    EXPECT_EQ(codigos.field(0).asInteger(), 8);
+    r.desconecta();
 }

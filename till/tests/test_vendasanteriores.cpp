@@ -129,14 +129,17 @@ TEST(VendasAnteriores, ARejectedNoteCancelledWithTheSellersRightMarksTheSaleAndQ
               "flagvenda=1)|9999999|FIM");
     EXPECT_TRUE(loja.caixa.textos().isEmpty()) << s(loja.caixa.textos().join('|'));
 
-    // waiting for the traffic program, it can be neither issued nor cancelled again
+    // its note cancelled with it: neither issued nor cancelled again, as a sale marked and its
+    // note cancelled is not
+    EXPECT_EQ(valor("select situacaonfe from fec_nota where numero=500"), "NFe Cancelada");
     for (Qt::Key k : {Qt::Key_1, Qt::Key_5}) {
-        escolhe(loja.caixa, k);
+        Opcoes vistas;
+        escolhe(loja.caixa, k, &vistas);
         escolhevenda(*tela, 500);
-        EXPECT_EQ(s(loja.caixa.textos().last()),
-                  "Essa venda já está em processo de cancelamento! Aguardando o tráfego de dados");
+        EXPECT_FALSE(vistas.b1);
+        EXPECT_FALSE(vistas.cancela);
     }
-    EXPECT_EQ(loja.caixa.textos().size(), 2);
+    EXPECT_TRUE(loja.caixa.textos().isEmpty()) << s(loja.caixa.textos().join('|'));
     EXPECT_EQ(loja.caixa.mostrou("Tfgeranfce"), 0);
     EXPECT_EQ(linhas("select * from auditoria"), 1);
 
@@ -168,6 +171,8 @@ TEST(VendasAnteriores, ASaleWhoseCancellationWasQueuedBeforeTheMainDatabaseWasPu
     // the traffic program sent the command; then the main database alone went back to its copy
     ASSERT_TRUE(executatrafego(QStringLiteral("delete from envrec")));
     ASSERT_TRUE(gravabanco(QStringLiteral("update fec_saidas set status=null where numero=500")));
+    ASSERT_TRUE(gravabanco(QStringLiteral("update fec_nota set situacaonfe='NFe com Erro',"
+                                          "situacao=null where numero=500")));
     ASSERT_TRUE(gravabanco(QStringLiteral("delete from auditoria")));
 
     escolhe(loja.caixa, Qt::Key_5);
@@ -811,14 +816,28 @@ TEST(VendasAnteriores, ASaleWhoseNoteWasSentWithItsAnswerLostIsCancelledOnlyOnce
         EXPECT_EQ(valor("select status from fec_saidas where numero=" + n), "EC");
         EXPECT_EQ(trafego(fila), "1");
         EXPECT_EQ(sefaz.eventosrecebidos().size(), chegou ? 1u : 0u);
-        EXPECT_EQ(valor("select situacaonfe from fec_nota where numero=" + n),
-                  chegou ? "NFe Cancelada" : "NFe Gerada");
+        // the note the authority never had is cancelled with its sale, without a protocol
+        EXPECT_EQ(valor("select trim(situacaonfe||' '||situacao||' '||iif(coalesce("
+                        "nprotocolocancelamento,'')='','-','protocolo')) from fec_nota where "
+                        "numero=" +
+                        n),
+                  chegou ? "NFe Cancelada CANCELADA protocolo" : "NFe Cancelada CANCELADA -");
         if (chegou) {
             EXPECT_EQ(sefaz.notas()[0].cStat, 101);
         } else {
             EXPECT_TRUE(ultimo(caixa).startsWith(
                 QStringLiteral("A SEFAZ não tem esta NFC-e autorizada (217 - ")))
                 << s(caixa.textos().join('|'));
+            // and no road sends it again: the emission form asked for it sends nothing
+            const size_t enviadas = sefaz.nfesrecebidas().size();
+            const size_t consultas = sefaz.corpos(QStringLiteral("consulta")).size();
+            {
+                Tfgeranfce f;
+                f.numven = venda;
+                mostramodal(f);
+            }
+            EXPECT_EQ(sefaz.nfesrecebidas().size(), enviadas);
+            EXPECT_EQ(sefaz.corpos(QStringLiteral("consulta")).size(), consultas);
         }
         EXPECT_EQ(linhas("select * from auditoria where historico like '%CANCELOU%" + n + " %'"),
                   chegou ? 2 : 1);
