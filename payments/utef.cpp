@@ -33,13 +33,26 @@ namespace {
 
 const QString zero = QStringLiteral("0");
 
-void gravamarcador(const QString &texto)
+// The marker is for the programs beside the till (the till itself never reads it): one that
+// waits for "SIM" would take a receipt confirmed for one still printing, or one printing for
+// one done. A write the disk refuses is logged at once and kept in `falha`, which the form
+// tells when the transaction is settled, not while the manager waits for its confirmation.
+void gravamarcador(const QString &texto, QString &falha)
 {
     try {
         gravafecha(texto);
-    } catch (const std::exception &) {
-        // The closing marker only tells the back office where the till stood.
+    } catch (const std::exception &e) {
+        const QString erro = QString::fromUtf8(e.what());
+        gravalog("Marcador do TEF para os outros programas: " + erro);
+        if (falha.isEmpty()) falha = erro;
     }
+}
+
+void contafalhamarcador(const QString &falha)
+{
+    if (falha.isEmpty()) return;
+    aviso("Os outros programas da loja não vão saber como ficou esta transação TEF: " + falha +
+          ". Libere espaço ou corrija a pasta do caixa.");
 }
 
 QString removeseparadores(QString texto)
@@ -237,7 +250,8 @@ void TFtef::badmClick()
     }
     Memo1 = lelinhastef(QStringLiteral("c:\\duvela\\tef.imp"));
     titulo->setText(QStringLiteral("Imprimindo comprovante TEF"));
-    gravamarcador(QStringLiteral("LEITURAX"));
+    QString falhamarcador;
+    gravamarcador(QStringLiteral("LEITURAX"), falhamarcador);
     bloqueiateclado(QStringLiteral("1"));
     bool impresso = imprime(true);
     while (!impresso) {
@@ -258,7 +272,7 @@ void TFtef::badmClick()
     ativaate();
     if (impresso) {
         confirmatef();
-        gravamarcador(QStringLiteral("SIM"));
+        gravamarcador(QStringLiteral("SIM"), falhamarcador);
         if (existe(QStringLiteral("\\duvela\\intpos.tmp")))
             QFile::remove(caminho(QStringLiteral("\\duvela\\intpos.tmp")));
         titulo->setText(QStringLiteral("Impressão ok"));
@@ -267,6 +281,7 @@ void TFtef::badmClick()
         titulo->setText(QStringLiteral("Impressão Falhou"));
     }
     bloqueiateclado(QStringLiteral("0"));
+    contafalhamarcador(falhamarcador);
 }
 
 void TFtef::btnCancelaTransacaoClick()
@@ -316,7 +331,8 @@ int TFtef::cancelatransacao(const QString &valor,
     if (tefretorno != zero) return 1;
     bloqueiateclado(QStringLiteral("1"));
     titulo->setText(QStringLiteral("Imprimindo comprovante TEF"));
-    gravamarcador(QStringLiteral("LEITURAX"));
+    QString falhamarcador;
+    gravamarcador(QStringLiteral("LEITURAX"), falhamarcador);
     if (!impnaofiscal) fecharelatorio();
     Memo1 = lelinhastef(QStringLiteral("c:\\duvela\\tef.imp"));
     bool impresso = imprime(false);
@@ -339,7 +355,7 @@ int TFtef::cancelatransacao(const QString &valor,
             escolhegerenciador(2);
         confirmatef();
         if (tefretorno == zero) {
-            gravamarcador(QStringLiteral("SIM"));
+            gravamarcador(QStringLiteral("SIM"), falhamarcador);
             if (existe(QStringLiteral("\\duvela\\intpos.tmp")))
                 QFile::remove(caminho(QStringLiteral("\\duvela\\intpos.tmp")));
             // Called without the form shown, the number field is empty: the caller deletes
@@ -355,5 +371,6 @@ int TFtef::cancelatransacao(const QString &valor,
         cancelaultimatransacao();
     }
     bloqueiateclado(QStringLiteral("0"));
+    contafalhamarcador(falhamarcador);
     return resultado;
 }

@@ -4,6 +4,7 @@
 #include "apoiotef.h"
 #include "core/dataset.h"
 #include "core/gravacao.h"
+#include "platform/disco/arquivointeiro.h"
 #include "utef.h"
 
 #include <QComboBox>
@@ -72,6 +73,43 @@ TEST(TefAdministracao, ACancellationByItsDataReachesTheManagerPrintsAndDropsTheR
     EXPECT_EQ(loja.impressora.paginas.size(), 2);
     EXPECT_EQ(linhastef(), 0);
     EXPECT_EQ(s(lelinhastef(QStringLiteral("\\duvela\\fecha.txt")).value(0)), "SIM");
+}
+
+// The marker for the programs beside the till is the store's word on how the transaction
+// ended: a disk that refuses it leaves the cancellation done, the failure in the log and the
+// operator told once, after the manager has its confirmation.
+TEST(TefAdministracao, AMarkerTheDiskRefusesIsLoggedAndToldOnceTheTransactionIsSettled)
+{
+    Loja loja;
+    GerenciadorTeste g(loja.local(dial));
+    g.inicia();
+    vendido();
+    ASSERT_TRUE(gravabanco(QStringLiteral("insert into tef(tipodotef,nsu,valor,cancela) "
+                                          "values('TEFDISCADO','000001',1234.56,'SIM')")));
+    int recusados = 0;
+    defineganchoarquivo([&](const QString &p) {
+        if (!p.endsWith(QLatin1String("fecha.txt"))) return 0;
+        ++recusados;
+        return ENOSPC;
+    });
+    TFtef f;
+    preenche(f, QStringLiteral("REDECARD"));
+    f.btnCancelaTransacaoClick();
+    defineganchoarquivo({});
+
+    EXPECT_EQ(recusados, 2); // the print started and the receipt confirmed
+    EXPECT_EQ(g.estado("000001"), "CANCELADA");
+    EXPECT_EQ(linhastef(), 0);
+    QFile log(loja.inst.arquivo(QStringLiteral("logerros.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList linhas =
+        QString::fromUtf8(log.readAll()).split(u'\n').filter(QStringLiteral("fecha.txt"));
+    EXPECT_EQ(linhas.size(), 2) << s(linhas.join('|'));
+    const std::vector<QString> todos = loja.roteiro.textos();
+    const QStringList avisos =
+        QStringList(todos.begin(), todos.end()).filter(QStringLiteral("fecha.txt"));
+    ASSERT_EQ(avisos.size(), 1) << s(QStringList(todos.begin(), todos.end()).join('|'));
+    EXPECT_TRUE(avisos[0].startsWith(QLatin1String("Os outros programas"))) << s(avisos[0]);
 }
 
 // The cancellation's fields are typed: an amount that is none is refused before the manager is
