@@ -53,14 +53,20 @@ public:
         if (::fstat(m_fd, &st) == 0 && st.st_size > 0) {
             pdf.resize(qsizetype(st.st_size));
             qsizetype lidos = 0;
+            int codigo = 0;
             while (lidos < pdf.size()) {
                 const ssize_t n =
                     ::pread(m_fd, pdf.data() + lidos, size_t(pdf.size() - lidos), off_t(lidos));
                 if (n < 0 && errno == EINTR) continue;
+                if (n < 0) codigo = errno;
                 if (n <= 0) break;
                 lidos += n;
             }
-            pdf.truncate(lidos);
+            // a page read only in part is no page: written, it would be a cut PDF told done
+            if (lidos != pdf.size())
+                throw ErroDispositivo(
+                    "A impressora " + m_impressora + " recusou a página" +
+                    (codigo ? ": " + QString::fromLocal8Bit(std::strerror(codigo)) : QString()));
         }
         if (pdf.isEmpty())
             throw ErroDispositivo("A impressora " + m_impressora + " recusou a página");
