@@ -929,7 +929,10 @@ void Tfconfsat::gerarXMLInterfaceRede()
         escolhearquivo(this, QStringLiteral("Gerar XML Interface Rede"),
                        QStringLiteral("Arquivo XML|*.xml"), true, QStringLiteral("Rede.xml"));
     if (arquivo.isEmpty()) return;
-    if (const ResultadoArquivo r = gravaarquivo(arquivo, xml); !r)
+    // it may carry the Wi-Fi key and the proxy's password
+    OpcoesGravacao opcoes;
+    opcoes.modo = soparaodono;
+    if (const ResultadoArquivo r = gravaarquivo(arquivo, xml, opcoes); !r)
         throw std::runtime_error(r.erro.toStdString());
 }
 

@@ -171,6 +171,9 @@ TEST(ConfSAT, TheOperatorsSetUpIsAFormOfItsOwnWhoseUnsavedEditsGoWithIt)
 
 TEST(ConfSAT, TheNetworkGoesToTheDeviceAsItsDocumentFromTheControlsAFileOrTheDevicesState)
 {
+    // the common umask, which lets every account read a new file
+    const mode_t umask = ::umask(022);
+    const auto volta = qScopeGuard([umask] { ::umask(umask); });
     LojaSAT loja;
     FalsoSAT falso;
     Tfconfsat f;
@@ -193,6 +196,9 @@ TEST(ConfSAT, TheNetworkGoesToTheDeviceAsItsDocumentFromTheControlsAFileOrTheDev
     responde(arquivo);
     f.gerarXMLInterfaceRede();
     EXPECT_EQ(sat::RedeSAT::lexml(le(arquivo)).lanGW, "192.168.10.1");
+    // the document may carry the Wi-Fi key and the proxy's password: the till's user's alone
+    EXPECT_FALSE(QFileInfo(arquivo).permissions() &
+                 (QFileDevice::ReadGroup | QFileDevice::ReadOther));
     f.rgRedeTipoLan->button(0)->click();
     QFile::remove(rede);
     responde(arquivo);
