@@ -220,11 +220,11 @@ void imprimerelatorio(relatorio::Relatorio &r, const QString &impressora, bool p
         r.previa(nullptr, [](QDialog &d) { return mostramodal(d); });
         return;
     }
-    QPrinter printer(QPrinter::HighResolution);
     const QString nome = impressora.trimmed().isEmpty() ? impressoraatual() : impressora.trimmed();
-    impressao().apontaimpressora(nome, printer);
-    if (!r.imprime(printer, std::max(1, copias)))
-        throw ErroDispositivo("A impressora " + nome + " recusou a página");
+    impressao().imprimepaginas(nome, [&](QPrinter &printer) {
+        if (!r.imprime(printer, std::max(1, copias)))
+            throw ErroDispositivo("A impressora " + nome + " recusou a página");
+    });
 }
 
 void imprimeprevia(relatorio::Relatorio &r)

@@ -94,11 +94,15 @@ AbridorArquivos &abridor()
     return atual;
 }
 
-bool baixa(const QString &endereco, const QString &arquivo, const QByteArray &agente)
+bool baixa(const QString &endereco,
+           const QString &arquivo,
+           const QByteArray &agente,
+           bool privativo = false)
 {
     RequisicaoHttp r;
     r.url = endereco;
     r.arquivoDestino = caminho(arquivo);
+    if (privativo) r.modoArquivo = soparaodono;
     r.tempoConexaoMs = 30000;
     r.tempoLeituraMs = 60000;
     if (!agente.isEmpty()) r.cabecalhos << qMakePair(QByteArray("User-Agent"), agente);
@@ -133,9 +137,9 @@ QString versaoexe()
     return numeros.join('.');
 }
 
-bool baixaarquivourl(const QString &endereco, const QString &arquivo)
+bool baixaarquivourl(const QString &endereco, const QString &arquivo, bool privativo)
 {
-    return baixa(endereco, arquivo, {});
+    return baixa(endereco, arquivo, {}, privativo);
 }
 
 bool baixaarquivointernet(const QString &endereco, const QString &arquivo)

@@ -17,8 +17,9 @@ QString pastaexe();
 QString versaoexe();
 
 // Downloads the address into the file. The file is replaced only by a complete download with
-// a success reply; after any failure it is as it was, and the result is false.
-bool baixaarquivourl(const QString &endereco, const QString &arquivo);
+// a success reply; after any failure it is as it was, and the result is false. With
+// `privativo` (a certificate), the file is its user's alone from its first byte.
+bool baixaarquivourl(const QString &endereco, const QString &arquivo, bool privativo = false);
 // The same, announcing the program by its executable's name, as the companion-program
 // downloads of the login do.
 bool baixaarquivointernet(const QString &endereco, const QString &arquivo);

@@ -1,8 +1,10 @@
 #include "cartoescancelados.h"
 
 #include "core/erros.h"
+#include "core/gravacao.h"
 #include "core/logs.h"
 #include "core/paths.h"
+#include "core/sqltext.h"
 #include "platform/disco/arquivointeiro.h"
 
 #include <QFile>
@@ -53,6 +55,28 @@ bool anota(const Cartao &cartao, QString *falha)
     gravalog("Erro ao gravar o registro dos cartões cancelados: " + r.erro + " (" + linha(cartao) +
              ")");
     if (falha) *falha = r.erro;
+    return false;
+}
+
+bool apaga(const Cartao &cartao, QString &aviso)
+{
+    if (gravabanco("delete from tef where tipodotef=" + quoted(cartao.tipo) +
+                   " and nsu=" + quoted(cartao.nsu))) {
+        esquece(cartao);
+        return true;
+    }
+    const QString falha = ultimafalhagravacao();
+    gravalog("Transação " + cartao.nsu + " cancelada: " + falha);
+    QString naoanotou;
+    if (!anota(cartao, &naoanotou)) {
+        aviso = "A transação " + cartao.nsu +
+                " foi cancelada, mas nem o seu registro pôde ser apagado (" + falha +
+                ") nem o cancelamento anotado (" + naoanotou +
+                "): no próximo início ela será pedida de novo, e recusada. Chame o suporte.";
+        return false;
+    }
+    aviso = "A transação " + cartao.nsu +
+            " foi cancelada, mas o seu registro não pôde ser apagado: " + falha;
     return false;
 }
 

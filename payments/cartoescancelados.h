@@ -31,6 +31,11 @@ bool anota(const Cartao &cartao, QString *falha = nullptr);
 // Whether the card is noted. Raises ErroBanco when the file is there but cannot be read: a card
 // that may be cancelled already is neither asked for again nor dropped.
 bool anotado(const Cartao &cartao);
+// The card's tef row goes, and the card is noted no longer. One the database keeps is noted for
+// the next start instead. False when the row stayed: `aviso` then takes what the operator is
+// told at once, graver when the note failed too (the next start will ask for the card again
+// and be refused).
+bool apaga(const Cartao &cartao, QString &aviso);
 // The card noted no longer (its row went); a file that cannot be written keeps it, which is
 // harmless: its row is gone.
 void esquece(const Cartao &cartao);

@@ -1179,32 +1179,33 @@ void Tfpix::imprimepagina(const QImage &figura, int zoom, int esquerda, int topo
     if (figura.isNull()) throw std::runtime_error("não há QR Code para imprimir");
     // The till's printer as every page of it finds it: the machine's PDF printers count too.
     const QString nome = impressoraatual();
-    QPrinter impressora(QPrinter::HighResolution);
-    servicoimpressao().apontaimpressora(nome, impressora);
-    impressora.setDocName(QStringLiteral("QRCODE PIX"));
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto volta = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
-    // The page's positions are the printer's own points, from the printable area's corner.
-    QPainter canvas;
-    if (!canvas.begin(&impressora))
-        throw ErroDispositivo("Não consegui abrir a impressora " + nome);
-    canvas.setFont(QFont(QApplication::font().family(), 10));
-    const QFontMetrics medidas = canvas.fontMetrics();
-    const int passo = medidas.height() + 5;
-    int y = topo;
-    for (const QString &linha :
-         {tnomerecebedor, "Valor a pagar: R$ " + lvalor->text().trimmed(), mensagem2->text()}) {
-        canvas.drawText(QPoint(esquerda, y + medidas.ascent()), linha);
-        y += passo;
-    }
-    const QRect pagina = impressora.pageLayout().paintRectPixels(impressora.resolution());
-    const QSize medida = medidaimpressa(figura.size(), pagina.size(), zoom);
-    const QRect onde(QPoint(30, y + passo + 10), medida);
-    DrawImage(canvas, onde, figura);
-    canvas.drawText(QPoint(esquerda, onde.top() + medida.height() + passo + 10 + medidas.ascent()),
-                    QStringLiteral("----- "));
-    if (!canvas.end() || impressora.printerState() == QPrinter::Error)
-        throw ErroDispositivo("A impressora " + nome + " recusou a página");
+    servicoimpressao().imprimepaginas(nome, [&](QPrinter &impressora) {
+        impressora.setDocName(QStringLiteral("QRCODE PIX"));
+        // The page's positions are the printer's own points, from the printable area's corner.
+        QPainter canvas;
+        if (!canvas.begin(&impressora))
+            throw ErroDispositivo("Não consegui abrir a impressora " + nome);
+        canvas.setFont(QFont(QApplication::font().family(), 10));
+        const QFontMetrics medidas = canvas.fontMetrics();
+        const int passo = medidas.height() + 5;
+        int y = topo;
+        for (const QString &linha :
+             {tnomerecebedor, "Valor a pagar: R$ " + lvalor->text().trimmed(), mensagem2->text()}) {
+            canvas.drawText(QPoint(esquerda, y + medidas.ascent()), linha);
+            y += passo;
+        }
+        const QRect pagina = impressora.pageLayout().paintRectPixels(impressora.resolution());
+        const QSize medida = medidaimpressa(figura.size(), pagina.size(), zoom);
+        const QRect onde(QPoint(30, y + passo + 10), medida);
+        DrawImage(canvas, onde, figura);
+        canvas.drawText(
+            QPoint(esquerda, onde.top() + medida.height() + passo + 10 + medidas.ascent()),
+            QStringLiteral("----- "));
+        if (!canvas.end() || impressora.printerState() == QPrinter::Error)
+            throw ErroDispositivo("A impressora " + nome + " recusou a página");
+    });
 }
 
 void Tfpix::btFluxoCopiaEColaClick()

@@ -1,7 +1,10 @@
 #include "utef.h"
 
+#include "cartoescancelados.h"
+#include "core/dataset.h"
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
+#include "core/erros.h"
 #include "core/esperapar.h"
 #include "core/flags.h"
 #include "core/gravacao.h"
@@ -33,13 +36,58 @@ namespace {
 
 const QString zero = QStringLiteral("0");
 
-void gravamarcador(const QString &texto)
+// The marker is for the programs beside the till (the till itself never reads it): one that
+// waits for "SIM" would take a receipt confirmed for one still printing, or one printing for
+// one done. A write the disk refuses is logged at once and kept in `falha`, which the form
+// tells when the transaction is settled, not while the manager waits for its confirmation.
+void gravamarcador(const QString &texto, QString &falha)
 {
     try {
         gravafecha(texto);
-    } catch (const std::exception &) {
-        // The closing marker only tells the back office where the till stood.
+    } catch (const std::exception &e) {
+        const QString erro = QString::fromUtf8(e.what());
+        gravalog("Marcador do TEF para os outros programas: " + erro);
+        if (falha.isEmpty()) falha = erro;
     }
+}
+
+void contafalhamarcador(const QString &falha)
+{
+    if (falha.isEmpty()) return;
+    aviso("Os outros programas da loja não vão saber como ficou esta transação TEF: " + falha +
+          ". Libere espaço ou corrija a pasta do caixa.");
+}
+
+// The rows of a card the form cancelled: gone, or each one the database keeps is noted for
+// the next start (which would ask the manager for a card that is gone, and be refused), as the
+// sale screen's cancellation does. What the operator is told, or empty.
+QString apagaregistro(const QString &nsu)
+{
+    const QString tipo = QStringLiteral("TEFDISCADO");
+    if (gravabanco("delete from tef where tipodotef=" + quoted(tipo) + " and nsu=" + quoted(nsu)))
+        return {};
+    const QString falha = ultimafalhagravacao();
+    gravalog("Transação cancelada: " + falha);
+    std::vector<cartoescancelados::Cartao> cartoes;
+    try {
+        Dataset d(&geral->conexao);
+        d.open("select data, valor from tef where tipodotef=" + quoted(tipo) +
+               " and nsu=" + quoted(nsu));
+        for (d.first(); !d.eof(); d.next())
+            cartoes.push_back({tipo, nsu, d.fieldByName(QStringLiteral("data")).asDate(),
+                               d.fieldByName(QStringLiteral("valor")).asMoney()});
+    } catch (const std::exception &e) {
+        gravalog(textoerro(e));
+        return "A transação " + nsu + " foi cancelada, mas o seu registro não pôde ser apagado (" +
+               falha + ") nem lido (" + textoerro(e) +
+               "): no próximo início ela será pedida de novo, e recusada. Chame o suporte.";
+    }
+    QStringList avisos;
+    for (const cartoescancelados::Cartao &c : cartoes) {
+        QString aviso;
+        if (!cartoescancelados::apaga(c, aviso)) avisos << aviso;
+    }
+    return avisos.join(u'\n');
 }
 
 QString removeseparadores(QString texto)
@@ -237,7 +285,8 @@ void TFtef::badmClick()
     }
     Memo1 = lelinhastef(QStringLiteral("c:\\duvela\\tef.imp"));
     titulo->setText(QStringLiteral("Imprimindo comprovante TEF"));
-    gravamarcador(QStringLiteral("LEITURAX"));
+    QString falhamarcador;
+    gravamarcador(QStringLiteral("LEITURAX"), falhamarcador);
     bloqueiateclado(QStringLiteral("1"));
     bool impresso = imprime(true);
     while (!impresso) {
@@ -258,7 +307,7 @@ void TFtef::badmClick()
     ativaate();
     if (impresso) {
         confirmatef();
-        gravamarcador(QStringLiteral("SIM"));
+        gravamarcador(QStringLiteral("SIM"), falhamarcador);
         if (existe(QStringLiteral("\\duvela\\intpos.tmp")))
             QFile::remove(caminho(QStringLiteral("\\duvela\\intpos.tmp")));
         titulo->setText(QStringLiteral("Impressão ok"));
@@ -267,6 +316,7 @@ void TFtef::badmClick()
         titulo->setText(QStringLiteral("Impressão Falhou"));
     }
     bloqueiateclado(QStringLiteral("0"));
+    contafalhamarcador(falhamarcador);
 }
 
 void TFtef::btnCancelaTransacaoClick()
@@ -316,10 +366,12 @@ int TFtef::cancelatransacao(const QString &valor,
     if (tefretorno != zero) return 1;
     bloqueiateclado(QStringLiteral("1"));
     titulo->setText(QStringLiteral("Imprimindo comprovante TEF"));
-    gravamarcador(QStringLiteral("LEITURAX"));
+    QString falhamarcador;
+    gravamarcador(QStringLiteral("LEITURAX"), falhamarcador);
     if (!impnaofiscal) fecharelatorio();
     Memo1 = lelinhastef(QStringLiteral("c:\\duvela\\tef.imp"));
     bool impresso = imprime(false);
+    QString avisoregistro;
     while (!impresso) {
         bloqueiateclado(QStringLiteral("0"));
         titulo->setText(QStringLiteral("Erro na impressão do comprovante TEF"));
@@ -339,21 +391,20 @@ int TFtef::cancelatransacao(const QString &valor,
             escolhegerenciador(2);
         confirmatef();
         if (tefretorno == zero) {
-            gravamarcador(QStringLiteral("SIM"));
+            gravamarcador(QStringLiteral("SIM"), falhamarcador);
             if (existe(QStringLiteral("\\duvela\\intpos.tmp")))
                 QFile::remove(caminho(QStringLiteral("\\duvela\\intpos.tmp")));
             // Called without the form shown, the number field is empty: the caller deletes
             // its own row.
-            if (!edNSUTransacao->text().trimmed().isEmpty() &&
-                !gravabanco(
-                    "delete from tef where tipodotef=" + quoted(QStringLiteral("TEFDISCADO")) +
-                    " and nsu=" + quoted(edNSUTransacao->text().trimmed())))
-                gravalog("Transação cancelada: " + ultimafalhagravacao());
+            if (const QString numero = edNSUTransacao->text().trimmed(); !numero.isEmpty())
+                avisoregistro = apagaregistro(numero);
             resultado = 0;
         }
     } else {
         cancelaultimatransacao();
     }
     bloqueiateclado(QStringLiteral("0"));
+    if (!avisoregistro.isEmpty()) erro(avisoregistro);
+    contafalhamarcador(falhamarcador);
     return resultado;
 }

@@ -26,7 +26,6 @@
 #include "platform/disco/arquivointeiro.h"
 #include "platform/printer/bibliotecaimpressora.h"
 #include "platform/printer/saidaimpressora.h"
-#include "platform/printer/servicoimpressao.h"
 #include "stock/troca.h"
 #include "uexpcampos.h"
 #include "urel100.h"
@@ -44,7 +43,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrinter>
 #include <QTabWidget>
 
 Trelv18 *relv18 = nullptr;
@@ -114,9 +112,11 @@ QString periodo(const QString &tabela,
 void saidapagina(relatorio::Relatorio &r, int destino, QWidget *pai)
 {
     if (destino == 1) {
-        QPrinter impressora(QPrinter::HighResolution);
-        servicoimpressao().apontaimpressora(impressoracorrente(), impressora);
-        r.imprime(impressora, std::max(1, geral->numcopiasimpressao));
+        try {
+            imprimerelatorio(r, {}, false, std::max(1, geral->numcopiasimpressao));
+        } catch (const std::exception &e) {
+            erro("Erro ao imprimir relatório: " + textoerro(e));
+        }
     } else if (destino == 2) {
         r.previa(pai, [](QDialog &d) { return mostramodal(d); });
     } else if (destino == 4) {

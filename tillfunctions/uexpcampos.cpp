@@ -9,6 +9,7 @@
 
 #include "core/cadastro.h"
 #include "core/dialogos.h"
+#include "core/dispositivos.h"
 #include "core/erros.h"
 #include "core/gravacao.h"
 #include "core/layout.h"
@@ -32,7 +33,6 @@
 #include "core/widgets/evdbgrid3d.h"
 #include "core/widgets/speedbutton.h"
 #include "platform/disco/arquivointeiro.h"
-#include "platform/printer/servicoimpressao.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -46,7 +46,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPrinter>
 #include <QSet>
 #include <QTabWidget>
 #include <QTimer>
@@ -980,9 +979,7 @@ void Tfexpcampos::imprimelayout(const QString &texto, bool direto)
         if (relatorio::Controle *c = r.controle(QStringLiteral("nomecabecalho")))
             c->texto = dadoloja(QStringLiteral("fantasia"));
         if (direto) {
-            QPrinter impressora(QPrinter::HighResolution);
-            servicoimpressao().apontaimpressora(impressoracorrente(), impressora);
-            r.imprime(impressora, 1);
+            imprimerelatorio(r, {}, false);
         } else {
             r.previa(this, [](QDialog &d) { return mostramodal(d); });
         }
@@ -999,9 +996,7 @@ void Tfexpcampos::imprimelistagem()
         Tfrelgera listagem(cliconsulta);
         listagem.cabecalho = tnome->text();
         if (tipo == 1) {
-            QPrinter impressora(QPrinter::HighResolution);
-            servicoimpressao().apontaimpressora(impressoracorrente(), impressora);
-            listagem.RLReport1.imprime(impressora, std::max(1, geral->numcopiasimpressao));
+            imprimerelatorio(listagem.RLReport1, {}, false, std::max(1, geral->numcopiasimpressao));
         } else if (tipo == 2) {
             listagem.RLReport1.previa(this, [](QDialog &d) { return mostramodal(d); });
         }
@@ -1026,7 +1021,5 @@ void Tfexpcampos::imprimedesenho(const QString &arquivo)
     relatorio::Relatorio r = desenho::monta(QString::fromUtf8(f.readAll()), conjuntos);
     if (relatorio::Controle *c = r.controle(QStringLiteral("nomecabecalho")))
         c->texto = dadoloja(QStringLiteral("fantasia"));
-    QPrinter impressora(QPrinter::HighResolution);
-    servicoimpressao().apontaimpressora(impressoracorrente(), impressora);
-    r.imprime(impressora, 1);
+    imprimerelatorio(r, {}, false);
 }

@@ -21,14 +21,12 @@
 #include "core/widgets/evcheckbox.h"
 #include "core/widgets/evdbgrid3d.h"
 #include "core/widgets/speedbutton.h"
-#include "platform/printer/servicoimpressao.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrinter>
 #include <memory>
 
 using namespace planocontas;
@@ -324,9 +322,7 @@ void Tfplanoc1::imprimeClick()
         QString());
     try {
         if (destino == 1) {
-            QPrinter impressora(QPrinter::HighResolution);
-            servicoimpressao().apontaimpressora(impressoracorrente(), impressora);
-            listagem.RLReport1.imprime(impressora, std::max(1, geral->numcopiasimpressao));
+            imprimerelatorio(listagem.RLReport1, {}, false, std::max(1, geral->numcopiasimpressao));
         } else if (destino == 2) {
             listagem.RLReport1.previa(this, [](QDialog &d) { return mostramodal(d); });
         }

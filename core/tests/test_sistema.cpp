@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -181,7 +182,10 @@ TEST(Sistema, DownloadsReplaceTheFileOnlyOnSuccess)
     srv.responde("GET", "/instaladores/sumiu.exe", 404, "não existe", "text/plain");
     const QString destino = inst.arquivo("trafego.exe");
 
-    for (auto baixa : {baixaarquivointernet, baixaarquivourl}) {
+    using Baixa = std::function<bool(const QString &, const QString &)>;
+    for (const Baixa &baixa :
+         {Baixa(baixaarquivointernet),
+          Baixa([](const QString &e, const QString &a) { return baixaarquivourl(e, a); })}) {
         escreve(destino, "programa antigo");
         EXPECT_FALSE(baixa(srv.url("/instaladores/sumiu.exe"), "c:\\duvela\\trafego.exe"));
         EXPECT_EQ(le(destino), "programa antigo");

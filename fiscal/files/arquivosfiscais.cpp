@@ -30,9 +30,12 @@ namespace {
 
 const QString pastacertificados = QStringLiteral("c:\\duvela\\certificado\\");
 
+// A note extracted from the database: what the authority said is the till's user's alone.
 bool gravatexto(const QString &arquivo, const QString &texto, QString &falha)
 {
-    const ResultadoArquivo r = gravaarquivo(caminho(arquivo), texto.toUtf8());
+    OpcoesGravacao opcoes;
+    opcoes.modo = soparaodono;
+    const ResultadoArquivo r = gravaarquivo(caminho(arquivo), texto.toUtf8(), opcoes);
     falha = r.erro;
     return r.ok;
 }
@@ -57,7 +60,7 @@ void baixacertificado(QString &resultado)
                     .trimmed();
             while (base.endsWith(u'/'))
                 base.chop(1);
-            if (!base.isEmpty()) baixaarquivourl(base + "/certificados/" + armazenado, local);
+            if (!base.isEmpty()) baixaarquivourl(base + "/certificados/" + armazenado, local, true);
         }
         if (!existe(local)) {
             // beside the screen, the seconds counted, within the bucket's 30 s
@@ -72,7 +75,8 @@ void baixacertificado(QString &resultado)
                               armazenado, local);
             });
         }
-        // the copy is the store's private key: its user's alone, however it came
+        // the copy is the store's private key: its user's alone, however it came (one put
+        // there by hand, or by an older version, included; a download is from its first byte)
         if (existe(local)) QFile::setPermissions(caminho(local), soparaodono);
         if (existe(pastacertificados + resultado)) resultado = pastacertificados + resultado;
     } catch (...) {

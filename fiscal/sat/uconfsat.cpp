@@ -929,7 +929,10 @@ void Tfconfsat::gerarXMLInterfaceRede()
         escolhearquivo(this, QStringLiteral("Gerar XML Interface Rede"),
                        QStringLiteral("Arquivo XML|*.xml"), true, QStringLiteral("Rede.xml"));
     if (arquivo.isEmpty()) return;
-    if (const ResultadoArquivo r = gravaarquivo(arquivo, xml); !r)
+    // it may carry the Wi-Fi key and the proxy's password
+    OpcoesGravacao opcoes;
+    opcoes.modo = soparaodono;
+    if (const ResultadoArquivo r = gravaarquivo(arquivo, xml, opcoes); !r)
         throw std::runtime_error(r.erro.toStdString());
 }
 
@@ -1013,7 +1016,10 @@ void Tfconfsat::keyPressEvent(QKeyEvent *e)
 void mostraxmlsat(const QByteArray &xml, QPlainTextEdit *visor)
 {
     const QString arquivo = caminho("c:\\duvela\\" + visor->objectName() + "-temp.xml");
-    // a copy beside the screen's: the screen shows the XML whatever the disk does
-    if (const ResultadoArquivo r = gravaarquivo(arquivo, xml); !r) gravalog(r.erro);
+    // a copy beside the screen's: the screen shows the XML whatever the disk does. A CF-e,
+    // it is the till's user's alone, as the CF-e kept.
+    OpcoesGravacao opcoes;
+    opcoes.modo = soparaodono;
+    if (const ResultadoArquivo r = gravaarquivo(arquivo, xml, opcoes); !r) gravalog(r.erro);
     visor->setPlainText(QString::fromUtf8(xml));
 }

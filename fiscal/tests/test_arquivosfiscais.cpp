@@ -6,6 +6,9 @@
 #include "arquivosfiscais.h"
 #include "testsupport/servidorhttp.h"
 
+#include <QScopeGuard>
+#include <sys/stat.h>
+
 using namespace apoionfce;
 
 namespace {
@@ -92,6 +95,10 @@ TEST(ArquivosFiscais, ANoteOfTheNotesDatabaseIsWrittenToAFile)
         {"a key with a path in it", 81, "..\\..\\" + nfce, "1",
          "c:\\duvela\\nfe\\" + nfce + "-procnfe.xml", "<nfeProc>nfce 81</nfeProc>"},
     };
+    const mode_t umask = ::umask(022);
+    const auto volta = qScopeGuard([umask] { ::umask(umask); });
+    // the owner's, the group's and the others' bits (the user's repeat the owner's)
+    const auto todos = QFileDevice::Permissions(0x7077);
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.descricao);
         QString arquivo = QStringLiteral("antes");
@@ -100,6 +107,9 @@ TEST(ArquivosFiscais, ANoteOfTheNotesDatabaseIsWrittenToAFile)
         EXPECT_EQ(arquivo, c.arquivo);
         if (c.texto) {
             EXPECT_EQ(textode(arquivo), QString::fromLatin1(c.texto));
+            // what the authority said is the till's user's alone, whatever the umask lets
+            // through
+            EXPECT_EQ(QFileInfo(caminho(arquivo)).permissions() & todos, soparaodono);
         }
     }
     EXPECT_TRUE(loja.roteiro.textos().empty());

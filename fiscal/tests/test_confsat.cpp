@@ -24,7 +24,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSpinBox>
+#include <sys/stat.h>
 
 using namespace apoiosat;
 
@@ -169,6 +171,9 @@ TEST(ConfSAT, TheOperatorsSetUpIsAFormOfItsOwnWhoseUnsavedEditsGoWithIt)
 
 TEST(ConfSAT, TheNetworkGoesToTheDeviceAsItsDocumentFromTheControlsAFileOrTheDevicesState)
 {
+    // the common umask, which lets every account read a new file
+    const mode_t umask = ::umask(022);
+    const auto volta = qScopeGuard([umask] { ::umask(umask); });
     LojaSAT loja;
     FalsoSAT falso;
     Tfconfsat f;
@@ -191,6 +196,9 @@ TEST(ConfSAT, TheNetworkGoesToTheDeviceAsItsDocumentFromTheControlsAFileOrTheDev
     responde(arquivo);
     f.gerarXMLInterfaceRede();
     EXPECT_EQ(sat::RedeSAT::lexml(le(arquivo)).lanGW, "192.168.10.1");
+    // the document may carry the Wi-Fi key and the proxy's password: the till's user's alone
+    EXPECT_FALSE(QFileInfo(arquivo).permissions() &
+                 (QFileDevice::ReadGroup | QFileDevice::ReadOther));
     f.rgRedeTipoLan->button(0)->click();
     QFile::remove(rede);
     responde(arquivo);
@@ -211,6 +219,9 @@ TEST(ConfSAT, TheNetworkGoesToTheDeviceAsItsDocumentFromTheControlsAFileOrTheDev
 
 TEST(ConfSAT, TheTestSaleItsExtractsItsCancellationAndTheOtherCommands)
 {
+    // the common umask, which lets every account read a new file
+    const mode_t umask = ::umask(022);
+    const auto volta = qScopeGuard([umask] { ::umask(umask); });
     LojaSAT loja;
     FalsoSAT falso;
     const QString pdf = loja.inst.arquivo(QStringLiteral("extrato.pdf"));
@@ -231,7 +242,11 @@ TEST(ConfSAT, TheTestSaleItsExtractsItsCancellationAndTheOtherCommands)
     EXPECT_TRUE(f.mVendaEnviar->toPlainText().contains("DESCRICAO DO PRODUTO GIGANTE 001"));
     EXPECT_TRUE(f.mVendaEnviar->toPlainText().contains("<vItem12741>1.20</vItem12741>"));
     EXPECT_TRUE(f.mRecebido->toPlainText().contains(f.ACBrSAT1.cfe.Id));
-    EXPECT_TRUE(QFile::exists(loja.inst.arquivo(QStringLiteral("mRecebido-temp.xml"))));
+    // the copy of the CF-e beside the screen is the till's user's alone, as the CF-e kept
+    const QFileDevice::Permissions modocopia =
+        QFileInfo(loja.inst.arquivo(QStringLiteral("mRecebido-temp.xml"))).permissions();
+    EXPECT_TRUE(modocopia.testFlag(QFileDevice::ReadOwner));
+    EXPECT_FALSE(modocopia & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
     const QString qr = extratosat::textoqrcode(f.ACBrSAT1.cfe);
     // the full extract on the receipt printer
     f.imprimirExtratoVenda();

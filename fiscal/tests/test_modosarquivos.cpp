@@ -48,15 +48,29 @@ TEST(ModosArquivos, FilesHoldingSecretsAreReadableByTheTillsUserOnly)
         gera(f, numven, 1500);
     }
     const QString nota = caminho(campo(numven, "caminhonfe"));
-    // the certificate fetched from its address into the certificate folder
+    // the certificate fetched from its address into the certificate folder; the file it goes
+    // into is there, under its temporary name, before the reply's first byte is sent
     ServidorHttp servidor;
-    servidor.responde("GET", "/app/certificados/baixado.pfx", 200, loja.certificados.pfx({}),
-                      "application/x-pkcs12");
+    const QByteArray pfx = loja.certificados.pfx({});
+    QStringList emandamento;
+    QList<QFileDevice::Permissions> modosemandamento;
+    servidor.responde("GET", "/app/certificados/baixado.pfx",
+                      [&](const httplib::Request &, httplib::Response &res) {
+                          const QDir pasta(caminho(QStringLiteral("c:\\duvela\\certificado")));
+                          for (const QString &nome :
+                               pasta.entryList({QStringLiteral("baixado.pfx.*")}, QDir::Files)) {
+                              emandamento << nome;
+                              modosemandamento << modo(pasta.filePath(nome));
+                          }
+                          res.set_content(pfx.toStdString(), "application/x-pkcs12");
+                      });
     loja.inst.escreve("servicos.ini",
                       "[SERVICOS]\r\nurlcertificados=" + servidor.url("/app/") + "\r\n");
     Loja::loja(QStringLiteral("localcertificado='baixado.pfx'"));
     const QString certificado = caminho(baixacertificado());
     ASSERT_TRUE(certificado.endsWith(QLatin1String("certificado/baixado.pfx")));
+    ASSERT_EQ(emandamento.size(), 1) << emandamento.join(' ').toStdString();
+    EXPECT_EQ(modosemandamento.value(0), soparaodono);
     // the error log and a settings file, each there before, readable by everyone
     gravalog(QStringLiteral("a primeira"));
     for (const char *arquivo : {"logerros.txt", "servicos.ini"})

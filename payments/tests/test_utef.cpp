@@ -2,8 +2,10 @@
 // data (also what the sale screen and the start-up checks call), the administrative mode and
 // the check of the manager.
 #include "apoiotef.h"
+#include "cartoescancelados.h"
 #include "core/dataset.h"
 #include "core/gravacao.h"
+#include "platform/disco/arquivointeiro.h"
 #include "utef.h"
 
 #include <QComboBox>
@@ -72,6 +74,84 @@ TEST(TefAdministracao, ACancellationByItsDataReachesTheManagerPrintsAndDropsTheR
     EXPECT_EQ(loja.impressora.paginas.size(), 2);
     EXPECT_EQ(linhastef(), 0);
     EXPECT_EQ(s(lelinhastef(QStringLiteral("\\duvela\\fecha.txt")).value(0)), "SIM");
+}
+
+// The marker for the programs beside the till is the store's word on how the transaction
+// ended: a disk that refuses it leaves the cancellation done, the failure in the log and the
+// operator told once, after the manager has its confirmation.
+TEST(TefAdministracao, AMarkerTheDiskRefusesIsLoggedAndToldOnceTheTransactionIsSettled)
+{
+    Loja loja;
+    GerenciadorTeste g(loja.local(dial));
+    g.inicia();
+    vendido();
+    ASSERT_TRUE(gravabanco(QStringLiteral("insert into tef(tipodotef,nsu,valor,cancela) "
+                                          "values('TEFDISCADO','000001',1234.56,'SIM')")));
+    int recusados = 0;
+    defineganchoarquivo([&](const QString &p) {
+        if (!p.endsWith(QLatin1String("fecha.txt"))) return 0;
+        ++recusados;
+        return ENOSPC;
+    });
+    TFtef f;
+    preenche(f, QStringLiteral("REDECARD"));
+    f.btnCancelaTransacaoClick();
+    defineganchoarquivo({});
+
+    EXPECT_EQ(recusados, 2); // the print started and the receipt confirmed
+    EXPECT_EQ(g.estado("000001"), "CANCELADA");
+    EXPECT_EQ(linhastef(), 0);
+    QFile log(loja.inst.arquivo(QStringLiteral("logerros.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList linhas =
+        QString::fromUtf8(log.readAll()).split(u'\n').filter(QStringLiteral("fecha.txt"));
+    EXPECT_EQ(linhas.size(), 2) << s(linhas.join('|'));
+    const std::vector<QString> todos = loja.roteiro.textos();
+    const QStringList avisos =
+        QStringList(todos.begin(), todos.end()).filter(QStringLiteral("fecha.txt"));
+    ASSERT_EQ(avisos.size(), 1) << s(QStringList(todos.begin(), todos.end()).join('|'));
+    EXPECT_TRUE(avisos[0].startsWith(QLatin1String("Os outros programas"))) << s(avisos[0]);
+}
+
+// A cancellation typed on the form whose row the database keeps: the card is gone at the
+// manager, so the row is noted for the next start (which drops it unasked) and the operator is
+// told at once, gravely when the disk refuses the note too.
+TEST(TefAdministracao, ACancelledCardWhoseRowStaysIsNotedAndToldAtOnce)
+{
+    for (const bool discorecusa : {false, true}) {
+        SCOPED_TRACE(discorecusa);
+        Loja loja;
+        GerenciadorTeste g(loja.local(dial));
+        g.inicia();
+        vendido();
+        ASSERT_TRUE(gravabanco(QStringLiteral("insert into tef(tipodotef,nsu,valor,cancela,data) "
+                                              "values('TEFDISCADO','000001',1234.56,'SIM',"
+                                              "'2024-03-15')")));
+        for (const char *sql : {"create exception e_apaga 'apagar recusado'",
+                                "create trigger t_apaga for tef before delete as begin "
+                                "exception e_apaga; end"})
+            ASSERT_TRUE(gravabanco(QString::fromLatin1(sql)));
+        const QString registro = cartoescancelados::arquivo();
+        if (discorecusa)
+            defineganchoarquivo([&](const QString &p) { return p == registro ? ENOSPC : 0; });
+        TFtef f;
+        preenche(f, QStringLiteral("REDECARD"));
+        f.btnCancelaTransacaoClick();
+        defineganchoarquivo({});
+
+        EXPECT_EQ(g.estado("000001"), "CANCELADA");
+        EXPECT_EQ(linhastef(), 1);
+        const cartoescancelados::Cartao cartao{QStringLiteral("TEFDISCADO"),
+                                               QStringLiteral("000001"), QDate(2024, 3, 15),
+                                               Money::fromRaw(12345600)};
+        EXPECT_EQ(cartoescancelados::anotado(cartao), !discorecusa);
+        const std::vector<QString> todos = loja.roteiro.textos();
+        const QStringList avisos =
+            QStringList(todos.begin(), todos.end()).filter(QStringLiteral("foi cancelada"));
+        ASSERT_EQ(avisos.size(), 1) << s(QStringList(todos.begin(), todos.end()).join('|'));
+        EXPECT_TRUE(avisos[0].contains("apagar recusado")) << s(avisos[0]);
+        EXPECT_EQ(avisos[0].contains("pedida de novo"), discorecusa) << s(avisos[0]);
+    }
 }
 
 // The cancellation's fields are typed: an amount that is none is refused before the manager is

@@ -389,6 +389,7 @@ RespostaHttp executa(const RequisicaoHttp &pedido)
         // the caller's folder is there: a download makes none
         OpcoesGravacao opcoes;
         opcoes.criapasta = false;
+        opcoes.modo = pedido.modoArquivo;
         arquivo = std::make_unique<GravacaoArquivo>(pedido.arquivoDestino, opcoes);
         if (!arquivo->aberto()) {
             resposta.erro = arquivo->resultado().erro;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <atomic>
+#include <optional>
 
 // The one HTTP client of the till: every web service, download and connectivity check goes
 // through executahttp. Certificate checks are always on; a service with a private authority
@@ -68,6 +70,9 @@ struct RequisicaoHttp
     // When set, the reply body goes to this local file instead of `corpo`. The file is
     // replaced only by a complete transfer with a success status; otherwise it is untouched.
     QString arquivoDestino;
+    // The mode that file has from its first byte (the store's certificate: its user's alone);
+    // unset, the old file's, or the process's default for a new one.
+    std::optional<QFileDevice::Permissions> modoArquivo;
 };
 
 struct RespostaHttp

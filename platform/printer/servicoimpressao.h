@@ -12,7 +12,9 @@ class QTextDocument;
 // Pages printed through the system: the printers CUPS knows, and "PDF printers" that the
 // machine's configuration names, each writing into a PDF file. Every report and text
 // receipt goes through one service; the printer chosen last (impressoracorrente) is shared
-// by every kind of page, as a Windows program shares its current printer.
+// by every kind of page, as a Windows program shares its current printer. A PDF printer's
+// file is made in memory and written whole by the disk's one writer: a disk that does not
+// take it all is a printer that failed, and the file keeps the last whole print.
 
 // Paper of a given width whose length follows the content, as receipt rolls are fed.
 struct PapelRolo
@@ -32,9 +34,11 @@ public:
     // Prints the whole document as one page of the roll. Raises ErroDispositivo.
     virtual void
     imprime(const QString &impressora, const QTextDocument &documento, const PapelRolo &papel) = 0;
-    // Points a printer at the named one, for pages drawn by the caller (page reports).
-    // Raises ErroDispositivo when there is no such printer.
-    virtual void apontaimpressora(const QString &impressora, QPrinter &printer) const;
+    // Prints the pages `desenha` draws (page reports) on the printer it is given, a
+    // high-resolution one pointed at the named printer. Raises ErroDispositivo when there is
+    // no such printer or the pages did not reach it; what `desenha` raises goes through.
+    virtual void imprimepaginas(const QString &impressora,
+                                const std::function<void(QPrinter &)> &desenha);
 };
 
 // CUPS printers, then the PDF printers of the table (name -> PDF file path), read on each
@@ -52,7 +56,8 @@ public:
     void imprime(const QString &impressora,
                  const QTextDocument &documento,
                  const PapelRolo &papel) override;
-    void apontaimpressora(const QString &impressora, QPrinter &printer) const override;
+    void imprimepaginas(const QString &impressora,
+                        const std::function<void(QPrinter &)> &desenha) override;
 
 private:
     QMap<QString, QString> pdfs() const { return m_pdfs ? m_pdfs() : QMap<QString, QString>{}; }

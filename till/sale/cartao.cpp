@@ -445,14 +445,14 @@ void Tfbalcora1::cancelatransacoesdiscado()
             if (ftef->cancelatransacao(digitosvalor(valor), rede, nsu, data, hora) == 0) {
                 gravacomprovantetef();
                 // Left, the row would be cancelled again at the next start, which the manager
-                // refuses: noted, the start deletes it unasked.
-                if (!gravabanco("delete from tef where tipodotef=" +
-                                quoted(QStringLiteral("TEFDISCADO")) + " and nsu=" + quoted(nsu))) {
-                    gravalog("Transação " + nsu + " cancelada: " + ultimafalhagravacao());
-                    (void)cartoescancelados::anota(
+                // refuses: noted, the start deletes it unasked. A row that stays is told now,
+                // gravely when the note failed too, while the store can still act on it.
+                QString aviso;
+                if (!cartoescancelados::apaga(
                         {QStringLiteral("TEFDISCADO"), nsu,
-                         sqldiversos.fieldByName(QStringLiteral("data")).asDate(), valor});
-                }
+                         sqldiversos.fieldByName(QStringLiteral("data")).asDate(), valor},
+                        aviso))
+                    erro(aviso);
                 break;
             }
             cancelaultimatransacao();

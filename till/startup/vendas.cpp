@@ -413,23 +413,9 @@ bool Tfbalcora::verificatefdedicadomarcado(bool *lida)
 
 bool Tfbalcora::apagacartaocancelado(const cartoescancelados::Cartao &cartao)
 {
-    if (gravabanco("delete from tef where tipodotef=" + quoted(cartao.tipo) +
-                   " and nsu=" + quoted(cartao.nsu))) {
-        cartoescancelados::esquece(cartao);
-        return true;
-    }
-    const QString falha = ultimafalhagravacao();
-    gravalog("Transação " + cartao.nsu + " cancelada: " + falha);
-    QString naoanotou;
-    if (!cartoescancelados::anota(cartao, &naoanotou)) {
-        erro("A transação " + cartao.nsu +
-             " foi cancelada, mas nem o seu registro pôde ser apagado (" + falha +
-             ") nem o cancelamento anotado (" + naoanotou +
-             "): no próximo início ela será pedida de novo, e recusada. Chame o suporte.");
-        return false;
-    }
-    erro("A transação " + cartao.nsu + " foi cancelada, mas o seu registro não pôde ser apagado: " +
-         falha);
+    QString aviso;
+    if (cartoescancelados::apaga(cartao, aviso)) return true;
+    erro(aviso);
     return false;
 }
 

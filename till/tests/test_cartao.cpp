@@ -6,6 +6,7 @@
 #include "core/modal.h"
 #include "core/paths.h"
 #include "core/pausa.h"
+#include "payments/cartoescancelados.h"
 #include "payments/dpos.h"
 #include "payments/upix.h"
 #include "payments/uprocessatef.h"
@@ -432,6 +433,57 @@ TEST(Cartao, ACancelledSaleCancelsEachConfirmedCardAndLeavesInError)
     EXPECT_EQ(valor("select count(*) from tef"), "0");
     EXPECT_FALSE(tela->isVisible());
     EXPECT_EQ(valor("select count(*) from saidas"), "0");
+}
+
+// A card cancelled whose row the database keeps is noted for the next start, which drops the
+// row unasked; when the disk refuses the note as well, the next start would ask the manager
+// for a card that is gone: the operator is told at once, the note's failure named.
+TEST(Cartao, ACancelledCardNeitherDroppedNorNotedIsToldAtOnce)
+{
+    struct Caso
+    {
+        bool discorecusa;
+        const char *aviso;
+    };
+    const Caso casos[] = {
+        {false, "A transação 000001 foi cancelada, mas o seu registro não pôde ser apagado: "},
+        {true, "A transação 000001 foi cancelada, mas nem o seu registro pôde ser apagado ("},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.discorecusa);
+        Cartao loja;
+        GerenciadorTeste g(loja.local(dial));
+        g.inicia();
+        loja.caixa.vendedor(2);
+        auto tela = venda("47.30");
+        paga(*tela, "3");
+        paga(*tela, "10");
+        for (const char *sql : {"create exception e_apaga 'apagar recusado'",
+                                "create trigger t_apaga for tef before delete as begin "
+                                "exception e_apaga; end"})
+            ASSERT_TRUE(gravabanco(QString::fromLatin1(sql)));
+        const QString registro = cartoescancelados::arquivo();
+        if (c.discorecusa)
+            defineganchoarquivo([&](const QString &p) { return p == registro ? ENOSPC : 0; });
+        const qsizetype vistos = loja.textos().size();
+        tecla(tela->tcodigopagamento, Qt::Key_F11);
+        defineganchoarquivo({});
+
+        EXPECT_EQ(g.razao(), (QStringList{"000001 CRT CANCELADA", "000002 CNC CONFIRMADA"}));
+        const QStringList textos = loja.textos().mid(vistos);
+        const QStringList avisos = textos.filter(QStringLiteral("foi cancelada"));
+        ASSERT_EQ(avisos.size(), 1) << s(textos.join(u'|'));
+        EXPECT_TRUE(avisos[0].startsWith(QString::fromUtf8(c.aviso))) << s(avisos[0]);
+        EXPECT_TRUE(avisos[0].contains("apagar recusado")) << s(avisos[0]);
+        if (c.discorecusa) {
+            EXPECT_TRUE(avisos[0].contains("disco cheio")) << s(avisos[0]);
+            EXPECT_FALSE(QFile::exists(registro));
+        } else {
+            EXPECT_TRUE(apoio::letexto(registro).contains("TEFDISCADO|000001|"))
+                << s(apoio::letexto(registro));
+        }
+        EXPECT_EQ(valor("select count(*) from tef where cancela='SIM'"), "1");
+    }
 }
 
 // The hidden card form the start-up's checks made for the fiscal printer: the sale screen's

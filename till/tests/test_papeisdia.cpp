@@ -48,14 +48,16 @@ public:
     {
         textos << d.toPlainText();
     }
-    void apontaimpressora(const QString &, QPrinter &p) const override
+    void imprimepaginas(const QString &, const std::function<void(QPrinter &)> &desenha) override
     {
         const QString pdf = m_pasta + "/papel" + QString::number(pdfs.size() + 1) + ".pdf";
+        QPrinter p(QPrinter::HighResolution);
         p.setOutputFormat(QPrinter::PdfFormat);
         p.setOutputFileName(pdf);
         pdfs << pdf;
+        desenha(p);
     }
-    mutable QStringList pdfs;
+    QStringList pdfs;
     QStringList textos;
 
 private:

@@ -1,10 +1,14 @@
 #include "platform/portaserial/portaserial.h"
 #include "servicoimpressao.h"
+#include "testsupport/discopequeno.h"
 
 #include <QFile>
+#include <QPainter>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,6 +65,91 @@ TEST(ImpressaoSistema, APrinterThatCannotPrintRaises)
     doc.setPlainText("x");
     EXPECT_THROW(sistema.imprime("Sem pasta", doc, PapelRolo{}), ErroDispositivo);
     EXPECT_THROW(sistema.imprime("Impressora que não existe", doc, PapelRolo{}), ErroDispositivo);
+}
+
+QByteArray pdfgravado(const QString &arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A PDF printer on a disk that fills up (a few kilobytes left, less than the page takes) or
+// cannot be written: the print fails as a printer fails, saying why, and the file keeps the
+// last whole print; once the disk takes it, the print goes whole. So for a text receipt and
+// for pages the caller draws.
+TEST(ImpressaoSistema, APdfTheDiskDoesNotTakeWholeIsAFailedPrintAndTheLastOneStays)
+{
+    const ProcessoFilho f = rodacomdisco(QStringLiteral(
+        "ImpressaoSistema.APdfTheDiskDoesNotTakeWholeIsAFailedPrintAndTheLastOneStaysFilho"));
+    PULA_SEM_DISCO(f);
+    EXPECT_TRUE(filhopassou(f)) << f.impresso.toStdString();
+}
+
+TEST(ImpressaoSistema, APdfTheDiskDoesNotTakeWholeIsAFailedPrintAndTheLastOneStaysFilho)
+{
+    PULA_FORA_DO_FILHO();
+    QTemporaryDir dir;
+    DiscoPequeno disco(dir.path());
+    const QString pdf = dir.filePath("cupom.pdf");
+    ImpressaoSistema sistema([&] { return QMap<QString, QString>{{"Cupom", pdf}}; });
+    QTextDocument curto;
+    curto.setPlainText("linha 1");
+    QTextDocument longo;
+    QStringList linhas;
+    for (int i = 0; i < 120; ++i)
+        linhas << QStringLiteral("item %1 ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 R$ %2,%3")
+                      .arg(i)
+                      .arg(i * 7)
+                      .arg(i % 100, 2, 10, QChar(u'0'));
+    longo.setPlainText(linhas.join(u'\n'));
+    struct Via
+    {
+        const char *nome;
+        std::function<void(QTextDocument &)> imprime;
+    };
+    const Via vias[] = {
+        {"a text receipt", [&](QTextDocument &d) { sistema.imprime("Cupom", d, PapelRolo{}); }},
+        {"pages drawn",
+         [&](QTextDocument &d) {
+             sistema.imprimepaginas("Cupom", [&](QPrinter &p) {
+                 QPainter pintor(&p);
+                 d.drawContents(&pintor);
+             });
+         }},
+    };
+    struct Recusa
+    {
+        const char *nome, *causa;
+        std::function<void()> recusa, aceita;
+    };
+    const Recusa recusas[] = {
+        {"full", "disco cheio", [&] { disco.enche(8192); }, [&] { disco.esvazia(); }},
+        {"read-only", "", [&] { disco.trava(); }, [&] { disco.destrava(); }},
+    };
+    for (const Via &v : vias) {
+        SCOPED_TRACE(v.nome);
+        v.imprime(curto);
+        const QByteArray antes = pdfgravado(pdf);
+        ASSERT_TRUE(antes.startsWith("%PDF"));
+        for (const Recusa &r : recusas) {
+            SCOPED_TRACE(r.nome);
+            r.recusa();
+            try {
+                v.imprime(longo);
+                ADD_FAILURE() << "the print was taken for done";
+            } catch (const ErroDispositivo &e) {
+                EXPECT_TRUE(e.mensagem().contains(QLatin1String(r.causa)))
+                    << e.mensagem().toStdString();
+            }
+            EXPECT_TRUE(pdfgravado(pdf) == antes) << "the last whole print is gone";
+            r.aceita();
+        }
+        v.imprime(longo);
+        const QByteArray depois = pdfgravado(pdf);
+        EXPECT_GT(depois.size(), 8192) << "the page must not fit in what the full disk left";
+        EXPECT_TRUE(depois.startsWith("%PDF"));
+        EXPECT_TRUE(depois.trimmed().endsWith("%%EOF"));
+    }
 }
 
 class ServicoFixo : public ServicoImpressao
