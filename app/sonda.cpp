@@ -1,5 +1,6 @@
 #include "sonda.h"
 
+#include "core/entrada.h"
 #include "core/formularioinicial.h"
 #include "core/parametros.h"
 #include "core/pausa.h"
@@ -53,6 +54,9 @@ QByteArray estado()
     const QWidget *foco = QApplication::focusWidget();
     s << "foco " << nome(foco) << ' ' << nome(foco ? foco->window() : nullptr) << '\n';
     // whose settings and rights the session runs on
+    const EstadoTeclas teclas = estadoteclas();
+    s << "teclas " << teclas.recebidas << ' ' << teclas.esperando << '\n';
+    s << "entrada " << nome(janeladasteclas()) << '\n';
     if (geral) s << "sessao " << parametro(geral->clientparam, QStringLiteral("USUARIO")) << '\n';
     for (QWidget *janela : QApplication::topLevelWidgets()) {
         if (!janela->isVisible()) continue;
