@@ -1,5 +1,6 @@
 #include "evnumedit.h"
 
+#include "entrada.h"
 #include "mensagens.h"
 
 #include <QClipboard>
@@ -125,6 +126,7 @@ Money TEvNumEdit::value() const
 
 void TEvNumEdit::setValue(Money valor)
 {
+    m_inicio.clear();
     if (!m_negativo && valor < Money()) valor = -valor;
     const QString texto = valor.rounded(m_decimais).format(m_decimais, m_milhares);
     // A field's length bounds what the operator types; the dots it adds to a value in shape
@@ -142,6 +144,7 @@ void TEvNumEdit::setValue(Money valor)
 
 void TEvNumEdit::limpa()
 {
+    m_inicio.clear();
     clear();
 }
 
@@ -168,6 +171,18 @@ void TEvNumEdit::keyPressEvent(QKeyEvent *e)
     if ((t == "." || t == ",") && !(e->modifiers() & Qt::ControlModifier)) {
         if (m_decimais == 0) return;
         if (hasSelectedText()) del();
+        // Over a start the program gave ("0," for the grams of a weight), the digits typed
+        // since were the whole part: "0,750" typed in full is 0,750, not 0,0750.
+        if (!m_inicio.isEmpty() && m_inicio.endsWith(',') && text().startsWith(m_inicio) &&
+            cursorPosition() == text().size()) {
+            const QString inteiros = text().mid(m_inicio.size());
+            m_inicio.clear();
+            if (!inteiros.isEmpty()) {
+                setText(inteiros + ',');
+                end(false);
+                return;
+            }
+        }
         const int virgula = text().indexOf(',');
         if (virgula < 0) {
             insert(QStringLiteral(","));
@@ -220,7 +235,9 @@ void TEvNumEdit::keyPressEvent(QKeyEvent *e)
         semponto.remove('.');
         if (digito && digitosinteiros(semponto) > maximointeiros) {
             m_transbordou = true;
-            recusagrande();
+            // A scanner's code is not told digit by digit, under its own Enter: the form that
+            // takes the value refuses it whole at that Enter.
+            if (!tecladerajada()) recusagrande();
             return;
         }
         // A digit past the decimals or the length is left out, and remembered: a burst of
@@ -259,6 +276,7 @@ void TEvNumEdit::focusInEvent(QFocusEvent *e)
 void TEvNumEdit::continuade(const QString &texto)
 {
     setText(texto);
+    m_inicio = texto;
     deselect();
     end(false);
     m_continua = true;

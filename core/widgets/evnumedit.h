@@ -47,7 +47,8 @@ public:
 
     // The field shows `texto` with the caret after it, and what the operator types goes on
     // from there ("0," for the grams of a weight), also when it takes the focus afterwards:
-    // until the text changes, it is not selected whole.
+    // until the text changes, it is not selected whole. A comma typed after digits that
+    // followed such a start makes them the whole part ("0," then "0,750" typed is 0,750).
     void continuade(const QString &texto);
 
     // A digit was typed that the field had no room for (past its decimals, its digits before
@@ -80,6 +81,8 @@ private:
     int m_tamanho = -1;
     bool m_transbordou = false;
     bool m_continua = false;
+    // The start continuade() gave, until a value is put in or a comma typed over it.
+    QString m_inicio;
 };
 
 // The numeric edit of a form's detail list (bound to a dataset of its own): the registration
