@@ -235,17 +235,21 @@ TEST(TEvNumEdit, AWeightTypedInFullOverTheStartIsTaken)
 }
 
 // A code scanned into an amount has more digits than go before the comma: the field keeps them
-// out and remembers it, saying nothing under the code's own keys (the form refuses the code
-// whole at its Enter); a person who types one digit too many is told at once.
-TEST(TEvNumEdit, ACodeScannedPastTheWholeDigitsIsLeftToTheFormsEnter)
+// out, says nothing under the code's own digits, and refuses the code at its Enter, showing
+// again the value it held. A person who types one digit too many is told at once.
+TEST(TEvNumEdit, ACodeScannedPastTheWholeDigitsIsRefusedAtItsEnter)
 {
     vigiaentrada();
     MensageiroRoteiro roteiro;
     Janela<TEvNumEdit> j;
+    j.campo->setValue(Money::fromText("12,5"));
     j.entra();
+    QSignalSpy enter(j.campo, &QLineEdit::returnPressed);
     leituranotempo(j.campo, QStringLiteral("7890000010016"), 500000, 4);
-    EXPECT_TRUE(j.campo->transbordou());
-    EXPECT_TRUE(roteiro.textos().empty());
+    EXPECT_EQ(j.campo->text(), "12,50");
+    EXPECT_EQ(enter.count(), 0);
+    ASSERT_EQ(roteiro.textos().size(), 1u);
+    EXPECT_TRUE(roteiro.textos()[0].startsWith("Valor não aceito: chegaram mais dígitos"));
     j.campo->setValue(Money());
     j.entra();
     quint32 tempo = 510000;
@@ -254,8 +258,8 @@ TEST(TEvNumEdit, ACodeScannedPastTheWholeDigitsIsLeftToTheFormsEnter)
         tempo += 200;
     }
     EXPECT_TRUE(j.campo->transbordou());
-    ASSERT_EQ(roteiro.textos().size(), 1u);
-    EXPECT_TRUE(roteiro.textos()[0].startsWith("Valor muito grande"));
+    ASSERT_EQ(roteiro.textos().size(), 2u);
+    EXPECT_TRUE(roteiro.textos()[1].startsWith("Valor muito grande"));
 }
 
 TEST(TEvDateEdit, DatesAndTheNoDateText)

@@ -166,6 +166,9 @@ void TEvNumEdit::formata()
 void TEvNumEdit::keyPressEvent(QKeyEvent *e)
 {
     const QString t = e->text();
+    // What the field held before a key that begins no code: before a scanned code's first key.
+    const bool rajada = tecladerajada();
+    if (!rajada) m_antesdocodigo = text();
     // The keypad's decimal key gives a dot or a comma by keyboard layout; both mean the
     // decimal comma here, and a second one moves the caret past the comma already typed.
     if ((t == "." || t == ",") && !(e->modifiers() & Qt::ControlModifier)) {
@@ -203,7 +206,19 @@ void TEvNumEdit::keyPressEvent(QKeyEvent *e)
         }
         return;
     }
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) formata();
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        // A code scanned into the field, more digits than it holds, ending with its own Enter:
+        // no value anybody typed. The field shows again what it held before it and says why.
+        if (rajada && m_transbordou) {
+            setText(m_antesdocodigo);
+            selectAll();
+            e->accept();
+            aviso(QStringLiteral("Valor não aceito: chegaram mais dígitos do que o campo comporta "
+                                 "(um código de barras lido nele?). Digite novamente"));
+            return;
+        }
+        formata();
+    }
     // A character the field cannot take is told, not dropped in silence: "1e9" would
     // otherwise stand as 19 and "-5" as 5.
     if (e->matches(QKeySequence::Paste)) {
@@ -235,9 +250,9 @@ void TEvNumEdit::keyPressEvent(QKeyEvent *e)
         semponto.remove('.');
         if (digito && digitosinteiros(semponto) > maximointeiros) {
             m_transbordou = true;
-            // A scanner's code is not told digit by digit, under its own Enter: the form that
-            // takes the value refuses it whole at that Enter.
-            if (!tecladerajada()) recusagrande();
+            // A scanner's code is not told digit by digit, under its own keys: it is refused
+            // whole at its Enter.
+            if (!rajada) recusagrande();
             return;
         }
         // A digit past the decimals or the length is left out, and remembered: a burst of
