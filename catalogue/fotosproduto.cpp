@@ -17,6 +17,7 @@
 #include "core/uaguarde.h"
 #include "core/ugeral.h"
 #include "payments/unitintegra.h"
+#include "platform/disco/arquivointeiro.h"
 #include "saledialogs/consultaproduto.h"
 
 #include <QDir>
@@ -91,12 +92,9 @@ void Tfprodutos::buscafotos()
                 const QString nome = sonumeros(codigo) + "_" + agora.toString("ddMMyyyy") + "_" +
                                      agora.toString("hhmmss") + ".jpeg";
                 const QString local = caminho(pastafotos + nome);
-                QDir().mkpath(caminho(pastafotos));
-                QFile arquivo(local);
-                if (arquivo.open(QIODevice::WriteOnly)) {
-                    arquivo.write(bytes);
-                    arquivo.close();
-                }
+                // only a whole copy goes up, and the row keeps its picture until it has
+                if (const ResultadoArquivo r = gravaarquivo(local, bytes); !r)
+                    throw std::runtime_error(r.erro.toStdString());
                 const QString enviou =
                     nobucket(QStringLiteral("Enviando a foto"), [cnpj, local, nome] {
                         return gravanobucketarquivo(sonumeros(cnpj), local, nome);

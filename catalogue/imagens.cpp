@@ -1,6 +1,7 @@
 #include "imagens.h"
 
 #include "core/esperapar.h"
+#include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/modal.h"
 #include "core/paths.h"
@@ -8,9 +9,11 @@
 #include "core/sistema.h"
 #include "core/ugeral.h"
 #include "payments/unitintegra.h"
+#include "platform/disco/arquivointeiro.h"
 #include "saledialogs/consultaproduto.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -42,7 +45,13 @@ QString convertewebp(const QString &arquivo, const QString &codigo, const QDateT
         QPainter p(&plano);
         p.drawImage(0, 0, imagem);
     }
-    if (!plano.save(destino, "JPG", 90)) return {};
+    QByteArray jpg;
+    QBuffer memoria(&jpg);
+    if (!memoria.open(QIODevice::WriteOnly) || !plano.save(&memoria, "JPG", 90)) return {};
+    if (const ResultadoArquivo r = gravaarquivo(destino, jpg); !r) {
+        gravalog(r.erro);
+        return {};
+    }
     return destino;
 }
 
@@ -113,10 +122,12 @@ ImagemEnviada enviaimagem(const QString &codigo,
         return enviada;
     }
     // The copy is the uploaded file byte for byte, so this station never fetches it again.
+    // (a copy the disk refuses is fetched again when shown)
     const QString local = caminho(pastafotos + nome);
-    QDir().mkpath(QFileInfo(local).absolutePath());
-    QFile::remove(local);
-    QFile::copy(fonte, local);
+    QFile origem(fonte);
+    if (origem.open(QIODevice::ReadOnly)) {
+        if (const ResultadoArquivo r = gravaarquivo(local, origem.readAll()); !r) gravalog(r.erro);
+    }
     enviada.nome = nome;
     enviada.arquivo = fonte;
     enviada.link = prefixoimagens(cnpj) + nome;

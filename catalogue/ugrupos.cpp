@@ -487,7 +487,7 @@ bool Tfgrupos::autorizaalteracao()
         return false;
     }
     bsalvarClick();
-    if (!validagerente()) {
+    if (!validagerente(QStringLiteral("alterar os produtos do grupo"))) {
         erro(QStringLiteral("Operação não valida! Esta operação é valida somente para usuários "
                             "com títulos de Gerentes ou executivos, A Senha pode estar inválida "
                             "ou a operação de validação foi cancelada"));

@@ -4,6 +4,7 @@
 #include "erros.h"
 #include "gravacao.h"
 #include "paths.h"
+#include "platform/disco/arquivointeiro.h"
 #include "sqltext.h"
 #include "ugeral.h"
 
@@ -129,14 +130,9 @@ void leflag(const QString &coluna, QString &valor)
 void gravafecha(const QString &texto)
 {
     const QString local = caminho("\\duvela\\fecha.txt");
-    QFile f(local);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error(
-            ("Não consegui gravar " + local + ": " + f.errorString()).toStdString());
-    const QByteArray linha = (texto + "\r\n").toUtf8();
-    if (f.write(linha) != linha.size())
-        throw std::runtime_error(
-            ("Não consegui gravar " + local + ": " + f.errorString()).toStdString());
+    const ResultadoArquivo r = gravaarquivo(local, (texto + "\r\n").toUtf8());
+    if (!r)
+        throw std::runtime_error(("Não consegui gravar " + local + ": " + r.erro).toStdString());
 }
 
 void decodificatexto(const QString &armazenado, QString &texto)

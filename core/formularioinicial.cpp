@@ -64,6 +64,8 @@ bool FormularioInicial::telavendaaberta() const
 
 void FormularioInicial::mostracontigencia(bool) {}
 
+void FormularioInicial::pedeentrada(const QString &) {}
+
 void ligacontigencia(bool ligado)
 {
     if (geral) geral->modocontigencianfce = ligado;

@@ -39,6 +39,11 @@ public:
 
     // The contingency line of the start-up form shows the NFC-e mode given.
     virtual void mostracontigencia(bool ligado);
+
+    // The session's rights can no longer be vouched for (the user's rows replaced and not
+    // read again): selling and the functions wait for a new login, the reason on the status
+    // line.
+    virtual void pedeentrada(const QString &motivo);
 };
 
 // The REGPDV rows exportaestacoes_servidor writes for the command, one per station of the

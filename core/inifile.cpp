@@ -5,11 +5,11 @@
 #include "logs.h"
 #include "mensagens.h"
 #include "paths.h"
+#include "platform/disco/arquivointeiro.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QMutex>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
 #include <QThread>
@@ -204,6 +204,7 @@ IniFile::IniFile(const QString &path)
 
 void IniFile::load() const
 {
+    if (m_together) return;
     m_preamble.clear();
     m_sections.clear();
     m_cp1252 = m_bom = false;
@@ -233,8 +234,12 @@ void IniFile::load() const
 
 bool IniFile::save() const
 {
+    if (m_together) return true;
     // what was never read is never written over
-    if (m_naolido) return false;
+    if (m_naolido) {
+        m_falha = QStringLiteral("O arquivo %1 não pôde ser lido e não foi alterado").arg(m_path);
+        return false;
+    }
     QString text;
     const auto put = [&text](const Entry &e) {
         text += e.isComment ? e.value : e.key + u'=' + e.value;
@@ -248,13 +253,15 @@ bool IniFile::save() const
     QByteArray bytes = m_cp1252 ? encodeCp1252(text) : text.toUtf8();
     if (m_bom) bytes.prepend("\xEF\xBB\xBF");
 
-    QSaveFile file(caminho(m_path));
-    file.setDirectWriteFallback(true);
+    OpcoesGravacao opcoes;
     // a setting may be a password, a key or a token
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    // a folder whose file system keeps no modes takes the file as it is
-    file.setPermissions(soparaodono);
-    return file.write(bytes) == bytes.size() && file.commit();
+    opcoes.modo = soparaodono;
+    // a setting file of a folder that is not there is a path mistaken, not one to make
+    opcoes.criapasta = false;
+    const ResultadoArquivo r = gravaarquivo(caminho(m_path), bytes, opcoes);
+    m_falha = r.erro;
+    if (!r) gravalog(r.erro);
+    return r.ok;
 }
 
 const IniFile::Section *IniFile::find(const QString &section) const
@@ -393,6 +400,20 @@ bool IniFile::deleteKey(const QString &section, const QString &key)
     const auto removed = std::erase_if(
         s->entries, [&](const Entry &e) { return !e.isComment && sameName(e.key, key); });
     return removed == 0 || save();
+}
+
+bool IniFile::writeTogether(const std::function<void()> &writes)
+{
+    load();
+    m_together = true;
+    try {
+        writes();
+    } catch (...) {
+        m_together = false;
+        throw;
+    }
+    m_together = false;
+    return save();
 }
 
 QStringList lelinhas(const QString &path, int maxLines)

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -11,10 +12,14 @@
 // kept as it was, CRLF line ends written. A file that is not valid UTF-8 is read as
 // Windows-1252 and written back the same way (characters it lacks become '?'); a new file is
 // UTF-8. Like Windows, every call reads the file afresh and every write goes to disk at once,
-// so another object or program on the same file is seen at once, as the stores expect. A file
+// so another object or program on the same file sees it at once, as the stores expect. A file
 // beyond a megabyte is no setting file, and one that is there but cannot be opened or read
 // was not read: either reads as empty, is never written over (a write returns false), and the
 // operator is told once, the file named.
+//
+// A write goes whole through the one writer (platform/disco/arquivointeiro.h): one the disk
+// refuses (full, read-only) leaves the file as it was and returns false, its cause in
+// ultimafalha() and in the error log; the caller tells the operator.
 class IniFile
 {
 public:
@@ -39,8 +44,13 @@ public:
     bool writeBool(const QString &section, const QString &key, bool value);
     bool eraseSection(const QString &section);
     bool deleteKey(const QString &section, const QString &key);
+    // The writes `writes` makes on this object reach the disk together, in one write of the
+    // file: all of them, or none (false) when the file cannot be written.
+    bool writeTogether(const std::function<void()> &writes);
 
     QString fileName() const { return m_path; }
+    // Why the last write returned false, in the operator's words ("... disco cheio").
+    QString ultimafalha() const { return m_falha; }
 
 private:
     // A "key=value" line, split at its first '=' and untrimmed so that an untouched line goes
@@ -69,6 +79,9 @@ private:
     // Lines before the first section, which no lookup sees.
     mutable std::vector<Entry> m_preamble;
     mutable std::vector<Section> m_sections;
+    mutable QString m_falha;
+    // Within writeTogether: the file read once, written once at its end.
+    bool m_together = false;
 };
 
 // The lines of a text file (a Windows or local path), without line ends, decoded as UTF-8 or,

@@ -4,22 +4,15 @@
 #include "formularioinicial.h"
 #include "gravacao.h"
 #include "paths.h"
+#include "platform/disco/rotacao.h"
 #include "rotinas.h"
 #include "segredos.h"
 #include "sqltext.h"
 #include "ugeral.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QMutex>
 
 namespace {
-
-// The sender thread of the platform records logs beside the user-interface thread: one
-// append at a time, and each line goes out in one write of a file opened for appending.
-QMutex mutexlog;
 
 // The text stays on its entry's line: a peer's reply or a server's message logged as it came
 // could otherwise start a line that reads as an entry of its own, and a control character
@@ -60,18 +53,10 @@ void acrescenta(const QString &arquivo, const QString &texto) noexcept
         // a statement logged whole keeps no secret it wrote or compared (a store's certificate
         // password, its CSC)
         const QByteArray linha = linhalog(mascarasegredos(texto));
-        const QString local = caminho(arquivo);
-        QMutexLocker trava(&mutexlog);
-        // A missing file is created; the line is on disk when the call returns.
-        QFile f(local);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            QDir().mkpath(QFileInfo(local).absolutePath());
-            if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return;
-        }
-        // a log keeps what the peers answered and the statements that failed
-        f.setPermissions(soparaodono);
-        f.write(linha);
-        f.close();
+        // A missing file is created (its folder too), a full one set aside (docs/installation.md
+        // gives the sizes). A log keeps what the peers answered and the statements that failed:
+        // its user's alone. A line the disk refuses is lost, and nothing else.
+        (void)acrescentalog(caminho(arquivo), linha, {}, soparaodono);
     } catch (...) {
         // Called from inside error handlers: a log that cannot be written must not add an error.
     }

@@ -23,6 +23,35 @@ void abreparametrosusuario(Dataset &linha, const QString &tabela, const QString 
     }
 }
 
+bool releusuario(QString &falha)
+{
+    if (!geral) {
+        falha = QStringLiteral("Sistema ainda está carregando");
+        return false;
+    }
+    const QString usuario = geral->usuario_plugado;
+    Dataset linha(&geral->conexao);
+    Dataset linha2(&geral->conexao);
+    Dataset linha3(&geral->conexao);
+    try {
+        abreparametrosusuario(linha, QStringLiteral("PARAM"), usuario);
+        abreparametrosusuario(linha2, QStringLiteral("param2"), usuario);
+        abreparametrosusuario(linha3, QStringLiteral("PARAM3"), usuario);
+    } catch (const std::exception &e) {
+        falha = "Não foi possível ler novamente as configurações do usuário " + usuario + ": " +
+                textoerro(e);
+        return false;
+    }
+    if (!temlinha(linha)) {
+        falha = "O usuário " + usuario + " não está mais cadastrado neste caixa";
+        return false;
+    }
+    geral->clientparam.copiaDe(linha);
+    geral->clientparam2.copiaDe(linha2);
+    geral->clientparam3.copiaDe(linha3);
+    return true;
+}
+
 bool temlinha(const Dataset &linha)
 {
     return linha.active() && !linha.isEmpty();

@@ -14,6 +14,13 @@ class Dataset;
 // brings up to date) leaves the row closed, and its settings read off.
 void abreparametrosusuario(Dataset &linha, const QString &tabela, const QString &usuario);
 
+// The logged-in user's three rows (geral->usuario_plugado's) read again into geral, after
+// something replaced them under the session (function 20's import of the users): a right taken
+// away there counts from the next action on. False, the reason in `falha`, when they could not
+// be read or the user has no PARAM row any more: the rows the login read then stand for rights
+// nobody vouches for, and the operator logs in again (FormularioInicial::pedeentrada).
+bool releusuario(QString &falha);
+
 // Whether the row is loaded: open and with a row (a setting of a user without a row reads
 // off; a sale, a pre-sale or a customer without one is not there).
 bool temlinha(const Dataset &linha);

@@ -4,8 +4,10 @@
 #include "esperapar.h"
 #include "inifile.h"
 #include "paths.h"
+#include "platform/disco/arquivointeiro.h"
 #include "platform/http/clientehttp.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -13,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
 #include <QSysInfo>
 #include <QThread>
 #include <QUrl>
@@ -276,14 +277,15 @@ bool jpgparabmp(const QString &arquivo, QString *erro)
     }
     const QFileInfo info(local);
     const QString destino = info.dir().filePath(info.completeBaseName() + ".bmp");
-    QSaveFile bmp(destino);
-    if (!bmp.open(QIODevice::WriteOnly) || !imagem.save(&bmp, "BMP") || !bmp.commit()) {
-        if (erro)
-            *erro = QStringLiteral("Não foi possível gravar a imagem %1: %2")
-                        .arg(destino, bmp.errorString());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !imagem.save(&buffer, "BMP")) {
+        if (erro) *erro = QStringLiteral("Não foi possível converter a imagem %1").arg(local);
         return false;
     }
-    return true;
+    const ResultadoArquivo r = gravaarquivo(destino, bytes);
+    if (!r && erro) *erro = QStringLiteral("Não foi possível gravar a imagem: %1").arg(r.erro);
+    return r.ok;
 }
 
 AbridorArquivos defineabridor(AbridorArquivos novo)

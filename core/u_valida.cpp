@@ -6,6 +6,7 @@
 #include "formularioinicial.h"
 #include "gravacao.h"
 #include "layout.h"
+#include "logs.h"
 #include "mensagens.h"
 #include "modal.h"
 #include "parametros.h"
@@ -194,6 +195,8 @@ void Tfvalida::FormShow()
 {
     // Nothing of an earlier showing stands for this one.
     m_validou = false;
+    m_recusadas = 0;
+    m_acao = acao.trimmed().isEmpty() ? titulo->text() : acao.trimmed();
     tvendedor = 0;
     tnomevendedor.clear();
     setResult(cancelado);
@@ -304,15 +307,18 @@ void Tfvalida::bokClick()
         return;
     }
     const QString senha = tsenha->text();
-    // An empty password is nobody's, whatever a seller's row holds.
+    // An empty password is nobody's, whatever a seller's row holds; it is no password tried.
     if (senha.isEmpty()) {
         recusasenha();
         return;
     }
+    // By the password alone every seller is read and the password compared here, as stored: a
+    // lookup by it in the statement would put it in the text the database logs, and a
+    // case-blind collation would pick another seller's row.
     try {
         QString sql =
             "Select codigo,nome,senha,titulo,fone_contato,celular,email,ativo from vendedor ";
-        sql += porsenha() ? "where senha=" + quoted(senha) + " order by codigo"
+        sql += porsenha() ? QStringLiteral("order by codigo")
                           : " where codigo=" + QString::number(codigo);
         clientvendedor.open(sql);
     } catch (const std::exception &e) {
@@ -320,11 +326,22 @@ void Tfvalida::bokClick()
         return;
     }
     // Only this store's sellers, as the list holds them: a seller of another store with the
-    // same password is nobody here.
+    // same password is nobody here. A deactivated one is refused as such only when no active
+    // seller of the store has the password.
+    const auto dasenha = [&] {
+        const Campo guardada = clientvendedor.fieldByName("senha");
+        return !guardada.isNull() && guardada.asString() == senha;
+    };
     int achados = 0;
     int linha = -1;
+    int desativado = -1;
     for (clientvendedor.first(); !clientvendedor.eof(); clientvendedor.next()) {
         if (!m_daloja.contains(clientvendedor.fieldByName("codigo").asInteger())) continue;
+        if (porsenha() && !dasenha()) continue;
+        if (vendedordesativado(clientvendedor)) {
+            if (desativado < 0) desativado = clientvendedor.recNo() - 1;
+            continue;
+        }
         if (achados++ == 0) linha = clientvendedor.recNo() - 1;
     }
     if (porsenha() && achados > 1) {
@@ -334,7 +351,11 @@ void Tfvalida::bokClick()
             QStringLiteral("Achei mais de um usuário com a mesma senha, vou adotar o 1º registro"),
             2, resposta);
     }
-    if (achados == 0) {
+    const int escolhido = porsenha() ? 0 : codigo;
+    const QString nomeescolhido =
+        porsenha() ? QString() : tusuario->currentText().section(" - ", 1);
+    if (achados == 0 && desativado < 0) {
+        if (audita(QStringLiteral("vendedor não encontrado"), escolhido, nomeescolhido)) return;
         titulo->setText(QStringLiteral("Vendedor não encontrado"));
         tsenha->clear();
         descartateclas();
@@ -344,21 +365,40 @@ void Tfvalida::bokClick()
             focalista("Digite a senha");
         return;
     }
-    clientvendedor.moveTo(linha);
-    if (vendedordesativado(clientvendedor)) {
+    if (achados == 0) {
+        clientvendedor.moveTo(desativado);
+        if (audita(QStringLiteral("vendedor desativado"),
+                   clientvendedor.fieldByName("codigo").asInteger(),
+                   clientvendedor.fieldByName("nome").asString()))
+            return;
         titulo->setText(QStringLiteral("Vendedor(a) desativado(a)"));
         tsenha->clear();
         return;
     }
+    clientvendedor.moveTo(linha);
     // A seller without a password is never validated by one.
-    const Campo guardada = clientvendedor.fieldByName("senha");
-    if (guardada.isNull() || guardada.asString() != senha) {
+    if (!dasenha()) {
+        if (audita(QStringLiteral("senha inválida"), escolhido, nomeescolhido)) return;
         recusasenha();
         return;
     }
     const QString nome = clientvendedor.fieldByName("nome").asString();
     geral->autorizadopor = nome;
     confirmado(clientvendedor.fieldByName("codigo").asInteger(), nome);
+}
+
+bool Tfvalida::audita(const QString &motivo, int vendedor, const QString &nome)
+{
+    ++m_recusadas;
+    auditarecusa(motivo + " (" + QString::number(m_recusadas) + " de " +
+                     QString::number(recusasporprompt) + ")",
+                 m_acao, vendedor > 0 ? QString::number(vendedor) + " - " + nome : QString());
+    if (m_recusadas < recusasporprompt) return false;
+    tsenha->clear();
+    erro("Senha recusada " + QString::number(recusasporprompt) +
+         " vezes: esta liberação foi encerrada e a operação não foi validada.");
+    done(cancelado);
+    return true;
 }
 
 void Tfvalida::recusasenha()
@@ -440,9 +480,19 @@ void Tfvalida::closeEvent(QCloseEvent *e)
         QDialog::closeEvent(e);
 }
 
-bool validagerente()
+void auditarecusa(const QString &motivo, const QString &acao, const QString &vendedor)
+{
+    QString texto = "SENHA RECUSADA: " + motivo + " - ação: " + acao;
+    if (!vendedor.isEmpty()) texto += " - vendedor: " + vendedor;
+    texto += " - estação: " + (fbalcora ? fbalcora->serialdisco().trimmed() : QString());
+    // a trail line the database refused is in the error log, and the refusal stands
+    (void)gravaauditoria(texto);
+}
+
+bool validagerente(const QString &acao)
 {
     Tfvalida form;
+    form.acao = acao;
     mostramodal(form);
     if (!form.validou() || !geral) return false;
     try {

@@ -23,6 +23,13 @@ class TSpeedButton;
 // prompt (Cancelar, Esc, the program closing its windows, a wrong password before any of them)
 // validates nobody: the result is 999 and tvendedor and tnomevendedor stay empty.
 //
+// Every password typed and refused (wrong, a seller not found, another store's, deactivated)
+// leaves an audit line naming the action the prompt guards (`acao`), the seller chosen, the
+// station and the time, never the password; the third refused at one prompt ends it, validating
+// nobody. The password is compared with the seller's exactly as stored, on either engine: by
+// PARAM79 the prompt reads this store's sellers and finds the one whose password it is, so that
+// a database's collation never picks another seller's row.
+//
 // Keys: Enter in the list goes to the password, Enter in the password confirms, the up arrow
 // goes back to the list, Esc cancels; Alt+F4 is swallowed.
 class Tfvalida : public QDialog
@@ -36,6 +43,10 @@ public:
     // The seller validated and that seller's name; 0 and empty unless validou().
     int tvendedor = 0;
     QString tnomevendedor;
+
+    // What the prompt authorises ("cancelar item", "função 13"), for the audit line of each
+    // password it refuses; the title's text when the caller names none.
+    QString acao;
 
     // Whether this showing confirmed a seller: the right password typed at it (or, with the
     // password hidden, a seller chosen).
@@ -73,9 +84,15 @@ private:
     bool temparametros() const;
     void focalista(const QString &mensagem);
     void recusasenha();
+    // A typed password refused for that reason, the seller it was typed for (0: found by none):
+    // audited, and the prompt ended at the third. True when it ended.
+    bool audita(const QString &motivo, int vendedor, const QString &nome);
     void confirmado(int codigo, const QString &nome);
 
     bool m_validou = false;
+    int m_recusadas = 0;
+    // The action as this showing names it: the title changes with each refusal.
+    QString m_acao;
     // This store's sellers as the list was loaded, deactivated ones included.
     QSet<int> m_daloja;
 };
@@ -98,10 +115,19 @@ bool vendedordesativado(const Dataset &d);
 // store or to none (every seller, where the database links none). Raises when it cannot be read.
 bool vendedordaloja(int codigo);
 
-// Shows the authorisation and accepts only a seller whose title is "GERENTE" or "EXECUTIVO"
-// (as stored). The validated seller's row stays open in geral->sqldiversos (titulo, nome,
-// permitecancelamento, descontoautorizado) for the caller.
-bool validagerente();
+// Shows the authorisation for that action and accepts only a seller whose title is "GERENTE" or
+// "EXECUTIVO" (as stored); another seller's right password is refused for want of the title,
+// and audited as a refusal. The validated seller's row stays open in geral->sqldiversos
+// (titulo, nome, permitecancelamento, descontoautorizado) for the caller.
+bool validagerente(const QString &acao);
+
+// The audit line of a refusal at a password prompt: what was refused and why, the action, the
+// seller named (empty: none), the station (the disk the till knows it by) and, in the row, the
+// time. Never the password.
+void auditarecusa(const QString &motivo, const QString &acao, const QString &vendedor);
+
+// How many refused passwords end one prompt.
+constexpr int recusasporprompt = 3;
 
 // What the operator reads when a supervisor's authorisation was refused or cancelled.
 QString operacaonaovalidada();

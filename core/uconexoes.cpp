@@ -3,9 +3,11 @@
 #include "erros.h"
 #include "formularioinicial.h"
 #include "inifile.h"
+#include "logs.h"
 #include "paths.h"
 #include "rotinas.h"
 #include "ugeral.h"
+#include "platform/disco/arquivointeiro.h"
 
 #include <QFile>
 
@@ -24,13 +26,37 @@ void parametrosFirebird(TConexao &c, const QString &database, const QString &sen
     c.setParam("Database", database);
 }
 
+// What a till that works on a networked database keeps of it, beside caixa.ini: the path it
+// last used. A caixa.ini deleted by hand then is not taken for a new installation's lack of one.
+const QString marcarede = QStringLiteral("\\duvela\\caixarede.txt");
+
+void anotarede(const QString &caminhoRede)
+{
+    if (primeiralinha(marcarede) == caminhoRede) return;
+    const ResultadoArquivo r = gravaarquivo(caminho(marcarede), (caminhoRede + "\r\n").toUtf8());
+    // the till works on; only a caixa.ini lost later would then go unnoticed
+    if (!r) gravalog("Não consegui anotar o banco de dados em rede deste caixa: " + r.erro);
+}
+
 // The main database: the networked path of caixa.ini, or the file of the installation folder.
 // A caixa.ini without a path is refused rather than quietly replaced by the local file, which
-// would split the day's sales between two databases.
+// would split the day's sales between two databases; so is a missing one on a till that has
+// worked on a networked database (its mark is there). A new installation, or a till that has
+// always worked on its own file, has neither and takes the local file.
 QString bancoPrincipal(bool *emRede = nullptr)
 {
     if (emRede) *emRede = false;
-    if (!existe("\\duvela\\caixa.ini")) return bancoPadrao;
+    if (!existe("\\duvela\\caixa.ini")) {
+        const QString anterior = primeiralinha(marcarede);
+        if (!anterior.isEmpty())
+            throw ErroBanco("O arquivo caixa.ini não foi encontrado, mas este caixa trabalha com o "
+                            "banco de dados em rede " +
+                            anterior +
+                            ": restaure o caixa.ini. Para que o caixa passe a usar o banco "
+                            "local (duvel.fdb), apague o arquivo caixarede.txt da pasta do "
+                            "caixa");
+        return bancoPadrao;
+    }
     // Notepad's "Unicode" puts a NUL beside every letter: the path would never open.
     QFile arquivo(caminho("\\duvela\\caixa.ini"));
     if (arquivo.open(QIODevice::ReadOnly)) {
@@ -42,6 +68,7 @@ QString bancoPrincipal(bool *emRede = nullptr)
     const QString caminhoRede = primeiralinha("\\duvela\\caixa.ini");
     if (caminhoRede.isEmpty())
         throw ErroBanco(QStringLiteral("O arquivo caixa.ini não informa o caminho do banco de dados"));
+    anotarede(caminhoRede);
     if (emRede) *emRede = true;
     return caminhoRede;
 }

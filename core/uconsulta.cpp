@@ -11,6 +11,7 @@
 #include "modal.h"
 #include "paths.h"
 #include "pesquisa.h"
+#include "platform/disco/arquivointeiro.h"
 #include "rotinas.h"
 #include "sqltext.h"
 #include "ugeral.h"
@@ -431,8 +432,11 @@ void Tfconsulta::escolhecampo(bool mudou)
         campo->setFocus();
     }
     if (mudou && instrucaobase.left(41).trimmed().toUpper() == inicioconsultaorcamento) {
-        QFile f(caminho("\\duvela\\pesorca.txt"));
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write((nome + "\r\n").toUtf8());
+        // the column remembered for the next lookup of pre-sales: one the disk refuses is only
+        // logged
+        const ResultadoArquivo r =
+            gravaarquivo(caminho("\\duvela\\pesorca.txt"), (nome + "\r\n").toUtf8());
+        if (!r) gravalog(r.erro);
     }
 }
 

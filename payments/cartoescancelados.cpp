@@ -3,10 +3,9 @@
 #include "core/erros.h"
 #include "core/logs.h"
 #include "core/paths.h"
+#include "platform/disco/arquivointeiro.h"
 
 #include <QFile>
-#include <QSaveFile>
-#include <unistd.h>
 
 namespace cartoescancelados {
 
@@ -47,16 +46,13 @@ QString arquivo()
 
 bool anota(const Cartao &cartao, QString *falha)
 {
-    const QString nome = arquivo();
-    QFile f(nome);
     // A line a stop left without its end would swallow this one: it starts on a line of its own.
     const QByteArray texto = "\n" + linha(cartao).toUtf8() + "\n";
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write(texto) == texto.size() &&
-        f.flush() && ::fsync(f.handle()) == 0)
-        return true;
-    gravalog("Erro ao gravar o registro dos cartões cancelados " + nome + ": " + f.errorString() +
-             " (" + linha(cartao) + ")");
-    if (falha) *falha = f.errorString();
+    const ResultadoArquivo r = acrescentaarquivo(arquivo(), texto);
+    if (r) return true;
+    gravalog("Erro ao gravar o registro dos cartões cancelados: " + r.erro + " (" + linha(cartao) +
+             ")");
+    if (falha) *falha = r.erro;
     return false;
 }
 
@@ -80,11 +76,10 @@ void esquece(const Cartao &cartao)
         QFile::remove(nome);
         return;
     }
-    QSaveFile f(nome);
+    // the other cards stay noted whatever the disk does: the file is written whole or not at all
     const QByteArray texto = l.join(u'\n').toUtf8() + "\n";
-    if (!(f.open(QIODevice::WriteOnly) && f.write(texto) == texto.size() && f.commit()))
-        gravalog("Erro ao gravar o registro dos cartões cancelados " + nome + ": " +
-                 f.errorString());
+    if (const ResultadoArquivo r = gravaarquivo(nome, texto); !r)
+        gravalog("Erro ao gravar o registro dos cartões cancelados: " + r.erro);
 }
 
 } // namespace cartoescancelados

@@ -16,6 +16,7 @@
 #include "core/ugeral.h"
 #include "fiscal/ecf/rotinasecf.h"
 #include "platform/desktop/janelas.h"
+#include "platform/disco/arquivointeiro.h"
 #include "platform/printer/saidaimpressora.h"
 
 #include <QApplication>
@@ -25,7 +26,6 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTime>
 #include <QWidget>
@@ -223,6 +223,25 @@ bool esperagerenciador(const QString &texto, int limite, std::function<bool()> p
            }) == FimEspera::Pronta;
 }
 
+// What the last write of an exchange file that failed said, for the operator; empty while
+// none has failed since the operation began.
+QString falhaarquivo;
+
+// A file of the exchange that could not be written is the operation's failure: the operator
+// learns why (a full disk is freed, and the operation tried again) and the error log keeps it.
+void anotafalha(const ResultadoArquivo &r)
+{
+    gravalog("TEF: " + r.erro);
+    falhaarquivo = r.erro;
+}
+
+void avisafalhaarquivo(const QString &oque)
+{
+    if (falhaarquivo.isEmpty()) return;
+    avisa(oque + ": " + falhaarquivo);
+    falhaarquivo.clear();
+}
+
 // Hands "REQ\IntPos.tmp" over as "REQ\IntPos.001", whole: the manager never sees half of it.
 bool entregarequisicao()
 {
@@ -230,14 +249,15 @@ bool entregarequisicao()
     if (!origem.open(QIODevice::ReadOnly)) return false;
     const QByteArray bytes = origem.readAll();
     origem.close();
+    ResultadoArquivo r;
     for (int tentativa = 0; tentativa < copiasrequisicao; ++tentativa) {
-        QSaveFile destino(caminho(troca(QStringLiteral("REQ\\IntPos.001"))));
-        if (destino.open(QIODevice::WriteOnly) && destino.write(bytes) == bytes.size() &&
-            destino.commit())
-            return true;
+        r = gravaarquivo(caminho(troca(QStringLiteral("REQ\\IntPos.001"))), bytes);
+        // a full disk stays full for the next tenth of a second
+        if (r || r.discocheio) break;
         pausa(100);
     }
-    return false;
+    if (!r) anotafalha(r);
+    return r.ok;
 }
 
 // 002-000, 010-000, 012-000 and 027-000 of the response still there, taken into the record
@@ -420,14 +440,13 @@ QStringList lelinhastef(const QString &arquivo)
 
 bool gravalinhastef(const QString &arquivo, const QStringList &linhas, bool acrescenta)
 {
-    QFile f(caminho(arquivo));
-    const auto modo = acrescenta ? QIODevice::WriteOnly | QIODevice::Append
-                                 : QIODevice::WriteOnly | QIODevice::Truncate;
-    if (!f.open(modo)) return false;
     QByteArray bytes;
     for (const QString &linha : linhas)
         bytes += textoimpressora(linha) + "\r\n";
-    return f.write(bytes) == bytes.size();
+    const ResultadoArquivo r = acrescenta ? acrescentaarquivo(caminho(arquivo), bytes)
+                                          : gravaarquivo(caminho(arquivo), bytes);
+    if (!r) anotafalha(r);
+    return r.ok;
 }
 
 QString pegavalorcampo(const QString &linha, int coluna)
@@ -445,28 +464,32 @@ QString tiraaspas(const QString &texto)
 
 bool criarequisicaotemp()
 {
-    QDir().mkpath(caminho(troca(QStringLiteral("REQ\\"))));
-    QFile f(caminho(troca(QStringLiteral("REQ\\IntPos.tmp"))));
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    return gravalinhastef(troca(QStringLiteral("REQ\\IntPos.tmp")), {});
 }
 
 void criacontadortef()
 {
     if (existe(arquivocontador)) return;
-    QFile f(caminho(arquivocontador));
-    if (!f.open(QIODevice::WriteOnly) || f.write(int32(0)) != 4) tefretorno = um;
+    const ResultadoArquivo r = gravaarquivo(caminho(arquivocontador), int32(0));
+    if (r) return;
+    anotafalha(r);
+    tefretorno = um;
 }
 
 void incrementacontadortef()
 {
     criacontadortef();
     QFile f(caminho(arquivocontador));
-    if (!f.open(QIODevice::ReadWrite)) {
+    if (!f.open(QIODevice::ReadOnly)) {
         tefretorno = um;
         return;
     }
     const int id = leint32(f.read(4)) + 1;
-    if (!f.seek(0) || f.write(int32(id)) != 4) {
+    f.close();
+    // a number the manager has seen is never handed out again: the counter is on the disk first
+    const ResultadoArquivo r = gravaarquivo(caminho(arquivocontador), int32(id));
+    if (!r) {
+        anotafalha(r);
         tefretorno = um;
         return;
     }
@@ -475,7 +498,9 @@ void incrementacontadortef()
 
 // ---- the exchange ----
 
-void enviarequisicao(const QString &comando)
+namespace {
+
+void envia(const QString &comando)
 {
     tefretorno = zero;
     try {
@@ -532,6 +557,17 @@ void enviarequisicao(const QString &comando)
     }
 }
 
+} // namespace
+
+void enviarequisicao(const QString &comando)
+{
+    falhaarquivo.clear();
+    envia(comando);
+    if (tefretorno != zero)
+        avisafalhaarquivo(QStringLiteral("A transação TEF não foi feita: um arquivo da troca com o "
+                                         "gerenciador não pôde ser gravado"));
+}
+
 void aguardastatus(const QString &comando, int id)
 {
     tefretorno = zero;
@@ -573,8 +609,11 @@ void leresposta(const QString &comando, int id)
     }
     try {
         const QString resposta = troca(QStringLiteral("RESP\\IntPos.001"));
-        if (existe(troca(QStringLiteral("RESP\\IntPos.tmp"))))
-            gravalinhastef(resposta, lelinhastef(troca(QStringLiteral("RESP\\IntPos.tmp"))));
+        if (existe(troca(QStringLiteral("RESP\\IntPos.tmp"))) &&
+            !gravalinhastef(resposta, lelinhastef(troca(QStringLiteral("RESP\\IntPos.tmp"))))) {
+            tefretorno = um;
+            return;
+        }
         Ampulheta ampulheta;
         // The manager answers at worst with a cancellation; one that vanished is waited for
         // only as long as the operator wants.
@@ -680,6 +719,7 @@ void verificaresposta()
 void gravacomprovantetef()
 {
     tefretorno = zero;
+    falhaarquivo.clear();
     try {
         verificaresposta();
         if (tefretorno != zero) return;
@@ -706,6 +746,9 @@ void gravacomprovantetef()
             throw std::runtime_error("TEF.Imp não gravado");
     } catch (const std::exception &) {
         tefretorno = um;
+        // the response stays for its non-confirmation: the card is undone, not charged
+        avisafalhaarquivo(QStringLiteral("O comprovante do TEF não pôde ser gravado e a "
+                                         "transação não será confirmada"));
     }
 }
 

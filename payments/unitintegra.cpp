@@ -9,12 +9,12 @@
 #include "core/rotinas.h"
 #include "core/sistema.h"
 #include "platform/bucket/clientebucket.h"
+#include "platform/disco/arquivointeiro.h"
 #include "platform/http/clientehttp.h"
 #include "udmintegracao.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <chrono>
 
@@ -446,14 +446,12 @@ bool lebytes(const QString &arquivo, QByteArray &bytes, QString &erro)
 
 bool gravabytes(const QString &arquivo, const QByteArray &bytes, QString &erro)
 {
-    QSaveFile f(caminho(arquivo));
-    if (f.open(QIODevice::WriteOnly)) {
-        // what comes from the bucket is a note's XML or the store's certificate
-        f.setPermissions(soparaodono);
-        if (f.write(bytes) == bytes.size() && f.commit()) return true;
-    }
-    erro = f.errorString();
-    return false;
+    OpcoesGravacao opcoes;
+    // what comes from the bucket is a note's XML or the store's certificate
+    opcoes.modo = soparaodono;
+    const ResultadoArquivo r = gravaarquivo(caminho(arquivo), bytes, opcoes);
+    erro = r.erro;
+    return r.ok;
 }
 
 // The upload of gravanobucket and gravanobucketarquivo.
@@ -566,7 +564,7 @@ QString baixadobucket(const QString &bucket,
         if (r.conteudo.trimmed().isEmpty()) return {};
         QString erro;
         if (!gravabytes(arquivolocal, r.conteudo, erro))
-            return "Erro: Não achei o arquivo no Bucket " + erro;
+            return "Erro: O arquivo do Bucket não foi gravado: " + erro;
         return QStringLiteral("OK");
     } catch (const std::exception &e) {
         return "Erro: Não achei o arquivo no Bucket " + textoerroexcecao(e);
@@ -619,7 +617,7 @@ QString baixaxmldobucket(const QString &cnpj, const QString &identificador)
         const QString arquivo = pasta + local;
         QString erro;
         if (!gravabytes(arquivo, texto + "\r\n", erro))
-            return "Erro: Não achei o arquivo no Bucket " + erro;
+            return "Erro: O arquivo do Bucket não foi gravado: " + erro;
         return arquivo;
     } catch (const std::exception &e) {
         return "Erro: Não achei o arquivo no Bucket " + textoerroexcecao(e);

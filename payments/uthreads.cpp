@@ -13,12 +13,12 @@
 #include "core/sistema.h"
 #include "core/sqltext.h"
 #include "core/ugeral.h"
+#include "platform/disco/arquivointeiro.h"
 #include "zulpa.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <limits>
 #include <mutex>
 #include <unistd.h>
@@ -157,12 +157,12 @@ bool gravadiario(const QString &arquivo,
         for (const auto &[id, p] : entradas)
             lista.push_back(entradajson(p));
         const QByteArray bytes = QByteArray::fromStdString(Json{{"aceitas", lista}}.dump());
-        QSaveFile f(arquivo);
-        if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit()) {
+        const ResultadoArquivo r = gravaarquivo(arquivo, bytes);
+        if (r) {
             naomemoria.erase(arquivo);
             return true;
         }
-        falha = f.errorString();
+        falha = r.erro;
     }
     naomemoria[arquivo] = entradas;
     gravalog("Erro ao gravar o " + nomediario(arquivo) + " " + arquivo + ": " + falha);
@@ -292,13 +292,10 @@ bool anota(const QString &idunico, const QStringList &instrucoes)
             fim.getChar(&ultimo) && ultimo != '\n')
             linha.prepend('\n');
     }
-    QFile f(nome);
     // On the disk before the row goes: a till that dies next has it noted.
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write(linha) == linha.size() &&
-        f.flush() && ::fsync(f.handle()) == 0)
-        return true;
-    gravalog("Erro ao gravar o registro do que o zulpa aceitou " + nome + ": " + f.errorString() +
-             " (" + idunico + ")");
+    const ResultadoArquivo r = acrescentaarquivo(nome, linha);
+    if (r) return true;
+    gravalog("Erro ao gravar o registro do que o zulpa aceitou: " + r.erro + " (" + idunico + ")");
     return false;
 }
 
@@ -357,10 +354,9 @@ void poda(const QString &nome, const QDate &limite)
         if (l.dia.isValid() && l.dia < limite) continue;
         ficam += texto + '\n';
     }
-    QSaveFile novo(nome);
-    if (!(novo.open(QIODevice::WriteOnly) && novo.write(ficam) == ficam.size() && novo.commit()))
-        gravalog("Erro ao gravar o registro do que o zulpa aceitou " + nome + ": " +
-                 novo.errorString());
+    // one that cannot be written keeps its old lines whole, and is pruned at a later reading
+    if (const ResultadoArquivo r = gravaarquivo(nome, ficam); !r)
+        gravalog("Erro ao gravar o registro do que o zulpa aceitou: " + r.erro);
 }
 
 // The register read whole. It only grows, a line at a time, between readings: a line being

@@ -31,9 +31,9 @@ void apaga(const QString &arquivo)
 }
 
 // The operation goes on only for a manager or an executive.
-bool supervisor()
+bool supervisor(const QString &acao)
 {
-    if (validagerente()) return true;
+    if (validagerente(acao)) return true;
     aviso(operacaonaovalidada());
     return false;
 }
@@ -213,7 +213,7 @@ int Tfuntefd::imprimetef(const QString &arquivo)
 
 void Tfuntefd::BitBtn1Click()
 {
-    if (!supervisor()) return;
+    if (!supervisor(QStringLiteral("reimprimir comprovante do TEF"))) return;
     Driver driver;
     if (!driver.carregado) return;
     const QString arquivo = ultimocomprovantedpos();
@@ -231,7 +231,7 @@ void Tfuntefd::BitBtn1Click()
 
 void Tfuntefd::BitBtn2Click()
 {
-    if (!supervisor()) return;
+    if (!supervisor(QStringLiteral("cancelar transação do TEF"))) return;
     if (numero->text().trimmed().isEmpty()) {
         aviso(QStringLiteral("Informe o número do NSU"));
         numero->setFocus();

@@ -398,6 +398,7 @@ void Tfbaixarecpdv::removerjuros()
 {
     if (!permiteremocaodejuros) return;
     Tfvalida validacao;
+    validacao.acao = QStringLiteral("dispensar multa e juros");
     mostramodal(validacao);
     if (!validacao.validou()) return;
     // only a manager or an executive whose password the prompt took

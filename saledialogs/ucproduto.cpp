@@ -21,6 +21,7 @@
 #include "core/widgets/evdbgrid3d.h"
 #include "core/widgets/evnumedit.h"
 #include "core/widgets/speedbutton.h"
+#include "platform/disco/arquivointeiro.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -81,13 +82,12 @@ QStringList lelinhasarquivo(const QString &arquivo)
 
 bool escrevelinhas(const QString &arquivo, const QStringList &linhas)
 {
-    QFile f(caminho(arquivo));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return false;
-    QTextStream out(&f);
+    QByteArray bytes;
     for (const QString &l : linhas)
-        out << l << "\n";
-    out.flush();
-    return f.error() == QFile::NoError;
+        bytes += l.toUtf8() + '\n';
+    const ResultadoArquivo r = gravaarquivo(caminho(arquivo), bytes);
+    if (!r) gravalog(r.erro);
+    return r.ok;
 }
 
 // The price format of the settings: two decimals unless ndecvalorvenda asks more.
@@ -800,10 +800,11 @@ void Tfcproduto::FormClose()
         mudaconexao(QStringLiteral("local"));
         if (geral) geral->tipobancodedados = 1;
     }
-    // The boxes kept for the next lookup; a file that cannot be written is not left half written.
+    // The boxes kept for the next lookup: one the disk refuses keeps the boxes as they were
+    // (logged), which only costs the operator a click.
     const QStringList linhas{full->isChecked() ? "SIM" : "NAO",
                              composta->isChecked() ? "SIM" : "NAO"};
-    if (!escrevelinhas(arquivofull, linhas)) QFile::remove(caminho("c:\\duvela\\full.tmp"));
+    (void)escrevelinhas(arquivofull, linhas);
     grade->setDataset(nullptr);
     cliproduto.close();
 }

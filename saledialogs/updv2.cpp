@@ -12,6 +12,7 @@
 #include "core/ugeral.h"
 #include "core/widgets/speedbutton.h"
 #include "dialogosvenda.h"
+#include "platform/disco/arquivointeiro.h"
 
 #include <QBoxLayout>
 #include <QFile>
@@ -176,12 +177,10 @@ bool Tfpdv2::tecla(int tecla)
 
 void Tfpdv2::gravacodigo()
 {
-    QFile arquivo(caminho(arquivocodigo));
-    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        arquivo.write((tcodigo->text() + "\r\n").toUtf8()) < 0) {
-        // The next sale would start without the code the operator typed.
-        erro("Erro ao gravar o código para a próxima venda: " + arquivo.errorString());
-    }
+    const ResultadoArquivo r =
+        gravaarquivo(caminho(arquivocodigo), (tcodigo->text() + "\r\n").toUtf8());
+    // The next sale would start without the code the operator typed.
+    if (!r) erro("Erro ao gravar o código para a próxima venda: " + r.erro);
 }
 
 void Tfpdv2::abregavetapdv()
@@ -189,7 +188,7 @@ void Tfpdv2::abregavetapdv()
     // As on the sale screen: the manager whose password the prompt took, or the user at the
     // till where none is asked.
     const bool supervisor = ligadoparam2("PARAM176");
-    if (supervisor && !validagerente()) return;
+    if (supervisor && !validagerente(QStringLiteral("abrir gaveta"))) return;
     const QString autorizou = !geral ? QString() : supervisor ? geral->autorizadopor : geral->usua;
     try {
         if (abregaveta) abregaveta();

@@ -54,7 +54,6 @@ QLabel *rotulo(QWidget *pai, const QString &texto)
 
 Tfpdv3::Tfpdv3(QWidget *parent)
     : QDialog(parent)
-    , sqlvendedor(geral ? &geral->conexao : nullptr, "sqlvendedor")
 {
     setObjectName(QStringLiteral("fpdv3"));
     setWindowTitle(QStringLiteral("Desconto/Acréscimo"));
@@ -177,7 +176,7 @@ void Tfpdv3::confirmavalor()
     if (!acrescimo()) {
         // A limit that could not be read is no absence of one: the manager releases.
         QString falha;
-        const std::optional<Money> limite = limitevendedor(falha);
+        const std::optional<Money> limite = limitedescontovendedor(venda.tvendedor, falha);
         if ((!limite || (*limite > Money() && passade(valor, *limite, totalcalculo))) &&
             !liberagerente(valor, percentual, limite, falha, liberacao)) {
             limpacampos();
@@ -217,20 +216,30 @@ void Tfpdv3::confirmavalor()
     done(QDialog::Accepted);
 }
 
-std::optional<Money> Tfpdv3::limitevendedor(QString &falha)
+std::optional<Money> limitedescontovendedor(int vendedor, QString &falha)
 {
+    if (!geral) {
+        falha = QStringLiteral("Sistema ainda está carregando");
+        return std::nullopt;
+    }
     try {
-        sqlvendedor.close();
-        sqlvendedor.open("select coalesce(desconto_autorizado,0) as descontomaximo from vendedor "
-                         "where codigo=" +
-                         QString::number(venda.tvendedor));
+        Dataset d(&geral->conexao, QStringLiteral("sqlvendedor"));
+        d.open("select coalesce(desconto_autorizado,0) as descontomaximo from vendedor "
+               "where codigo=" +
+               QString::number(vendedor));
         // a seller the table does not hold has no limit of his own
-        if (sqlvendedor.isEmpty()) return Money();
-        return sqlvendedor.fieldByName("descontomaximo").asMoney();
+        if (d.isEmpty()) return Money();
+        return d.fieldByName("descontomaximo").asMoney();
     } catch (const std::exception &e) {
         falha = textoerro(e);
         return std::nullopt;
     }
+}
+
+bool descontopermitido(Money valor, Money limite, Money base)
+{
+    return valor < base && !passade(valor, tetodesconto, base) &&
+           (limite <= Money() || !passade(valor, limite, base));
 }
 
 bool Tfpdv3::liberagerente(Money valor,
@@ -244,7 +253,7 @@ bool Tfpdv3::liberagerente(Money valor,
                      "% e você está aplicando um desconto de: " + formatogeral(percentual) + "%"
                : "Não foi possível ler o desconto máximo permitido ao vendedor: " + falha;
     if (!confirma(pergunta + "\rDeseja pedir a liberação do Gerente?", 310)) return false;
-    if (!validagerente()) {
+    if (!validagerente(QStringLiteral("desconto acima do limite do vendedor"))) {
         erro(operacaonaovalidada());
         return false;
     }

@@ -55,7 +55,6 @@ public:
     TEvNumEdit *tdesconto;
     TSpeedButton *bconfirma;
     TSpeedButton *bsai;
-    Dataset sqlvendedor;
 
     // The amount of the percentage typed: percentage × totalcalculo / 100, cut (not rounded)
     // to two decimals. Nothing happens while the percentage is 0.
@@ -80,9 +79,6 @@ private:
     void confirmavalor();
     // The edits emptied and the focus back on the percentage.
     void limpacampos();
-    // The seller's own discount limit, 0 for none; empty when it could not be read, and
-    // `falha` then says why.
-    std::optional<Money> limitevendedor(QString &falha);
     // A discount above the seller's limit, or under a limit that could not be read (`limite`
     // empty, `falha` why): the manager's release. False when it stops here; the audit text of
     // the release goes to `liberacao`.
@@ -96,3 +92,12 @@ private:
 
 // The discount or surcharge dialog while one is open, else null.
 extern Tfpdv3 *fpdv3;
+
+// A seller's own discount limit, in per cent: 0 for none (a seller the table does not hold
+// has none); empty when it could not be read, `falha` then saying why.
+std::optional<Money> limitedescontovendedor(int vendedor, QString &falha);
+
+// Whether a discount stands on that base under a limit (0: none of the seller's own): below
+// the base, within 98 % and within the limit, each compared on the amounts, so that a cent
+// over is over however large the sale.
+bool descontopermitido(Money valor, Money limite, Money base);

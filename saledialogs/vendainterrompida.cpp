@@ -199,7 +199,7 @@ bool verificadatasistema(const QDate &padrao)
         avisa("Caro usuário, seu último acesso foi no dia: " + datadmy(ultimo) + "\r\n" +
               "a Data do sistema foi mudada para " + datadmy(geral->datahoje) + "," +
               "só um usuário Executivo" + "\r\n" + "Pode acessar o sistema" + "\r\n");
-        if (!validagerente()) {
+        if (!validagerente(QStringLiteral("entrar com a data do sistema mudada"))) {
             avisa(QStringLiteral(
                 "Operação não validada. Causas prováveis: Esta operação é valida somente para "
                 "usuários com títulos de Gerentes ou executivos, A Senha pode estar inválida ou "

@@ -114,6 +114,7 @@ void Tftrans::b10Click()
         return;
     }
     Tfvalida valida;
+    valida.acao = QStringLiteral("operador da conferência cega");
     tvendedor = mostramodal(valida);
     tnomevendedor->setText(valida.tnomevendedor);
     tnumero->setText(QString::number(

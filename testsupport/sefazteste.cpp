@@ -1,6 +1,8 @@
 #include "sefazteste.h"
 
+#include "caminhosteste.h"
 #include "instalacao.h"
+#include "platform/nfe/validacao.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <optional>
 #include <stdexcept>
 
@@ -36,6 +39,16 @@ QString texto(const QByteArray &xml, const QByteArray &nome)
     const QByteArray e = elemento(xml, nome);
     const qsizetype i = e.indexOf('>');
     return i < 0 ? QString() : QString::fromUtf8(e.mid(i + 1, e.lastIndexOf("</") - i - 1));
+}
+
+// Whether a note is whole XML: the element was found (its end too) and reads to its end.
+bool inteiro(const QByteArray &nfe)
+{
+    if (nfe.isEmpty()) return false;
+    QXmlStreamReader r(nfe);
+    while (!r.atEnd())
+        r.readNext();
+    return !r.hasError();
 }
 
 // The authority's clock is Brasília's, whatever the machine's zone.
@@ -204,6 +217,11 @@ QByteArray SefazTeste::processa(const QByteArray &nfe, const Comportamento &c)
     const int numero = texto(ide, "nNF").toInt();
     const int tpAmb = texto(ide, "tpAmb").toInt();
     const QString digval = texto(nfe, "DigestValue");
+    // the schema first, as the authority reads a note: the buyer's document patterns, a
+    // missing group, a value out of its type
+    if (!nfe::validaxml(nfe, caminhosteste::esquemasfiscais() + "/PL_010_V1.30").isEmpty())
+        return protnfe(tpAmb, chave, {}, {}, 225,
+                       QStringLiteral("Rejeição: Falha no Schema XML da NFC-e"));
     std::lock_guard l(m_mutex);
     auto it = m_notas.find({tpAmb, serie, numero});
     if (it != m_notas.end()) {
@@ -216,14 +234,6 @@ QByteArray SefazTeste::processa(const QByteArray &nfe, const Comportamento &c)
                            it->second.chave + "][nRec:" + rec + "]");
     }
     if (c.tipo == Tipo::Rejeita) return protnfe(tpAmb, chave, {}, {}, c.cStat, c.motivo);
-    // the schema's patterns of the buyer's document
-    const QByteArray dest = elemento(nfe, "dest");
-    static const QRegularExpression cpf(QStringLiteral("^\\d{11}$")),
-        cnpj(QStringLiteral("^\\d{14}$"));
-    if ((!elemento(dest, "CPF").isEmpty() && !cpf.match(texto(dest, "CPF")).hasMatch()) ||
-        (!elemento(dest, "CNPJ").isEmpty() && !cnpj.match(texto(dest, "CNPJ")).hasMatch()))
-        return protnfe(tpAmb, chave, {}, {}, 225,
-                       QStringLiteral("Rejeição: Falha no Schema XML da NFC-e"));
     const QString prot = QString::number(++m_protocolo);
     Nota n{chave, tpAmb, serie, numero, 100, prot, nfe, {}};
     if (c.tipo == Tipo::Denega) {
@@ -257,6 +267,14 @@ void SefazTeste::autorizacao(const httplib::Request &req, httplib::Response &res
     if (especial(c, res)) return;
     const int tpAmb = texto(elemento(nfe, "ide"), "tpAmb").toInt();
     QByteArray ret = "<retEnviNFe xmlns=\"" + ns + "\" versao=\"4.00\">" + cabecalho(tpAmb);
+    if (!inteiro(nfe)) {
+        // a note cut short or damaged is refused with the batch, nothing of it read
+        ret += "<cStat>243</cStat><xMotivo>Rejeição: XML Mal Formado</xMotivo><cUF>35</cUF>"
+               "<dhRecbto>" +
+               agora() + "</dhRecbto></retEnviNFe>";
+        res.set_content(envelope("NFeAutorizacao4", ret).toStdString(), "application/soap+xml");
+        return;
+    }
     if (c.tipo == Tipo::Assincrono) {
         QString rec;
         {

@@ -21,7 +21,8 @@ class InstalacaoTeste;
 // number, each environment apart as a real authority keeps them (the same key again: 204;
 // another key for a number used in that environment: 539 naming the key it holds; a query:
 // code 100, code 101 once cancelled with the events it registered, or 217; the same
-// cancellation again: 573; a buyer's CPF or CNPJ that is not 11 or 14 digits: 225).
+// cancellation again: 573; a note the schemas of PL_010_V1.30 refuse: 225; a note that is no
+// whole XML, cut short or empty: 243, with the batch).
 // Each call takes the next behaviour queued for its service, authorising (or registering the
 // event) when nothing is queued.
 class SefazTeste

@@ -1,4 +1,5 @@
 #include "core/aplicacao.h"
+#include "discopequeno.h"
 
 #include <gtest/gtest.h>
 #include <ibase.h>
@@ -8,6 +9,8 @@
 // so an exception that escapes a handler ends as it ends in the till.
 int main(int argc, char **argv)
 {
+    // before any thread: a process with threads may not enter a user namespace
+    entranonamespacedodisco();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Aplicacao app(argc, argv);

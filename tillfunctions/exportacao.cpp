@@ -2,11 +2,14 @@
 
 #include "core/dataset.h"
 #include "core/leituradireta.h"
+#include "platform/disco/arquivointeiro.h"
 #include "platform/printer/saidaimpressora.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QXmlStreamWriter>
 #include <xlsxwriter.h>
 
@@ -38,24 +41,29 @@ QString numerotexto(QString t)
     return t.replace(u'.', u',');
 }
 
-QFile &abre(QFile &f)
+// An export goes through the one writer: the file named holds the whole export, or what it
+// held before when the disk refuses it (and the operator reads why). The folder is the
+// operator's choice: one that is not there is refused, not made.
+OpcoesGravacao opcoesexportacao()
 {
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw ErroExportacao(f.fileName() + QStringLiteral(": ") + f.errorString());
-    return f;
+    OpcoesGravacao o;
+    o.criapasta = false;
+    return o;
 }
 
-void grava(QFile &f, const QByteArray &dados)
+void abre(GravacaoArquivo &f)
 {
-    if (f.write(dados) != dados.size())
-        throw ErroExportacao(f.fileName() + QStringLiteral(": ") + f.errorString());
+    if (!f.aberto()) throw ErroExportacao(f.resultado().erro);
 }
 
-void fecha(QFile &f)
+void grava(GravacaoArquivo &f, const QByteArray &dados)
 {
-    if (!f.flush() || f.error() != QFileDevice::NoError)
-        throw ErroExportacao(f.fileName() + QStringLiteral(": ") + f.errorString());
-    f.close();
+    if (!f.escreve(dados)) throw ErroExportacao(f.resultado().erro);
+}
+
+void fecha(GravacaoArquivo &f)
+{
+    if (const ResultadoArquivo r = f.conclui(); !r) throw ErroExportacao(r.erro);
 }
 
 // The rows, from the first: `titulos` once with the columns' titles, then `linha` with each
@@ -81,7 +89,7 @@ template<class T, class F> void cadalinha(Linhas &dados, T &&titulos, F &&linha)
 
 void textocsv(Linhas &dados, const QString &arquivo)
 {
-    QFile f(arquivo);
+    GravacaoArquivo f(arquivo, opcoesexportacao());
     abre(f);
     const auto linha = [&](const QStringList &valores) {
         QString t;
@@ -218,7 +226,7 @@ void ExpCSV(Linhas &dados, const QString &arquivo)
 
 void ExpHTML(Linhas &dados, const QString &arquivo)
 {
-    QFile f(arquivo);
+    GravacaoArquivo f(arquivo, opcoesexportacao());
     abre(f);
     const auto linha = [&](const QStringList &valores, const char *celula) {
         QString t = QStringLiteral("<tr>");
@@ -260,7 +268,13 @@ void ExpXLS(Linhas &dados,
             const QString &arquivo,
             const std::function<void(int linha, int total)> &progresso)
 {
-    const QByteArray nome = QFile::encodeName(arquivo);
+    // the library writes a file of its own, away from the one named; the one writer then puts
+    // it in place whole
+    QTemporaryDir pasta;
+    if (!pasta.isValid())
+        throw ErroExportacao(arquivo + QStringLiteral(": sem pasta temporária para a planilha"));
+    const QString temporario = pasta.filePath(QStringLiteral("planilha.xlsx"));
+    const QByteArray nome = QFile::encodeName(temporario);
     const int total = dados.total();
     // a walk of unknown length goes row by row to the file; a known one keeps the texts in
     // the workbook's shared table, as spreadsheets write them
@@ -312,11 +326,17 @@ void ExpXLS(Linhas &dados,
     const lxw_error e = livro.fecha();
     if (e != LXW_NO_ERROR)
         throw ErroExportacao(arquivo + QStringLiteral(": ") + QString::fromUtf8(lxw_strerror(e)));
+    QFile feita(temporario);
+    if (!feita.open(QIODevice::ReadOnly))
+        throw ErroExportacao(arquivo + QStringLiteral(": ") + feita.errorString());
+    const QByteArray bytes = feita.readAll();
+    if (const ResultadoArquivo r = gravaarquivo(arquivo, bytes, opcoesexportacao()); !r)
+        throw ErroExportacao(r.erro);
 }
 
 void ExpDOC(Linhas &dados, const QString &arquivo)
 {
-    QFile f(arquivo);
+    GravacaoArquivo f(arquivo, opcoesexportacao());
     abre(f);
     QString linhatabela;
     const auto linha = [&](const QStringList &valores) {
@@ -347,7 +367,11 @@ void ExpDOC(Linhas &dados, const QString &arquivo)
 void ExpXML(Linhas &dados, const QString &arquivo)
 {
     static const QRegularExpression nomexml(QStringLiteral(R"(^[\p{L}_:][\p{L}\p{N}._:\-]*$)"));
-    QFile f(arquivo);
+    GravacaoArquivo f(arquivo, opcoesexportacao());
+    abre(f);
+    QByteArray xml;
+    QBuffer memoria(&xml);
+    memoria.open(QIODevice::WriteOnly);
     QXmlStreamWriter x;
     QStringList titulos;
     cadalinha(
@@ -357,8 +381,7 @@ void ExpXML(Linhas &dados, const QString &arquivo)
                 if (!nomexml.match(nome).hasMatch())
                     throw ErroExportacao(nome + QStringLiteral(": não é um nome de elemento XML"));
             titulos = t;
-            abre(f);
-            x.setDevice(&f);
+            x.setDevice(&memoria);
             x.writeStartDocument();
             x.writeStartElement(QStringLiteral("DataSet"));
         },
@@ -370,7 +393,8 @@ void ExpXML(Linhas &dados, const QString &arquivo)
         });
     x.writeEndElement();
     x.writeEndDocument();
-    if (x.hasError()) throw ErroExportacao(arquivo + QStringLiteral(": ") + f.errorString());
+    if (x.hasError()) throw ErroExportacao(arquivo + QStringLiteral(": XML não escrito"));
+    grava(f, xml);
     fecha(f);
 }
 

@@ -26,6 +26,7 @@
 #include "core/widgets/evdateedit.h"
 #include "core/widgets/evnumedit.h"
 #include "core/widgets/speedbutton.h"
+#include "platform/disco/arquivointeiro.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -943,12 +944,10 @@ void Tflanban::bimprimeClick()
         r.loja = dadoloja(QStringLiteral("nome"));
         r.cidade = dadoloja(QStringLiteral("cidade"));
         const QByteArray documento = recibortf(origem.readAll(), r);
-        QFile::remove(caminho(recibo));
-        QFile destino(caminho(recibo));
-        if (!destino.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            destino.write(documento) != documento.size())
-            throw std::runtime_error("recibo.rtf não gravado");
-        destino.close();
+        if (const ResultadoArquivo gravado = gravaarquivo(caminho(recibo), documento); !gravado) {
+            erro(gravado.erro);
+            return;
+        }
         MSWord = caminho(recibo);
         if (!abrearquivo(caminho(recibo))) throw std::runtime_error("recibo.rtf não abriu");
     } catch (const std::exception &) {

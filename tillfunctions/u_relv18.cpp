@@ -22,6 +22,7 @@
 #include "core/widgets/evnumedit.h"
 #include "core/widgets/speedbutton.h"
 #include "payments/upix.h"
+#include "platform/disco/arquivointeiro.h"
 #include "platform/printer/bibliotecaimpressora.h"
 #include "platform/printer/saidaimpressora.h"
 #include "platform/printer/servicoimpressao.h"
@@ -906,10 +907,11 @@ void Trelv18::gravaarquivo(const QString &arquivo, Money &totalregistrado)
             QStringLiteral("O sistema não pode encontrar o caminho especificado: %1")
                 .arg(QFileInfo(arquivo).absolutePath())
                 .toStdString());
-    QFile::remove(arquivo);
-    QFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error(f.errorString().toStdString());
-    f.write(textoimpressora(l.join(QStringLiteral("\r\n")) + "\r\n"));
+    OpcoesGravacao opcoes;
+    opcoes.criapasta = false;
+    const ResultadoArquivo r =
+        ::gravaarquivo(arquivo, textoimpressora(l.join(QStringLiteral("\r\n")) + "\r\n"), opcoes);
+    if (!r) throw std::runtime_error(r.erro.toStdString());
 }
 
 bool Trelv18::abreimpressoranaofiscal()

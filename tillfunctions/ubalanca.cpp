@@ -145,8 +145,12 @@ void Tfbalanca::gravaini()
     IniFile ini(arquivoini);
     const QComboBox *listas[] = {cmbBalanca, cmbPortaSerial, cmbBaudRate,   cmbDataBits,
                                  cmbParity,  cmbStopBits,    cmbHandShaking};
-    for (int i = 0; i < 7; ++i)
-        ini.writeInteger(secao, QLatin1String(chaves[i].nome), listas[i]->currentIndex());
+    const bool gravou = ini.writeTogether([&] {
+        for (int i = 0; i < 7; ++i)
+            ini.writeInteger(secao, QLatin1String(chaves[i].nome), listas[i]->currentIndex());
+    });
+    // the lists keep the choice: the next connection writes it again
+    if (!gravou) aviso("As configurações da balança não foram gravadas: " + ini.ultimafalha());
 }
 
 void Tfbalanca::showEvent(QShowEvent *e)

@@ -5,6 +5,7 @@
 #include "core/layout.h"
 #include "core/mensagens.h"
 #include "core/widgets/speedbutton.h"
+#include "platform/disco/arquivointeiro.h"
 
 #include <QBoxLayout>
 #include <QFile>
@@ -106,13 +107,12 @@ bool Tfdesenho::visualiza()
 
 void Tfdesenho::bsalvaClick()
 {
-    QFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        f.write(texto->toPlainText().toUtf8()) < 0) {
-        erro("Erro ao gravar relatório " + f.errorString());
+    // the layout stays on the screen until the disk takes it whole
+    const ResultadoArquivo r = gravaarquivo(arquivo, texto->toPlainText().toUtf8());
+    if (!r) {
+        erro("Erro ao gravar relatório " + r.erro);
         return;
     }
-    f.close();
     accept();
 }
 

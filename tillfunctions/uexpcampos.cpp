@@ -31,6 +31,7 @@
 #include "core/widgets/evdateedit.h"
 #include "core/widgets/evdbgrid3d.h"
 #include "core/widgets/speedbutton.h"
+#include "platform/disco/arquivointeiro.h"
 #include "platform/printer/servicoimpressao.h"
 
 #include <QBoxLayout>
@@ -537,7 +538,7 @@ void Tfexpcampos::tbloqueiaChange()
 
 void Tfexpcampos::desbloqueiaClick()
 {
-    if (!validagerente()) return;
+    if (!validagerente(QStringLiteral("desbloquear relatório"))) return;
     painelinstrucao->setEnabled(true);
     aviso(QStringLiteral("Alteração liberada"));
     tbloqueia->setEnabled(true);
@@ -848,10 +849,10 @@ desenho::Guardado Tfexpcampos::lecamporelatorio(bool comimprimedireto)
     }
     q.close();
     // the table is the master copy: its layout reaches every till of the database
+    // (a copy the disk refuses is not printed from, nor designed over, as it was)
     if (!g.texto.isEmpty()) {
-        QDir().mkpath(QFileInfo(tcaminhorelatorio).absolutePath());
-        QFile f(tcaminhorelatorio);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(g.texto.toUtf8());
+        const ResultadoArquivo r = gravaarquivo(tcaminhorelatorio, g.texto.toUtf8());
+        if (!r) throw std::runtime_error(r.erro.toStdString());
     }
     return g;
 }
@@ -888,10 +889,13 @@ void Tfexpcampos::bconfeccaoClick()
     // given up takes the copy away again, so the report prints as it did before
     bool copiado = false;
     if (!QFile::exists(tcaminhorelatorio)) {
-        QDir().mkpath(QFileInfo(tcaminhorelatorio).absolutePath());
-        QFile f(tcaminhorelatorio);
-        copiado =
-            f.open(QIODevice::WriteOnly) && f.write(desenho::modelo(sqlrelatorio).toUtf8()) >= 0;
+        const ResultadoArquivo r =
+            gravaarquivo(tcaminhorelatorio, desenho::modelo(sqlrelatorio).toUtf8());
+        if (!r) {
+            erro("Erro ao gravar relatório " + r.erro);
+            return;
+        }
+        copiado = true;
     }
     std::vector<desenho::Conjunto> conjuntos;
     const QStringList nomes = desenho::nomesconjuntos();

@@ -25,6 +25,7 @@
 #include "core/widgets/speedbutton.h"
 #include "fiscal/ecf/rotinasecf.h"
 #include "fiscal/files/arquivosfiscais.h"
+#include "fiscal/nfce/arquivospendentes.h"
 #include "fiscal/nfce/ugeranfce.h"
 #include "fiscal/sat/uconfsat.h"
 #include "fiscal/sat/updvsat.h"
@@ -357,6 +358,7 @@ void Tfuntef::bokClick()
         return;
     }
     Tfvalida valida;
+    valida.acao = "função " + QString::number(numero);
     mostramodal(valida);
     if (!valida.validou()) {
         limpafuncao();
@@ -651,6 +653,8 @@ void Tfuntef::cancelaultimocfe()
 void Tfuntef::envianotascontigencia()
 {
     const QString vazio = quoted({});
+    // an authorised note or an event a full disk did not take goes to the disk first
+    gravaeavisaarquivospendentes();
     try {
         sqldiversos.close();
         sqldiversos.open(
@@ -749,6 +753,7 @@ void Tfuntef::importacao(int numero)
         } catch (const std::exception &e) {
             erro("Erro ao ajustar o gerador dos usuários: " + textoerro(e));
         }
+        releusuarioimportado();
         return;
     case 21:
         if (sim(QStringLiteral("Confirma a importação das formas de pagamento? ")))
@@ -768,6 +773,16 @@ void Tfuntef::importacao(int numero)
     default:
         return;
     }
+}
+
+void Tfuntef::releusuarioimportado()
+{
+    QString falha;
+    if (releusuario(falha)) return;
+    erro(falha + QStringLiteral("\rEntre novamente no sistema."));
+    if (fbalcora) fbalcora->pedeentrada(QStringLiteral("Entre novamente no sistema"));
+    // nothing more is done on the rights of the login
+    reject();
 }
 
 QString Tfuntef::requisicao(const QString &tabela, const QString &sql, bool &sucesso)

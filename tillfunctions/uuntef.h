@@ -77,6 +77,9 @@ private:
     void parametros();
     void repara();
     void importacao(int numero);
+    // After function 20: the session's rights are the imported rows' from the next action on;
+    // rows that cannot be read, or a user the import dropped, end the session and the menu.
+    void releusuarioimportado();
     QString requisicao(const QString &tabela, const QString &sql, bool &sucesso);
     bool importapaginas(const QString &tabela, const QString &lista, const QString &filtro);
     bool importainteira(const QString &tabela, const QString &sql);

@@ -184,6 +184,38 @@ TEST(Conexoes, MainConnection)
     }
 }
 
+// A till that has worked on a networked database and finds its caixa.ini gone is refused, as
+// an empty one is, rather than opening the local file; until the mark it keeps is removed, as a
+// till that leaves the network does. A new installation has no mark and opens the local file.
+TEST(Conexoes, AMissingCaixaIniOnATillThatWorkedOnTheNetworkIsRefused)
+{
+    FormularioFalso inicio;
+    InstalacaoTeste inst;
+    const QString rede = inst.arquivo("rede/caixa1.fdb");
+    criabancofirebird(rede);
+    inst.escreve("caixa.ini", rede + "\r\n");
+    geral->conexao.conecta();
+    EXPECT_EQ(geral->conexao.param("Database"), rede);
+    geral->conexao.desconecta();
+
+    QFile::remove(inst.arquivo("caixa.ini"));
+    try {
+        geral->conexao.conecta();
+        FAIL() << "a deleted caixa.ini must not open the local database";
+    } catch (const ErroBanco &e) {
+        EXPECT_TRUE(e.mensagem().startsWith("O arquivo caixa.ini não foi encontrado, mas este "
+                                            "caixa trabalha com o banco de dados em rede " +
+                                            rede))
+            << e.mensagem().toStdString();
+        EXPECT_TRUE(e.mensagem().contains("caixarede.txt"));
+    }
+    EXPECT_FALSE(gravabanco("create table t (x integer)"));
+
+    QFile::remove(inst.arquivo("caixarede.txt"));
+    geral->conexao.conecta();
+    EXPECT_EQ(geral->conexao.param("Database"), "c:\\DUVELA\\duvel.fdb");
+}
+
 TEST(Conexoes, FiscalXmlDatabase)
 {
     struct Caso { QString nfepastaremota; QString banco; QString senha; };

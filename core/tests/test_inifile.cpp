@@ -1,5 +1,6 @@
 #include "inifile.h"
 
+#include "testsupport/discopequeno.h"
 #include "testsupport/prazoteste.h"
 #include "testsupport/roteiro.h"
 
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/fsuid.h>
 
@@ -95,6 +97,48 @@ TEST_F(Ini, WritesCreateFileSectionAndKeyWithCrlf)
     EXPECT_EQ(bytes(), "[Geral]\r\nCaixa=3\r\nAtivo=0\r\n[Tef]\r\nPorta=7\r\n");
     EXPECT_FALSE(ini.writeString("", "x", "y"));
     EXPECT_FALSE(IniFile(path("falta/pdv.ini")).writeString("a", "b", "c"));
+}
+
+// A settings file saved on a disk that is full or read-only: the file stays as it was (the
+// activation code in it), the caller reads why, and the save goes through once space returns.
+TEST_F(Ini, ASaveTheDiskRefusesKeepsTheFileAsItWasAndSaysWhy)
+{
+    const ProcessoFilho f =
+        rodacomdisco(QStringLiteral("Ini.ASaveTheDiskRefusesKeepsTheFileAsItWasAndSaysWhyFilho"));
+    PULA_SEM_DISCO(f);
+    EXPECT_TRUE(filhopassou(f)) << f.impresso.toStdString();
+}
+
+TEST_F(Ini, ASaveTheDiskRefusesKeepsTheFileAsItWasAndSaysWhyFilho)
+{
+    PULA_FORA_DO_FILHO();
+    DiscoPequeno disco(m_tmp.path());
+    const QByteArray antes = "[SAT]\r\nCodigoAtivacao=123456789\r\nNumeroCaixa=1\r\nModelo=1\r\n";
+    put(antes, "confsat.ini");
+    IniFile ini(path("confsat.ini"));
+    struct Caso
+    {
+        const char *causa;
+        std::function<void()> recusa, aceita;
+    };
+    const Caso casos[] = {
+        {"disco cheio", [&] { disco.enche(); }, [&] { disco.esvazia(); }},
+        {"disco somente leitura", [&] { disco.trava(); }, [&] { disco.destrava(); }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.causa);
+        c.recusa();
+        EXPECT_FALSE(ini.writeString("SAT", "NumeroCaixa", "2"));
+        EXPECT_TRUE(ini.ultimafalha().contains(QLatin1String(c.causa)))
+            << ini.ultimafalha().toStdString();
+        EXPECT_FALSE(ini.writeTogether([&] { ini.writeString("SAT", "Modelo", "2"); }));
+        EXPECT_EQ(bytes("confsat.ini"), antes);
+        EXPECT_EQ(ini.readString("SAT", "CodigoAtivacao"), "123456789");
+        c.aceita();
+    }
+    ASSERT_TRUE(ini.writeString("SAT", "NumeroCaixa", "2"));
+    EXPECT_EQ(ini.readString("SAT", "CodigoAtivacao"), "123456789");
+    EXPECT_EQ(ini.readInteger("SAT", "NumeroCaixa"), 2);
 }
 
 TEST_F(Ini, WritesKeepOtherLinesAsTheyWere)

@@ -1,11 +1,13 @@
 #include "fixturasfilas.h"
 #include "gravacao.h"
 #include "logs.h"
+#include "platform/disco/rotacao.h"
 #include "testsupport/instalacao.h"
 #include "testsupport/roteiro.h"
 #include "ugeral.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <thread>
@@ -145,6 +147,22 @@ TEST(Gravalog, AFileThatCannotBeWrittenRaisesNothing)
     EXPECT_NO_THROW(gravalogarquivo("x", "c:\\duvela\\bloqueio\\log.txt"));
     EXPECT_NO_THROW(gravalogarquivo("x", "c:\\duvela\\")); // a folder
     EXPECT_EQ(leitura(inst.arquivo("bloqueio")), "um arquivo, não uma pasta");
+}
+
+// The error log is kept to its size: past 4 MiB it is set aside whole before the next line,
+// which starts a new one.
+TEST(Gravalog, ALogPastItsSizeIsSetAsideBeforeTheNextLine)
+{
+    InstalacaoTeste inst;
+    const QString log = inst.arquivo("logerros.txt");
+    inst.escreve("logerros.txt", QString(4 << 20, u'x'));
+    gravalog("depois");
+    const QStringList guardados = logsguardados(log);
+    ASSERT_EQ(guardados.size(), 1);
+    EXPECT_EQ(QFileInfo(guardados[0]).size(), 4 << 20);
+    const QStringList l = linhas(leitura(log));
+    ASSERT_EQ(l.size(), 1);
+    EXPECT_TRUE(l[0].endsWith("  Motivo: depois"));
 }
 
 TEST(Gravaauditoria, RowOfFiveHundredCharactersQueuedForTheBackOffice)

@@ -11,10 +11,12 @@
 #include "widgets/speedbutton.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -27,8 +29,13 @@ void rodafixture(const QString &nome)
 class Lojavendedores
 {
 public:
-    explicit Lojavendedores(const QString &param79 = {})
+    // On the database of the MariaDB server named, when one is.
+    explicit Lojavendedores(const QString &param79 = {}, const QString &mysql = {})
     {
+        if (!mysql.isEmpty()) {
+            apontamysql(geral->conexao, mysql);
+            geral->tipobancodedados = 2;
+        }
         rodafixture("param2.sql");
         rodafixture("vendedor.sql");
         EXPECT_TRUE(gravabanco("update PARAM2 set PARAM79=" + quoted(param79)));
@@ -245,7 +252,7 @@ TEST(Tfvalida, OnlyARightPasswordConfirmedAtThePromptValidates)
             EXPECT_EQ(geral->autorizadopor, c.valida ? "ANA" : "ANTES");
         }
         EXPECT_EQ(ultimaautorizacao().vendedor, c.valida ? 1 : 2);
-        EXPECT_EQ(validagerente(), c.valida);
+        EXPECT_EQ(validagerente({}), c.valida);
     }
 }
 
@@ -388,6 +395,123 @@ TEST(Tfvalida, AColumnThatCouldNotBeAddedIsAskedForAgain)
     EXPECT_TRUE(loja.roteiro.mensagens().empty());
 }
 
+// The audit lines the prompt left, in order.
+QStringList auditoria()
+{
+    Dataset d(&geral->conexao);
+    d.open(QStringLiteral("select historico from auditoria order by codigo"));
+    QStringList l;
+    for (d.first(); !d.eof(); d.next())
+        l << d.field(0).asString();
+    return l;
+}
+
+// Each password typed and refused leaves an audit line with the action the prompt guards, the
+// seller chosen, the station and, in the row, the time, never the password; an empty Enter is
+// no password tried. The third refused at one prompt ends it, validating nobody, by the list
+// as by the password alone.
+TEST(Tfvalida, EachRefusedPasswordIsAuditedAndTheThirdEndsThePrompt)
+{
+    Lojavendedores loja;
+    ASSERT_TRUE(gravabanco("create table auditoria (codigo integer, codloja integer, data date, "
+                           "hora varchar(10), usuario varchar(30), historico varchar(500))"));
+    ASSERT_TRUE(gravabanco("create generator gen_auditoria"));
+    ASSERT_TRUE(gravabanco("create trigger auditoria_bi for auditoria before insert as begin "
+                           "new.codigo = gen_id(gen_auditoria, 1); end"));
+    // the station, whose traffic database queues the trail for the back office
+    FormularioInicialTeste inicio;
+    const QString trafego = loja.inst.arquivo(QStringLiteral("trafego.fdb"));
+    ASSERT_TRUE(QFile::copy(InstalacaoTeste::modelo(QStringLiteral("s4.fdb")), trafego));
+    QFile::setPermissions(trafego, QFile::ReadOwner | QFile::WriteOwner);
+    geral->usua = QStringLiteral("CAIXA1");
+    const QString fim = QStringLiteral(
+        "Senha recusada 3 vezes: esta liberação foi encerrada e a operação não foi validada.");
+    const QString linha = QStringLiteral("USUÁRIO: CAIXA1 - SENHA RECUSADA: %1 (%2 de 3) - "
+                                         "ação: %3%4 - estação: 0A1B2C3D");
+    {
+        Tfvalida f;
+        f.acao = QStringLiteral("cancelar item (F7)");
+        f.show();
+        escolhe(f, "BRUNO");
+        digita(f, "2223");
+        digita(f, ""); // BRUNO again, nothing typed
+        escolhe(f, "ANA");
+        digita(f, "1112");
+        EXPECT_FALSE(f.isHidden());
+        escolhe(f, "CARLOS");
+        digita(f, "333x");
+        EXPECT_TRUE(f.isHidden());
+        EXPECT_FALSE(f.validou());
+        EXPECT_EQ(f.result(), 999);
+        const auto textos = loja.roteiro.textos();
+        EXPECT_EQ(QStringList(textos.begin(), textos.end()),
+                  (QStringList{"Senha inválida", "Senha inválida", "Senha inválida", fim}))
+            << QStringList(textos.begin(), textos.end()).join('|').toStdString();
+        const QString acao = QStringLiteral("cancelar item (F7) - vendedor: ");
+        EXPECT_EQ(auditoria(),
+                  (QStringList{linha.arg("senha inválida", "1", acao, "2 - BRUNO"),
+                               linha.arg("senha inválida", "2", acao, "1 - ANA"),
+                               linha.arg("senha inválida", "3", acao, "12345 - CARLOS")}));
+    }
+    ASSERT_TRUE(gravabanco("delete from auditoria"));
+    ASSERT_TRUE(gravabanco("update vendedor set ativo='TRUE' where codigo=5"));
+    ASSERT_TRUE(gravabanco("update PARAM2 set PARAM79='TRUE'"));
+    geral->clientparam2.open("select * from PARAM2");
+    // Without an action of its caller's the prompt names its title.
+    Tfvalida f;
+    f.show();
+    digita(f, "000");
+    digita(f, "555"); // EDU's, deactivated
+    EXPECT_FALSE(f.isHidden());
+    digita(f, "666"); // FABI's, another store's
+    EXPECT_TRUE(f.isHidden());
+    EXPECT_FALSE(f.validou());
+    EXPECT_EQ(auditoria(),
+              (QStringList{linha.arg("vendedor não encontrado", "1", "Senha de Liberação", ""),
+                           linha.arg("vendedor desativado", "2", "Senha de Liberação",
+                                     " - vendedor: 5 - EDU"),
+                           linha.arg("vendedor não encontrado", "3", "Senha de Liberação", "")}));
+    for (const QString &l : auditoria())
+        for (const char *senha : {"000", "555", "666"})
+            EXPECT_FALSE(l.contains(QLatin1String(senha))) << l.toStdString();
+    // each line queued for the back office as well
+    Dataset fila(&geral->trafego);
+    fila.open(QStringLiteral("select count(*) from envrec where comandos like '%SENHA RECUSADA%'"));
+    EXPECT_EQ(fila.field(0).asInteger(), 6);
+}
+
+// Two sellers of the store whose passwords differ only in capitals: by the password alone each
+// validates with his own, on Firebird as on a MySQL database, whatever capitals the database's
+// comparisons ignore; a password in other capitals than stored is nobody's.
+TEST(Tfvalida, APasswordGrantsTheSameSellerOnEitherEngine)
+{
+    for (const bool mysql : {false, true}) {
+        SCOPED_TRACE(mysql ? "MySQL" : "Firebird");
+        if (mysql && !ServidorMysql::disponivel()) GTEST_SKIP() << "no MariaDB server for this run";
+        std::optional<BancoMysqlTeste> banco;
+        if (mysql) banco.emplace(QStringLiteral("valida"));
+        Lojavendedores loja("TRUE", banco ? banco->nome : QString());
+        ASSERT_TRUE(gravabanco("update vendedor set senha='Abc' where codigo=2"));
+        ASSERT_TRUE(gravabanco("update vendedor set senha='abc' where codigo=9"));
+        struct Caso
+        {
+            const char *senha;
+            int vendedor; // 0: nobody
+        };
+        for (const Caso &c : {Caso{"abc", 9}, Caso{"Abc", 2}, Caso{"ABC", 0}}) {
+            SCOPED_TRACE(c.senha);
+            Tfvalida f;
+            f.show();
+            digita(f, QLatin1String(c.senha));
+            EXPECT_EQ(f.validou(), c.vendedor != 0);
+            EXPECT_EQ(f.tvendedor, c.vendedor);
+            if (c.vendedor == 0) EXPECT_EQ(f.titulo->text(), "Vendedor não encontrado");
+        }
+        // no "more than one seller" warning, no refusal of a right password
+        EXPECT_TRUE(loja.roteiro.textos().empty());
+    }
+}
+
 TEST(Validagerente, OnlyManagersAndExecutivesAsStored)
 {
     Lojavendedores loja;
@@ -406,7 +530,7 @@ TEST(Validagerente, OnlyManagersAndExecutivesAsStored)
             digita(f, c.senha);
             return f.result();
         });
-        EXPECT_EQ(validagerente(), c.aceito) << c.nome;
+        EXPECT_EQ(validagerente({}), c.aceito) << c.nome;
     }
     // The last validated seller's row stays open for the caller.
     EXPECT_EQ(geral->sqldiversos.fieldByName("nome").asString(), "HELO");
@@ -420,7 +544,7 @@ TEST(Validagerente, OnlyManagersAndExecutivesAsStored)
         digita(f, "111");
         return f.result();
     });
-    ASSERT_TRUE(validagerente());
+    ASSERT_TRUE(validagerente({}));
     EXPECT_EQ(geral->sqldiversos.fieldByName("descontoautorizado").asMoney(), Money(10));
     const Autorizacao ana = ultimaautorizacao();
     EXPECT_TRUE(ana.usuario.endsWith(" - ANA"));
@@ -433,7 +557,7 @@ TEST(Validagerente, OnlyManagersAndExecutivesAsStored)
         f.bcancela->click();
         return f.result();
     });
-    EXPECT_FALSE(validagerente());
+    EXPECT_FALSE(validagerente({}));
     // neither a cancelled prompt nor one never shown takes the place of the last seller
     {
         Tfvalida nuncamostrado;

@@ -16,6 +16,7 @@
 #include "core/sqltext.h"
 #include "core/ugeral.h"
 #include "payments/unitintegra.h"
+#include "platform/disco/arquivointeiro.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,17 +31,9 @@ const QString pastacertificados = QStringLiteral("c:\\duvela\\certificado\\");
 
 bool gravatexto(const QString &arquivo, const QString &texto, QString &falha)
 {
-    QFile f(caminho(arquivo));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        falha = f.errorString();
-        return false;
-    }
-    const QByteArray dados = texto.toUtf8();
-    if (f.write(dados) != dados.size()) {
-        falha = f.errorString();
-        return false;
-    }
-    return true;
+    const ResultadoArquivo r = gravaarquivo(caminho(arquivo), texto.toUtf8());
+    falha = r.erro;
+    return r.ok;
 }
 
 } // namespace
@@ -135,10 +128,8 @@ void extrainota(
         // notes' folder whatever else it holds.
         arquivo = "c:\\duvela\\nfe\\" + soletrasenumeros(chave) +
                   (modelo == QLatin1String("56") ? "-nfse.xml" : "-procnfe.xml");
-        QFile::remove(caminho(arquivo));
         QString falha;
         if (!gravatexto(arquivo, texto, falha)) {
-            QFile::remove(caminho(arquivo));
             QThread::msleep(1000);
             if (!gravatexto(arquivo, texto, falha)) aviso("Erro ao extrair nota " + falha);
         }

@@ -3,6 +3,7 @@
 #include "ugeranfce.h"
 
 #include "arquivosfiscais.h"
+#include "arquivospendentes.h"
 
 #include "core/dispositivos.h"
 #include "core/erros.h"
@@ -25,13 +26,10 @@
 
 #include <QBoxLayout>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 
 TfJustificativa::TfJustificativa(QWidget *parent)
     : QDialog(parent)
@@ -179,19 +177,31 @@ void Tfgeranfce::cancelanfce()
     }
     const QString protocoloevento = nfe::textoxml(retornoevento, "nProt");
     const QString nomeevento = "c:\\duvela\\nfe\\eventos\\110111" + chave + "01-procEventoNFe.xml";
+    // The note is cancelled at the authority whatever the disk says: an event the disk does
+    // not take waits whole in the database (printed from there) until it does, and the
+    // operator knows at once.
+    bool gravouevento = true;
     {
-        QDir().mkpath(QFileInfo(caminho(nomeevento)).absolutePath());
-        QSaveFile s(caminho(nomeevento));
-        const QByteArray proc = nfe::montaprocevento(evento, retornoevento);
-        const bool aberto = s.open(QIODevice::WriteOnly);
-        if (aberto) s.setPermissions(soparaodono);
-        if (!aberto || s.write(proc) != proc.size() || !s.commit())
-            gravalog("Não gravou o evento " + nomeevento + ": " + s.errorString());
+        bool guardado = false;
+        const ResultadoArquivo r = gravaouguardaarquivofiscal(
+            nomeevento, numven, nfe::montaprocevento(evento, retornoevento), guardado);
+        gravouevento = r.ok;
+        if (!gravouevento)
+            erro("O cancelamento foi registrado pela SEFAZ (protocolo " +
+                 nfe::textoxml(retornoevento, "nProt") +
+                 "), mas o arquivo do evento não pôde ser gravado: " + r.erro + "\r" +
+                 (guardado ? QStringLiteral("O evento ficou guardado no banco de dados e será "
+                                            "gravado assim que houver espaço (na próxima "
+                                            "emissão, ao entrar no caixa ou na função 08). ")
+                           : "Nem o banco de dados o guardou (" + ultimafalhagravacao() +
+                                 "): comunique o responsável. ") +
+                 (r.discocheio ? QStringLiteral("Libere espaço no disco.")
+                               : QStringLiteral("Corrija a pasta dos eventos.")));
     }
     // a note kept in the bucket has its event there too; the local name stays unless the
     // copy was confirmed
     const QString referenciaevento =
-        caminhonfe.toUpper() == QLatin1String("S3") &&
+        caminhonfe.toUpper() == QLatin1String("S3") && gravouevento &&
                 copianobucket(caminho(nomeevento), "110111" + chave + "01")
             ? QStringLiteral("S3")
             : nomeevento;
@@ -277,13 +287,12 @@ void Tfgeranfce::obtermensagem(QPlainTextEdit *memo, QString &resultado)
 
 void Tfgeranfce::mostraxmlnavegador(const QByteArray &xml)
 {
-    const QString arquivo = caminho(QStringLiteral("c:\\duvela\\temp.xml"));
-    QFile f(arquivo);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.setPermissions(soparaodono);
-        f.write(xml);
-    }
-    f.close();
+    // A copy for a look at it, made again at every answer: its failure changes nothing, the
+    // answer is on the form's page all the same.
+    OpcoesGravacao copia;
+    copia.modo = soparaodono;
+    copia.sincroniza = false;
+    (void)gravaarquivo(caminho(QStringLiteral("c:\\duvela\\temp.xml")), xml, copia);
     // the issuer of the note in hand: the one built here, else the note file last loaded
     QString empresa;
     if (!e().ACBrNFe1.notas.empty()) {

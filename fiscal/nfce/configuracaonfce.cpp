@@ -14,6 +14,7 @@
 #include "core/sistema.h"
 #include "core/sqltext.h"
 #include "core/ugeral.h"
+#include "platform/disco/arquivointeiro.h"
 #include "uselecionacertificado.h"
 
 #include <QApplication>
@@ -225,7 +226,15 @@ void EmissaoNFCe::ObtemFoto(const QString &campo, QImage &imagem)
         const QString arquivo =
             caminho("c:\\duvela\\logo" +
                     sonumeros(loja.fieldByName(QStringLiteral("cnpj")).asString()) + ".bmp");
-        imagem.save(arquivo, "BMP");
+        // The picture for the page receipt, made again at every print: a disk that does not
+        // take it leaves the old picture whole (or none), and the receipt prints all the same
+        QByteArray bmp;
+        QBuffer b(&bmp);
+        b.open(QIODevice::WriteOnly);
+        if (!imagem.save(&b, "BMP")) return;
+        OpcoesGravacao o;
+        o.sincroniza = false;
+        (void)gravaarquivo(arquivo, bmp, o);
     } catch (...) {
     }
 }

@@ -59,6 +59,10 @@ public:
     // a build: the issue time, the contingency's start and the dates judged against the note
     // (the buyer's CNPJ) all come from that one reading.
     std::function<QDateTime()> relogio;
+    // Set to build a contingency note again under the key it was issued with: the time it was
+    // issued at, which the key's month, the emission and the contingency's entry come from.
+    // Unset (invalid), the note is built for now, in contingency when the till is.
+    QDateTime emissaocontingencia;
 
     // ---- fields of the emission ----
     int coderro = 0;

@@ -120,11 +120,13 @@ void EmissaoNFCe::identificacao(nfe::NFe &n, const QString &numeronota)
     ide.nNF = inteirovalido(numeronota);
     // One reading of the clock: a contingency starting on the next day's midnight would come
     // after the note it covers
-    ide.dhEmi = relogio ? relogio() : QDateTime::currentDateTime();
+    ide.dhEmi = emissaocontingencia.isValid()
+                    ? emissaocontingencia
+                    : (relogio ? relogio() : QDateTime::currentDateTime());
     ide.dhSaiEnt = ide.dhEmi;
     ide.tpNF = 1;
     ide.tpEmis = 1;
-    if (geral->modocontigencianfce) {
+    if (geral->modocontigencianfce || emissaocontingencia.isValid()) {
         ide.tpEmis = 9;
         ide.xJust = QStringLiteral("PROBLEMA DE COMUNICACAO NO COMPUTADOR DO EMISSOR");
         ide.dhCont = QDateTime(ide.dhEmi.date(), QTime(0, 0));

@@ -4,6 +4,7 @@
 #include "ugeranfce.h"
 
 #include "arquivosfiscais.h"
+#include "arquivospendentes.h"
 #include "core/dispositivos.h"
 #include "core/erros.h"
 #include "core/formularioinicial.h"
@@ -488,27 +489,36 @@ void Tfgeranfce::imprime(int tipo)
             // The event, always on the report design's page (the roll), never previewed
             QByteArray nota, evento;
             try {
-                const QString arquivo =
-                    arquivodareferencia(q.fieldByName("caminhonfe").asString(), q,
-                                        sonumeros(q.fieldByName("idnotafe").asString()));
-                if (arquivo.isEmpty() || !QFile::exists(arquivo)) {
-                    aviso(QStringLiteral("Não achei o xml do da nota de origem"));
-                    return;
+                // what the disk has not taken yet is printed from the database's copy
+                nota = arquivopendente(q.fieldByName("caminhonfe").asString().trimmed());
+                if (nota.isEmpty()) {
+                    const QString arquivo =
+                        arquivodareferencia(q.fieldByName("caminhonfe").asString(), q,
+                                            sonumeros(q.fieldByName("idnotafe").asString()));
+                    if (arquivo.isEmpty() || !QFile::exists(arquivo)) {
+                        aviso(QStringLiteral("Não achei o xml do da nota de origem"));
+                        return;
+                    }
+                    nota = le(arquivo);
                 }
-                nota = le(arquivo);
             } catch (const std::exception &x) {
                 aviso("1) Erro ao imprimir evento: " + textoerro(x));
                 return;
             }
             try {
-                const QString arquivoevento = arquivodareferencia(
-                    refevento, q,
-                    "110111" + sonumeros(q.fieldByName("idnotafe").asString()) + "01");
-                if (arquivoevento.isEmpty() || !QFile::exists(arquivoevento)) {
+                evento = arquivopendente(refevento);
+                const QString arquivoevento =
+                    !evento.isEmpty()
+                        ? QString()
+                        : arquivodareferencia(
+                              refevento, q,
+                              "110111" + sonumeros(q.fieldByName("idnotafe").asString()) + "01");
+                if (evento.isEmpty() &&
+                    (arquivoevento.isEmpty() || !QFile::exists(arquivoevento))) {
                     aviso(QStringLiteral("Não achei o xml do evento"));
                     return;
                 }
-                evento = le(arquivoevento);
+                if (evento.isEmpty()) evento = le(arquivoevento);
                 if (!impressora.isEmpty()) selecionaimpressora(impressora);
                 relatorio::Relatorio r =
                     paginadanfe(montaevento(nota, evento, rolo.estreita ? 32 : 42), rolo, {},
@@ -519,19 +529,25 @@ void Tfgeranfce::imprime(int tipo)
             }
             return;
         }
-        QString arquivo;
-        try {
-            arquivo = arquivodareferencia(q.fieldByName("caminhonfe").asString(), q,
-                                          sonumeros(q.fieldByName("idnotafe").asString()));
-        } catch (const std::exception &x) {
-            aviso("4) Erro ao imprimir: " + textoerro(x));
-            gravalog("Caminho do xml: " + arquivo);
+        // An authorised note the disk has not taken yet is printed from the database's copy,
+        // with its protocol
+        const QString referencia = q.fieldByName("caminhonfe").asString().trimmed();
+        QByteArray xml = arquivopendente(referencia);
+        QString arquivo = referencia;
+        if (xml.isEmpty()) {
+            try {
+                arquivo = arquivodareferencia(referencia, q,
+                                              sonumeros(q.fieldByName("idnotafe").asString()));
+            } catch (const std::exception &x) {
+                aviso("4) Erro ao imprimir: " + textoerro(x));
+                gravalog("Caminho do xml: " + arquivo);
+            }
+            if (arquivo.isEmpty() || !QFile::exists(arquivo)) {
+                aviso(QStringLiteral("Não achei o xml para impressão"));
+                return;
+            }
+            xml = le(arquivo);
         }
-        if (arquivo.isEmpty() || !QFile::exists(arquivo)) {
-            aviso(QStringLiteral("Não achei o xml para impressão"));
-            return;
-        }
-        const QByteArray xml = le(arquivo);
         // only an authorised note, or one issued in contingency, is printed
         if (situacao != QLatin1String("NFE ACEITA") && tipoemissao != QLatin1String("CONTIGENCIA"))
             return;

@@ -5,6 +5,7 @@
 #include "ugeranfce.h"
 
 #include "arquivosfiscais.h"
+#include "arquivospendentes.h"
 #include "core/dispositivos.h"
 #include "core/erros.h"
 #include "core/esperapar.h"
@@ -29,8 +30,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTimer>
+#include <QXmlStreamReader>
 #include <map>
 
 namespace {
@@ -39,22 +40,6 @@ QByteArray leia(const QString &arquivo)
 {
     QFile f(arquivo);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Written through a temporary file, flushed to the disk and renamed over the name: the file
-// holds the old bytes or the new ones, never a part.
-bool gravaatomico(const QString &arquivo, const QByteArray &bytes, QString &falha)
-{
-    QDir().mkpath(QFileInfo(arquivo).absolutePath());
-    QSaveFile f(arquivo);
-    const bool aberto = f.open(QIODevice::WriteOnly);
-    // the store's user's alone, where the file system keeps modes
-    if (aberto) f.setPermissions(soparaodono);
-    if (!aberto || f.write(bytes) != bytes.size() || !f.commit()) {
-        falha = f.errorString();
-        return false;
-    }
-    return true;
 }
 
 // The signed <NFe> of a stored file, whether it holds the note alone or the authorised nfeProc.
@@ -69,6 +54,23 @@ QString chavedoxml(const QByteArray &xml)
 {
     static const QRegularExpression id(QStringLiteral("Id=\"NFe(\\d{44})\""));
     return id.match(QString::fromUtf8(xml)).captured(1);
+}
+
+// Why a stored note must not go to the authority as it is: empty, cut or damaged (not whole
+// XML), without its key, or another note than the sale's of key `chave` (when the sale has
+// one). Empty when it is whole and the sale's.
+QString defeitonota(const QByteArray &nota, const QString &chave)
+{
+    if (nota.trimmed().isEmpty()) return QStringLiteral("o arquivo está vazio ou não existe");
+    QXmlStreamReader r(nota);
+    while (!r.atEnd())
+        r.readNext();
+    if (r.hasError()) return "o arquivo está incompleto ou danificado (" + r.errorString() + ")";
+    const QString dela = chavedoxml(nota);
+    if (dela.isEmpty()) return QStringLiteral("o arquivo não traz a chave de uma NFC-e");
+    if (!chave.isEmpty() && dela != chave)
+        return "o arquivo é da nota de chave " + dela + ", não da chave " + chave + " desta venda";
+    return {};
 }
 
 // What makes a signed note the one it is, for telling a sale's own attempts from another
@@ -125,6 +127,13 @@ QString datahoracoluna(const QDateTime &quando)
 
 namespace {
 
+// The error log keeps the authority's answers that are faults; an authorisation is none.
+void anotaretorno(int numven, int cStat)
+{
+    if (cStat != 100 && cStat != 150)
+        gravalog("número venda: " + N(numven) + " retorno: " + N(cStat));
+}
+
 bool denegacao(int cStat)
 {
     return cStat == 110 || cStat == 205 || cStat == 233 || cStat == 234 || cStat == 301 ||
@@ -145,8 +154,22 @@ void Tfgeranfce::gravaxml()
             n.nfe.ide.dhEmi.isValid() ? n.nfe.ide.dhEmi.date() : QDate::currentDate();
         const QString nome =
             "c:\\duvela\\nfe\\validas\\" + emissao.toString("yyyyMM") + "\\" + chave + "-nfe.xml";
-        QString falha;
-        if (!gravaatomico(caminho(nome), n.xml, falha)) throw nfe::ErroNFe(falha);
+        // Only a note the disk took whole is the sale's: a note cut by a full disk would be
+        // printed and sent as it was cut
+        const ResultadoArquivo gravou = gravaarquivofiscal(nome, n.xml);
+        if (!gravou.ok) {
+            mensagem(QStringLiteral("Confirmação"),
+                     "Erro ao gravar xml NFc-e " + gravou.erro + "\rA NFC-e não foi emitida. " +
+                         (gravou.discocheio ? QStringLiteral("Libere espaço no disco e emita-a ")
+                                            : QStringLiteral("Corrija a pasta das notas e "
+                                                             "emita-a ")) +
+                         QStringLiteral("de novo: Ctrl P, a venda, \"1) Gerar NFC-e\"."),
+                     QStringLiteral("AVISO"));
+            gravalog("Não gravou a NFC-e da venda " + N(numven) + ": " + gravou.erro);
+            coderro = 53;
+            m_naoenviada = true;
+            return;
+        }
         arquivoxml = caminho(nome);
         memoxml->setPlainText(QString::fromUtf8(n.xml));
         if (nserienf == 0 && !geral->clientlojas.fieldByName("nseriemod65").isNull())
@@ -158,6 +181,11 @@ void Tfgeranfce::gravaxml()
                         ",nserie=" + N(nserienf) + ",idnotafe=" + quoted(esquerda(codigoid, 50)) +
                         "," + "situacaonfe=" + quoted(QStringLiteral("NFe Gerada")) +
                         ",tipoambiente=" + N(n.nfe.ide.tpAmb == 1 ? 1 : 2) +
+                        // the time the key and a contingency note's entry were made with, for
+                        // a note built again under its key: the column keeps the day alone, and
+                        // an NFC-e leaves as it is issued, so its exit time keeps the time
+                        ",dtemissaonfe=" + datahoracoluna(n.nfe.ide.dhEmi) + ",hora_saida_nf=" +
+                        quoted(n.nfe.ide.dhEmi.toString(QStringLiteral("HH:mm:ss"))) +
                         " where numero=" + N(numven))) {
             m_bancorecusou = true;
             throw ErroBanco(ultimafalhagravacao());
@@ -211,6 +239,18 @@ QByteArray Tfgeranfce::nfeguardada() const
     return nfedoxml(leia(arquivoguardado()));
 }
 
+QString Tfgeranfce::chaveregistrada() const
+{
+    Dataset q(&geral->conexao);
+    q.open("select idnotafe from fec_nota where numero=" + N(numven));
+    return q.isEmpty() ? QString() : sonumeros(q.field(0).asString());
+}
+
+QString Tfgeranfce::defeitoguardada(const QByteArray &nota) const
+{
+    return defeitonota(nota, chaveregistrada());
+}
+
 nfe::RetornoSefaz Tfgeranfce::consultasefaz(const QString &chave)
 {
     return chamasefaz(QStringLiteral("Consultando NFe"), QStringLiteral("NFeConsultaProtocolo4"),
@@ -227,7 +267,19 @@ void Tfgeranfce::transmite()
     UpdateStatus(QStringLiteral("Inicio da transmissão - Carregando xml"), false, false);
     const QString arquivo = arquivoguardado();
     const QByteArray nota = nfedoxml(leia(arquivo));
-    if (nota.isEmpty()) aviso("Erro ao carregar NFe \rCaminho: " + arquivo);
+    // A note that is not whole, or not the sale's, is not the one whose key was printed: it
+    // does not go, and nothing says it went.
+    const QString defeito = defeitoguardada(nota);
+    if (!defeito.isEmpty()) {
+        coderro = 55;
+        m_naoenviada = true;
+        retornoerro = "A NFC-e guardada não foi enviada: " + defeito;
+        memoerrotransmitir->clear();
+        memoerrotransmitir->appendPlainText(retornoerro);
+        gravalog("Venda " + N(numven) + ": " + retornoerro + " (" + arquivo + ")");
+        erro(retornoerro + "\rArquivo: " + arquivo);
+        return;
+    }
     UpdateStatus(QStringLiteral("Gerou nota no componente Xml"), false, false);
     UpdateStatus(QStringLiteral("Transmitindo..."), false, false);
     // the sale may reach the authority from here on: a later attempt asks before building.
@@ -248,7 +300,6 @@ void Tfgeranfce::transmite()
     }
     QString falha, codigo;
     try {
-        if (nota.isEmpty()) throw nfe::ErroNFe("Erro ao carregar NFe \rCaminho: " + arquivo);
         // The authority is asked beside the screen, which keeps painting and counting the
         // seconds.
         ACBrNFe1StatusChange(2);
@@ -302,14 +353,30 @@ void Tfgeranfce::registraautorizacao(const nfe::Protocolo &p, const QByteArray &
     const QByteArray proc = nfe::montanfeproc(nfeassinada, p.xml);
     memoxml->setPlainText(QString::fromUtf8(proc));
     const QString nome = referenciaguardada();
-    QString falha;
-    if (!nome.isEmpty() && !gravaatomico(caminho(nome), proc, falha))
-        gravalog("Não gravou o xml autorizado " + nome + ": " + falha);
+    // The authorised note is what the store keeps for years. A disk that does not take it
+    // leaves the signed note there, whole; the note with its protocol waits in the database
+    // (printed from there) until the disk takes it, and the operator knows at once.
+    bool gravou = true;
+    if (!nome.isEmpty()) {
+        bool guardado = false;
+        const ResultadoArquivo r = gravaouguardaarquivofiscal(nome, numven, proc, guardado);
+        gravou = r.ok;
+        if (!gravou)
+            erro("A NFC-e foi autorizada pela SEFAZ (protocolo " + p.nProt +
+                 "), mas o arquivo da nota não pôde ser gravado: " + r.erro + "\r" +
+                 (guardado ? QStringLiteral("A nota autorizada ficou guardada no banco de dados e "
+                                            "será gravada assim que houver espaço (na próxima "
+                                            "emissão, ao entrar no caixa ou na função 08). ")
+                           : "Nem o banco de dados a guardou (" + ultimafalhagravacao() +
+                                 "): comunique o responsável. ") +
+                 (r.discocheio ? QStringLiteral("Libere espaço no disco.")
+                               : QStringLiteral("Corrija a pasta das notas.")));
+    }
     // The copy in the bucket, when the store keeps its notes there; the reference says
     // "S3" only once the copy was fetched back
     QString referencia = nome;
     QString gravouservidor;
-    if (!nome.isEmpty() && copianobucket(caminho(nome), chavedoxml(nfeassinada))) {
+    if (!nome.isEmpty() && gravou && copianobucket(caminho(nome), chavedoxml(nfeassinada))) {
         referencia = QStringLiteral("S3");
         gravouservidor = QStringLiteral("SIM");
     }
@@ -346,7 +413,10 @@ bool Tfgeranfce::consultaguardada(bool &reenviar)
 {
     reenviar = false;
     const QByteArray nota = nfeguardada();
-    const QString chave = chavedoxml(nota);
+    const QString registrada = chaveregistrada();
+    const QString defeito = defeitonota(nota, registrada);
+    // a damaged file is asked for by the key the sale keeps
+    const QString chave = defeito.isEmpty() || registrada.isEmpty() ? chavedoxml(nota) : registrada;
     Dataset q(&geral->conexao);
     q.open("select situacaonfe from fec_nota where numero=" + N(numven));
     const bool gerada =
@@ -375,14 +445,29 @@ bool Tfgeranfce::consultaguardada(bool &reenviar)
         return false;
     }
     const int cStat = m_retconsulta.cStat;
-    gravalog("número venda: " + N(numven) + " retorno: " + N(cStat));
+    anotaretorno(numven, cStat);
     if ((cStat == 100 || cStat == 150) && !m_retconsulta.protocolo.xml.isEmpty()) {
+        if (!defeito.isEmpty()) {
+            // The authority holds the sale's note, but the file here is not that note: no
+            // protocol is put on it, nothing is built over it.
+            coderro = 55;
+            m_naoenviada = true;
+            retornoerro = "A SEFAZ autorizou a NFC-e desta venda (chave " + chave + ", protocolo " +
+                          m_retconsulta.protocolo.nProt +
+                          "), mas o arquivo guardado dela não serve: " + defeito;
+            memoerrotransmitir->clear();
+            memoerrotransmitir->appendPlainText(retornoerro);
+            gravalog("Venda " + N(numven) + ": " + retornoerro);
+            erro(retornoerro + "\rComunique o responsável.");
+            return true;
+        }
         registraautorizacao(m_retconsulta.protocolo, nota);
         return true;
     }
     if (cStat == 217) {
-        // not at the authority: the stored note goes out as it was stored
-        reenviar = gerada;
+        // not at the authority: the stored note goes out as it was stored; one that is not
+        // whole, or not the sale's, is built again from the sale
+        reenviar = gerada && defeito.isEmpty();
         return false;
     }
     if (denegacao(cStat)) {
@@ -413,7 +498,7 @@ Tfgeranfce::SituacaoNaSefaz Tfgeranfce::situacaoantesdecancelar(QString &motivo)
         motivo = textoerro(x);
         return SituacaoNaSefaz::Desconhecida;
     }
-    gravalog("número venda: " + N(numven) + " retorno: " + N(r.cStat));
+    anotaretorno(numven, r.cStat);
     motivo = N(r.cStat) + " - " + r.xMotivo;
     // authorised, or authorised and cancelled since (the event's road then finds it cancelled)
     if ((r.cStat == 100 || r.cStat == 150 || r.cStat == 101) && !r.protocolo.xml.isEmpty()) {
@@ -457,7 +542,7 @@ void Tfgeranfce::consultanota(bool consultarporxml, bool respostadaconsulta)
         MemoResp->appendPlainText("Dt.recb..: " +
                                   r.protocolo.dhRecbto.toString("dd/MM/yyyy HH:mm:ss"));
         MemoResp->appendPlainText("xMotivo..: " + motivo);
-        gravalog("número venda: " + N(numven) + " retorno: " + N(cStat));
+        anotaretorno(numven, cStat);
         if (cStat == 0) return; // nothing came back: nothing is known of the note
         QString situacao = QStringLiteral("NFe com Erro");
         bool denegada = false;

@@ -2,6 +2,7 @@
 #include "ugeranfce.h"
 
 #include "arquivosfiscais.h"
+#include "arquivospendentes.h"
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
 #include "core/documentos.h"
@@ -20,6 +21,7 @@
 #include "core/sqltext.h"
 #include "core/ugeral.h"
 #include "core/widgets/speedbutton.h"
+#include "platform/nfe/escritor.h"
 
 #include <QBoxLayout>
 #include <QFile>
@@ -365,6 +367,7 @@ void Tfgeranfce::gerar()
     em.numven = numven;
     m_duplicadaaberta = false;
     m_bancorecusou = false;
+    m_naoenviada = false;
     // the offer of contingency names what this attempt met, never an earlier one's fault
     m_causa.clear();
     mensagemteclado(QStringLiteral("Gerando nota"), {});
@@ -374,6 +377,13 @@ void Tfgeranfce::gerar()
         return;
     }
     if (somenteimpressao) return;
+    // What the disk did not take before (an authorised note, an event) goes first: the space
+    // may be back. What still waits was told when it was kept.
+    try {
+        (void)gravaarquivospendentes();
+    } catch (const std::exception &x) {
+        gravalog("Arquivos de NFC-e guardados no banco de dados não lidos: " + textoerro(x));
+    }
     // The check waits beside the form (a silent network takes its whole limit)
     if (!geral->modocontigencianfce && !temconexaointernetesperando(this)) {
         if (confirma(QStringLiteral(
@@ -466,9 +476,17 @@ void Tfgeranfce::gerar()
     // (built or signed with a fault) is built again under its number
     if (enviacontigencia && coderro == 0) {
         const QString c = referenciaguardada();
-        if (!c.isEmpty() && QFile::exists(caminho(c))) {
+        const QString defeito = c.isEmpty() ? QString() : defeitoguardada(nfeguardada());
+        if (!c.isEmpty() && defeito.isEmpty()) {
             m_reenvia = true;
             carregada = true;
+        } else if (!c.isEmpty()) {
+            // Stored once, so its key may be on the customer's receipt: the note that goes is
+            // that very note, never one under another key
+            UpdateStatus("A nota de contigência guardada não serve: " + defeito, false, false);
+            gravalog("Venda " + N(numven) + ": a nota de contigência guardada (" + c +
+                     ") não serve: " + defeito);
+            refazcontingencia();
         } else {
             try {
                 em.geranfce1(nronota);
@@ -527,7 +545,7 @@ void Tfgeranfce::gerar()
         return q.isEmpty() ? QString() : q.field(0).asString().trimmed().toUpper();
     }();
     if (ligadoparam2(QStringLiteral("param174")) && !nfautorizada && !geral->modocontigencianfce &&
-        !geranovamente && !m_duplicadaaberta && !m_bancorecusou &&
+        !geranovamente && !m_duplicadaaberta && !m_bancorecusou && !m_naoenviada &&
         sit != QLatin1String("NFE DENEGADA")) {
         entracontigencia();
         tempocontigencia->stop();
@@ -555,8 +573,9 @@ void Tfgeranfce::gerar()
             }
         }
     }
+    // a contingency note is printed only once it was stored whole
     if (!jaimprimiuparam172 && !enviacontigencia && ligadoparam2(QStringLiteral("param172")) &&
-        (geral->notaaceita || geral->modocontigencianfce)) {
+        (geral->notaaceita || (geral->modocontigencianfce && coderro == 0))) {
         if (ligadoparam2(QStringLiteral("param172_1")))
             bimprime1Click();
         else
@@ -572,4 +591,68 @@ void Tfgeranfce::gerar()
         mensagemteclado(QStringLiteral("Nota fiscal gerada"),
                         QStringLiteral("2-Imprime 3-Imp.Resumida 4-Sair"));
     depuraerro();
+}
+
+bool Tfgeranfce::refazcontingencia()
+{
+    EmissaoNFCe &em = e();
+    const QString chave = chaveregistrada();
+    QString falha;
+    QDateTime quando;
+    try {
+        Dataset q(&geral->conexao);
+        q.open("select dtemissaonfe,hora_saida_nf,data from fec_nota where numero=" + N(numven));
+        if (!q.isEmpty()) {
+            // to the second, or the note is not the one printed: its emission time is on the
+            // receipt, and its digest in the receipt's QR code
+            const QTime hora = QTime::fromString(q.field(1).asString().trimmed(),
+                                                 QStringLiteral("HH:mm:ss"));
+            // a note stored before its time was kept: its sale's day, the key's month checked
+            quando = q.field(0).isNull() ? QDateTime(q.field(2).asDate(), QTime(0, 0))
+                                         : QDateTime(q.field(0).asDate(),
+                                                     hora.isValid() ? hora : QTime(0, 0));
+        }
+    } catch (const std::exception &x) {
+        falha = textoerro(x);
+    }
+    // the key: cUF, AAMM, CNPJ, model, series, number, emission type, code, check digit
+    if (falha.isEmpty() && chave.size() != 44)
+        falha = QStringLiteral("a venda não guarda a chave da nota");
+    else if (falha.isEmpty() && chave.at(34) != u'9')
+        falha = QStringLiteral("a chave guardada não é de uma nota em contingência");
+    else if (falha.isEmpty() &&
+             (!quando.isValid() || quando.toString(QStringLiteral("yyMM")) != chave.mid(2, 4)))
+        falha = QStringLiteral("a venda não guarda quando a nota foi emitida");
+    if (falha.isEmpty()) {
+        em.emissaocontingencia = quando;
+        try {
+            em.geranfce1(nronota);
+        } catch (const std::exception &x) {
+            UpdateStatus(textoerro(x), false, false);
+            coderro = 51;
+        }
+        em.emissaocontingencia = QDateTime();
+        if (coderro == 0 && !em.ACBrNFe1.notas.empty()) {
+            const QString feita = nfe::chave(em.ACBrNFe1.notas.at(0).nfe);
+            if (feita != chave)
+                falha = "refeita, a nota teria a chave " + feita +
+                        " (mudou a série, o CNPJ ou o estado da loja?)";
+        }
+    }
+    if (falha.isEmpty()) {
+        if (coderro == 0)
+            UpdateStatus("Nota de contigência refeita com a chave " + chave, false, false);
+        return coderro == 0;
+    }
+    coderro = 51;
+    m_naoenviada = true;
+    retornoerro =
+        "A NFC-e de contingência desta venda (chave " + chave +
+        ") não foi encontrada inteira e não pôde ser refeita com a mesma chave: " + falha +
+        ". Nada foi enviado.";
+    memoerrotransmitir->clear();
+    memoerrotransmitir->appendPlainText(retornoerro);
+    gravalog("Venda " + N(numven) + ": " + retornoerro);
+    erro(retornoerro + "\rComunique o responsável.");
+    return false;
 }

@@ -155,6 +155,15 @@ private:
     QString referenciaguardada() const;
     QString arquivoguardado() const;
     QByteArray nfeguardada() const;
+    // The access key the sale keeps (fec_nota.idnotafe, digits), empty when none.
+    QString chaveregistrada() const;
+    // Why the stored note `nota` must not go as it is (cut or damaged, or not the note of the
+    // key the sale keeps), empty when it may.
+    QString defeitoguardada(const QByteArray &nota) const;
+    // The sale's contingency note whose stored file is lost or damaged built again as it was
+    // issued: the same number, key, emission type and contingency entry. False, the operator
+    // told, when the sale's record does not give that key back.
+    bool refazcontingencia();
 
     // The fault of this attempt's exchange with the authority kept for the contingency offer:
     // what an authority that answered with a fault or garbage said; a time-out or a dropped
@@ -177,6 +186,10 @@ private:
     // file, its sending): nothing went, the authority was never asked, and no contingency
     // note is built for it.
     bool m_bancorecusou = false;
+    // This attempt's note was not taken by the disk, or the stored note was found unfit to go
+    // (cut, damaged, another sale's), and nothing was sent: the operator was told, and no
+    // contingency note is built over it, since the authority failed in nothing.
+    bool m_naoenviada = false;
 };
 
 // The NFC-e form while one exists, else null.

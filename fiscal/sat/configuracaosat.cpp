@@ -105,18 +105,25 @@ void ConfiguracaoSAT::le(const QString &arquivo)
     redeProxySenha = ini.readString(r, QStringLiteral("proxy_senha"));
 }
 
-bool ConfiguracaoSAT::grava(const QString &arquivo) const
+bool ConfiguracaoSAT::grava(const QString &arquivo, QString *falha) const
 {
     IniFile ini(arquivo);
-    bool ok = true;
+    // one write of the file: the activation code and the rest, or none of them
+    const bool ok = ini.writeTogether([&] { escreve(ini); });
+    if (!ok && falha) *falha = ini.ultimafalha();
+    return ok;
+}
+
+void ConfiguracaoSAT::escreve(IniFile &ini) const
+{
     auto s = [&](const char *secao, const char *chave, const QString &v) {
-        ok = ini.writeString(QLatin1String(secao), QLatin1String(chave), v) && ok;
+        ini.writeString(QLatin1String(secao), QLatin1String(chave), v);
     };
     auto i = [&](const char *secao, const char *chave, int v) {
-        ok = ini.writeInteger(QLatin1String(secao), QLatin1String(chave), v) && ok;
+        ini.writeInteger(QLatin1String(secao), QLatin1String(chave), v);
     };
     auto b = [&](const char *secao, const char *chave, bool v) {
-        ok = ini.writeBool(QLatin1String(secao), QLatin1String(chave), v) && ok;
+        ini.writeBool(QLatin1String(secao), QLatin1String(chave), v);
     };
     i("SAT", "Modelo", modelo);
     s("SAT", "ArqLog", arqLog);
@@ -181,7 +188,6 @@ bool ConfiguracaoSAT::grava(const QString &arquivo) const
     i("Rede", "proxy_porta", redeProxyPorta);
     s("Rede", "proxy_user", redeProxyUser);
     s("Rede", "proxy_senha", redeProxySenha);
-    return ok;
 }
 
 sat::ConfiguracaoDispositivo ConfiguracaoSAT::dispositivo() const

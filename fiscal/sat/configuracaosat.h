@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class IniFile;
+
 // The SAT settings of the station, kept in c:\duvela\confsat.ini: the device and its library,
 // the emitter and the software house, the CF-e files, the extract printer and the network
 // interface. A missing key reads as its default, so an empty file gives a working set-up.
@@ -66,7 +68,9 @@ struct ConfiguracaoSAT
     extratosat::Impressora impressoraextrato() const;
 
     void le(const QString &arquivo = QStringLiteral("c:\\duvela\\confsat.ini"));
-    bool grava(const QString &arquivo = QStringLiteral("c:\\duvela\\confsat.ini")) const;
+    // Writes the file whole; false, with why in `falha`, when it could not (it stays as it was).
+    bool grava(const QString &arquivo = QStringLiteral("c:\\duvela\\confsat.ini"),
+               QString *falha = nullptr) const;
 
     // The device's settings from these (the library by its Windows name mapped here, the CF-e
     // folders of the installation, the log in the installation folder).
@@ -75,4 +79,7 @@ struct ConfiguracaoSAT
     // The signature used until the software house's own is fetched or typed: 344 hexadecimal
     // characters.
     static QString assinaturapadrao();
+
+private:
+    void escreve(IniFile &ini) const;
 };

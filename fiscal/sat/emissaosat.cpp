@@ -15,6 +15,7 @@
 #include "core/ugeral.h"
 #include "fiscal/ecf/rotinasecf.h"
 #include "payments/unitintegra.h"
+#include "platform/disco/arquivointeiro.h"
 #include "platform/nfe/decimal.h"
 #include "saledialogs/cancelamentovenda.h"
 
@@ -504,12 +505,9 @@ void EmissaoSAT::anota(int sessao)
 
 void EmissaoSAT::anota(const QString &arquivo, int sessao)
 {
-    QDir().mkpath(QFileInfo(arquivo).path());
-    QFile f(arquivo);
-    if (!f.open(QIODevice::Append) || f.write(QByteArray::number(sessao) + "\n") <= 0 || !f.flush())
-        throw sat::ErroSAT(QStringLiteral("Não foi possível anotar a sessão do SAT"));
     // on the disk before the device sees the command
-    ::fsync(f.handle());
+    const ResultadoArquivo r = acrescentaarquivo(arquivo, QByteArray::number(sessao) + "\n");
+    if (!r) throw sat::ErroSAT("Não foi possível anotar a sessão do SAT: " + r.erro);
 }
 
 bool EmissaoSAT::feitoemsessao(const QString &arquivo,

@@ -4,6 +4,7 @@
 #include "core/dispositivos.h"
 #include "core/erros.h"
 #include "core/layout.h"
+#include "core/logs.h"
 #include "core/mensagens.h"
 #include "core/modal.h"
 #include "core/paths.h"
@@ -11,6 +12,7 @@
 #include "core/sistema.h"
 #include "core/uconfiguraserial.h"
 #include "core/ugeral.h"
+#include "platform/disco/arquivointeiro.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -528,7 +530,10 @@ void Tfconfsat::btLerParams()
 void Tfconfsat::btSalvarParams()
 {
     AjustaACBrSAT();
-    config.grava();
+    // the form keeps what was typed: Salvar again once the disk takes it
+    QString falha;
+    if (!config.grava(QStringLiteral("c:\\duvela\\confsat.ini"), &falha))
+        erro("As configurações do SAT não foram gravadas: " + falha);
 }
 
 void Tfconfsat::bInicializarClick()
@@ -924,9 +929,8 @@ void Tfconfsat::gerarXMLInterfaceRede()
         escolhearquivo(this, QStringLiteral("Gerar XML Interface Rede"),
                        QStringLiteral("Arquivo XML|*.xml"), true, QStringLiteral("Rede.xml"));
     if (arquivo.isEmpty()) return;
-    QFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(xml) != xml.size())
-        throw std::runtime_error(("Não foi possível gravar " + arquivo).toStdString());
+    if (const ResultadoArquivo r = gravaarquivo(arquivo, xml); !r)
+        throw std::runtime_error(r.erro.toStdString());
 }
 
 void Tfconfsat::configurarInterfaceRede()
@@ -1009,7 +1013,7 @@ void Tfconfsat::keyPressEvent(QKeyEvent *e)
 void mostraxmlsat(const QByteArray &xml, QPlainTextEdit *visor)
 {
     const QString arquivo = caminho("c:\\duvela\\" + visor->objectName() + "-temp.xml");
-    QFile f(arquivo);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(xml);
+    // a copy beside the screen's: the screen shows the XML whatever the disk does
+    if (const ResultadoArquivo r = gravaarquivo(arquivo, xml); !r) gravalog(r.erro);
     visor->setPlainText(QString::fromUtf8(xml));
 }

@@ -279,7 +279,7 @@ void Tfpdvsat::liberasessoes(EmissaoSAT &e)
                   ", o gerente pode descartar a sessão para a venda ser enviada de novo. "
                   "Descartar a sessão?";
     if (!confirma(pergunta)) return;
-    if (!validagerente()) {
+    if (!validagerente(QStringLiteral("descartar sessão do SAT"))) {
         erro(operacaonaovalidada());
         return;
     }

@@ -19,12 +19,13 @@
 #include "core/widgets/evnumedit.h"
 #include "core/widgets/speedbutton.h"
 #include "emissaonfce.h"
-#include "serieestacao.h"
 #include "platform/nfe/certificado.h"
+#include "serieestacao.h"
 #include "uselecionacertificado.h"
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -410,6 +411,7 @@ void Tfloja::balteraClick()
         return;
     }
     Tfvalida v;
+    v.acao = QStringLiteral("alterar o certificado da loja");
     mostramodal(v);
     const int codigo = v.tvendedor;
     bool ok = false;
@@ -478,28 +480,31 @@ void Tfloja::Button1Click()
     if (extensao == QLatin1String(".JPG") || extensao == QLatin1String(".JPEG")) {
         erro(QStringLiteral("Vou copiar essa imagem para formato BMP (Padrão usado no NFCe) "
                             "Carregue novamente a imagem correta"));
-        jpgparabmp(arquivo);
+        QString falha;
+        if (!jpgparabmp(arquivo, &falha)) erro(falha);
         return;
     }
     if (extensao != QLatin1String(".BMP")) {
         erro(QStringLiteral("Formato de imagem não suportado! Formato suportado: bmp"));
         return;
     }
-    // Shown, and written again as a plain bitmap
+    // Shown, and kept as a plain bitmap, made in memory: the store's row holds it
     QImage imagem;
     if (!imagem.load(arquivo)) {
         erro(QStringLiteral("Erro ao carregar esta imagem"));
         return;
     }
-    const QString normal = caminho(QStringLiteral("c:\\duvela\\tes1010.bmp"));
-    QFile::remove(normal);
-    imagem.convertToFormat(QImage::Format_RGB32).save(normal, "BMP");
-    imagem.load(normal);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    if (!buffer.open(QIODevice::WriteOnly) ||
+        !imagem.convertToFormat(QImage::Format_RGB32).save(&buffer, "BMP")) {
+        erro(QStringLiteral("Erro ao carregar esta imagem"));
+        return;
+    }
+    imagem.loadFromData(bmp, "BMP");
     tfoto->setPixmap(QPixmap::fromImage(imagem));
-    QFile f(normal);
-    if (!f.open(QIODevice::ReadOnly) ||
-        !gravabancovalores("update lojas set foto=? where codigo=" + N(geral->codigogeraldaloja),
-                           {f.readAll()})) {
+    if (!gravabancovalores("update lojas set foto=? where codigo=" + N(geral->codigogeraldaloja),
+                           {bmp})) {
         erro("Erro ao gravar o logotipo: " + ultimafalhagravacao());
         return;
     }

@@ -7,6 +7,7 @@
 #include "core/inifile.h"
 #include "core/uconfiguraserial.h"
 #include "core/widgets/speedbutton.h"
+#include "platform/disco/arquivointeiro.h"
 #include "platform/printer/servicoimpressao.h"
 #include "testsupport/caminhosteste.h"
 #include "testsupport/sefazteste.h"
@@ -109,6 +110,33 @@ TEST(ConfSAT, TheControlsAreTheSettingsReadAndSavedAsTheFileKeepsThem)
     f.cbxModelo->setCurrentIndex(3);
     EXPECT_THROW(f.cbxModeloChange(), sat::ErroSAT);
     EXPECT_EQ(f.cbxModelo->currentIndex(), 0);
+}
+
+// Saved on a disk that refuses the file: the operator reads why, the file keeps the activation
+// code it had, and the form what was typed, for Salvar again once the disk takes it.
+TEST(ConfSAT, ASaveTheDiskRefusesIsToldAndTheFormKeepsWhatWasTyped)
+{
+    LojaSAT loja;
+    FalsoSAT falso;
+    loja.inst.escreve(QStringLiteral("confsat.ini"),
+                      "[SAT]\r\nNomeDLL=" + caminhosteste::falsosat() +
+                          "\r\nCodigoAtivacao=123456789\r\nNumeroCaixa=7\r\n");
+    const QString arquivo = caminho(QStringLiteral("c:\\duvela\\confsat.ini"));
+    const QByteArray antes = le(arquivo);
+    Tfconfsat f;
+    f.seNumeroCaixa->setValue(9);
+    defineganchoarquivo([&](const QString &p) { return p == arquivo ? ENOSPC : 0; });
+    f.btSalvarParams();
+    defineganchoarquivo({});
+    ASSERT_EQ(loja.roteiro.textos().size(), 1u);
+    EXPECT_TRUE(loja.roteiro.textos()[0].startsWith("As configurações do SAT não foram gravadas"));
+    EXPECT_TRUE(loja.roteiro.textos()[0].contains("disco cheio"));
+    EXPECT_EQ(le(arquivo), antes);
+    EXPECT_EQ(f.seNumeroCaixa->value(), 9);
+    f.btSalvarParams();
+    EXPECT_EQ(ini("SAT", "NumeroCaixa"), "9");
+    EXPECT_EQ(ini("SAT", "CodigoAtivacao"), "123456789");
+    EXPECT_EQ(loja.roteiro.textos().size(), 1u);
 }
 
 TEST(ConfSAT, TheOperatorsSetUpIsAFormOfItsOwnWhoseUnsavedEditsGoWithIt)

@@ -50,6 +50,8 @@ TEST(EmissaoNFCe, AnAuthorisedSaleIsStoredAsItsProcessedNoteAndPrintedWithItsQrC
             QStringList());
         EXPECT_TRUE(f.bimprime->isEnabled());
         EXPECT_EQ(f.painel->text(), "NFC-e Aceita");
+        // an authorisation is no error: the error log has no line of it
+        EXPECT_FALSE(arquivo(QStringLiteral("c:\\duvela\\logerros.txt")).contains("retorno:"));
         // "2": the receipt with the QR code of the note
         QTest::keyClick(&f, Qt::Key_2);
         const QByteArray impresso = loja.impresso();

@@ -1,20 +1,26 @@
 // A till killed while it issues a sale's NFC-e, at each cut point of the numbering, the
-// signature, the stored note, the authority's answer and its record: issued again, the sale
-// has one number, the counter moved once, the authority holds one note for that number, and
-// the sale is "NFe Aceita" with the key of its stored file. A till killed while it records the
+// signature, the stored note, the authority's answer and its record, and of the copy a full
+// disk leaves in the database: issued again, the sale has one number, the counter moved once,
+// the authority holds one note for that number, and the sale is "NFe Aceita" with the key of
+// its stored file, whole with its protocol. A till killed while it records the
 // cancellation of an authorised note: cancelled again, the note, its audit line and the server's
 // commands are there once.
 #include "apoioemissao.h"
 
+#include "platform/disco/arquivointeiro.h"
 #include "testsupport/processofilho.h"
 
 #include <QThread>
+#include <cerrno>
 
 using namespace apoioemissao;
 
 namespace {
 
 const char *variavelcorte = "BALCORA_EMISSAO_CORTE";
+// Set: the notes' folder fills once the signed note is stored, so the authorised note waits in
+// the database.
+const char *variavelcheio = "BALCORA_EMISSAO_CHEIO";
 const char *marca = "CORTE-EMISSAO";
 
 } // namespace
@@ -36,6 +42,11 @@ TEST(QuedaNFCe, EmissaoFilha)
     defineganchogravacao([&](const QString &sql) {
         if (vez > 0 && sql.startsWith(padrao) && ++vistos == vez) esperanamarca(marca);
     });
+    int notas = 0;
+    if (qEnvironmentVariableIsSet(variavelcheio))
+        defineganchoarquivo([&](const QString &c) {
+            return c.contains(QLatin1String("/nfe/validas/")) && ++notas > 1 ? ENOSPC : 0;
+        });
     {
         Tfgeranfce f;
         gera(f, numven);
@@ -50,6 +61,8 @@ TEST(QuedaNFCe, AKilledEmissionIsIssuedOnceUnderOneNumber)
     {
         const char *padrao;
         int vez;
+        bool cheio = false;          // the authorised note refused by a full disk
+        const char *guardadas = "0"; // authorised notes the stop left kept in the database
     };
     const Corte cortes[] = {
         {"update fec_nota set tipoemissao", 1},         // numbered, being built
@@ -58,18 +71,28 @@ TEST(QuedaNFCe, AKilledEmissionIsIssuedOnceUnderOneNumber)
         {"update fec_nota set nrecibo", 1},             // authorised, the answer not recorded
         {"update flags set numerovenda", 1},            // recorded
         {"", 0},                                        // not killed
+        // the disk refused the authorised note: before its copy is kept in the database, and
+        // once kept, before the answer is recorded; the till again finds space
+        {"insert into arquivospendentes", 1, true},
+        {"update fec_nota set nrecibo", 1, true, "1"},
     };
     for (const Corte &c : cortes) {
-        SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez));
+        SCOPED_TRACE(std::string(c.padrao) + " #" + std::to_string(c.vez) +
+                     (c.cheio ? ", the disk full" : ""));
         Emissora loja;
         const int numven = Emissora::duasvendas();
         qputenv("BALCORA_EMISSAO_VENDA", QByteArray::number(numven));
+        if (c.cheio)
+            qputenv(variavelcheio, "1");
+        else
+            qunsetenv(variavelcheio);
         geral->conexao.desconecta();
         const ProcessoFilho filho =
             matanamarca(variavelcorte, QString::fromLatin1(c.padrao) + "|" + N(c.vez),
                         QStringLiteral("QuedaNFCe.EmissaoFilha"), marca);
         ASSERT_TRUE(filho.marcou) << filho.impresso.toStdString();
         Loja::abrelojas();
+        EXPECT_EQ(valor(QStringLiteral("select count(*) from arquivospendentes")), c.guardadas);
         // the till again: the sale is issued
         {
             Tfgeranfce f;
@@ -90,7 +113,9 @@ TEST(QuedaNFCe, AKilledEmissionIsIssuedOnceUnderOneNumber)
         EXPECT_EQ(campo(numven, "nprotocolo"), notas[0].nProt);
         EXPECT_EQ(nfe::validaxml(guardada, esquemas(), QStringLiteral("procNFe_v4.00.xsd")),
                   QStringList());
+        EXPECT_EQ(valor(QStringLiteral("select count(*) from arquivospendentes")), "0");
     }
+    qunsetenv(variavelcheio);
 }
 
 // ---- a till killed while it records a cancellation the authority took ----

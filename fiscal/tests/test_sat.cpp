@@ -213,10 +213,25 @@ TEST(EmissaoSAT, TheAcceptedCFeIsRecordedWithItsKeyNumberAndFile)
 {
     LojaSAT loja;
     FalsoSAT falso;
+    // the copies of the requests sent are kept 30 days
+    const QString envio = loja.inst.arquivo(QStringLiteral("sat/envio"));
+    QDir().mkpath(envio);
+    const auto copia = [&](const char *nome, int dias) {
+        QFile f(QDir(envio).filePath(QLatin1String(nome)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-dias),
+                                  QFileDevice::FileModificationTime));
+    };
+    copia("1-env.xml", 40);
+    copia("2-env.xml", 20);
     const int v = duasitens();
     EmissaoTeste t(v);
     ASSERT_TRUE(t.e.emite()) << s(t.e.mLog.join('|')) << s(log(loja.inst.arquivo("logsat.log")));
     EXPECT_EQ(falso.emitidos(), 1);
+    const QStringList copias = QDir(envio).entryList(QDir::Files);
+    EXPECT_EQ(copias.size(), 2) << s(copias.join(' '));
+    EXPECT_FALSE(copias.contains(QStringLiteral("1-env.xml")));
+    EXPECT_TRUE(copias.contains(QStringLiteral("2-env.xml")));
     EXPECT_EQ(fec(v, "modelo"), "59");
     EXPECT_EQ(fec(v, "situacaonfe"), "NFe Aceita");
     EXPECT_EQ(fec(v, "tipoemissao"), "NORMAL");

@@ -18,15 +18,15 @@ std::mutex &travagancho()
     return m;
 }
 
-GanchoGravacao &gancho()
+GanchoArquivo &gancho()
 {
-    static GanchoGravacao g;
+    static GanchoArquivo g;
     return g;
 }
 
 int falhadogancho(const QString &caminho)
 {
-    GanchoGravacao g;
+    GanchoArquivo g;
     {
         std::lock_guard trava(travagancho());
         g = gancho();
@@ -50,12 +50,21 @@ QString motivo(int codigo)
     }
 }
 
-mode_t modopadrao()
+ResultadoArquivo falhou(const char *passo, const QString &caminho, int codigo)
 {
-    const mode_t m = umask(0);
-    umask(m);
-    return 0666 & ~m;
+    ResultadoArquivo r;
+    r.ok = false;
+    r.codigo = codigo;
+    r.discocheio = codigo == ENOSPC || codigo == EDQUOT;
+    r.erro = QStringLiteral("Falha ao %1 o arquivo %2: %3")
+                 .arg(QString::fromLatin1(passo), caminho, motivo(codigo));
+    return r;
 }
+
+// What a new file is created with when no mode is asked: the kernel takes the process's umask
+// from it. (The umask is never read by setting it: another thread making a file at that moment
+// would have none, and two writers at once could leave the process without it for good.)
+constexpr mode_t modonovo = 0666;
 
 mode_t modoposix(QFileDevice::Permissions p)
 {
@@ -75,7 +84,8 @@ mode_t modoposix(QFileDevice::Permissions p)
 // The folder's own entry flushed, so that a rename survives a stop of the machine.
 int sincronizapasta(const QByteArray &arquivo)
 {
-    const QByteArray pasta = QFile::encodeName(QFileInfo(QFile::decodeName(arquivo)).absolutePath());
+    const QByteArray pasta =
+        QFile::encodeName(QFileInfo(QFile::decodeName(arquivo)).absolutePath());
     const int fd = ::open(pasta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;
     const int r = ::fsync(fd) == 0 ? 0 : errno;
@@ -86,7 +96,7 @@ int sincronizapasta(const QByteArray &arquivo)
 
 } // namespace
 
-void defineganchogravacao(GanchoGravacao g)
+void defineganchoarquivo(GanchoArquivo g)
 {
     std::lock_guard trava(travagancho());
     gancho() = std::move(g);
@@ -107,13 +117,25 @@ GravacaoArquivo::GravacaoArquivo(const QString &caminho, const OpcoesGravacao &o
         falha("gravar", injetado);
         return;
     }
-    const QFileInfo info(caminho);
+    // A name that is a symbolic link stays one: the file at the end of its chain is the one
+    // replaced, in its own folder, as a write through the link would. (A link's target is
+    // read one link at a time.)
+    QFileInfo info(caminho);
+    for (int ligacoes = 0; info.isSymLink(); ++ligacoes) {
+        if (ligacoes == 40) {
+            falha("gravar", ELOOP);
+            return;
+        }
+        info = QFileInfo(info.symLinkTarget());
+        m_destino = QFile::encodeName(info.absoluteFilePath());
+    }
     errno = 0;
     if (m_opcoes.criapasta && !QDir().mkpath(info.absolutePath())) {
         falha("criar a pasta de", errno ? errno : EACCES);
         return;
     }
-    mode_t modo = modopadrao();
+    // The mode asked for, or the old file's; neither: a new file's, as the umask leaves it.
+    std::optional<mode_t> modo;
     if (m_opcoes.modo) {
         modo = modoposix(*m_opcoes.modo);
     } else {
@@ -123,7 +145,8 @@ GravacaoArquivo::GravacaoArquivo(const QString &caminho, const OpcoesGravacao &o
     for (int tentativa = 0; tentativa < 16 && m_fd < 0; ++tentativa) {
         m_temporario = m_destino + ".gravando." +
                        QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        m_fd = ::open(m_temporario.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        m_fd = ::open(m_temporario.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                      modo ? mode_t(0600) : modonovo);
         if (m_fd < 0 && errno != EEXIST) break;
     }
     if (m_fd < 0) {
@@ -133,7 +156,7 @@ GravacaoArquivo::GravacaoArquivo(const QString &caminho, const OpcoesGravacao &o
         return;
     }
     // set apart from the umask, which would take from a mode asked for
-    if (::fchmod(m_fd, modo) != 0 && errno != EPERM) {
+    if (modo && ::fchmod(m_fd, *modo) != 0 && errno != EPERM) {
         falha("criar", errno);
     }
 }
@@ -146,11 +169,7 @@ GravacaoArquivo::~GravacaoArquivo()
 void GravacaoArquivo::falha(const char *passo, int codigo)
 {
     if (!m_resultado.ok) return;
-    m_resultado.ok = false;
-    m_resultado.codigo = codigo;
-    m_resultado.discocheio = codigo == ENOSPC || codigo == EDQUOT;
-    m_resultado.erro = QStringLiteral("Falha ao %1 o arquivo %2: %3")
-                           .arg(QString::fromLatin1(passo), m_caminho, motivo(codigo));
+    m_resultado = falhou(passo, m_caminho, codigo);
 }
 
 bool GravacaoArquivo::escreve(const char *dados, qint64 tamanho)
@@ -173,10 +192,10 @@ bool GravacaoArquivo::escreve(const char *dados, qint64 tamanho)
     return true;
 }
 
-ResultadoGravacao GravacaoArquivo::conclui()
+ResultadoArquivo GravacaoArquivo::conclui()
 {
     if (!aberto()) {
-        const ResultadoGravacao r = m_resultado;
+        const ResultadoArquivo r = m_resultado;
         abandona();
         m_resultado = r;
         return m_resultado;
@@ -217,10 +236,55 @@ void GravacaoArquivo::abandona()
     }
 }
 
-ResultadoGravacao gravaarquivo(const QString &caminho, const QByteArray &dados,
-                               const OpcoesGravacao &opcoes)
+ResultadoArquivo
+gravaarquivo(const QString &caminho, const QByteArray &dados, const OpcoesGravacao &opcoes)
 {
     GravacaoArquivo g(caminho, opcoes);
     g.escreve(dados);
     return g.conclui();
+}
+
+ResultadoArquivo
+acrescentaarquivo(const QString &caminho, const QByteArray &dados, const OpcoesGravacao &opcoes)
+{
+    if (caminho.isEmpty()) return falhou("gravar", caminho, ENOENT);
+    if (const int injetado = falhadogancho(caminho)) return falhou("gravar", caminho, injetado);
+    const QFileInfo info(caminho);
+    errno = 0;
+    if (opcoes.criapasta && !QDir().mkpath(info.absolutePath()))
+        return falhou("criar a pasta de", caminho, errno ? errno : EACCES);
+    const QByteArray nome = QFile::encodeName(caminho);
+    const mode_t novo = opcoes.modo ? modoposix(*opcoes.modo) : modonovo;
+    const int fd = ::open(nome.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, novo);
+    if (fd < 0) return falhou("abrir", caminho, errno);
+    const auto fecha = [&](ResultadoArquivo r) {
+        if (::close(fd) != 0 && r.ok) r = falhou("gravar", caminho, errno);
+        return r;
+    };
+    if (opcoes.modo && ::fchmod(fd, novo) != 0 && errno != EPERM)
+        return fecha(falhou("abrir", caminho, errno));
+    struct stat antes;
+    if (::fstat(fd, &antes) != 0) return fecha(falhou("abrir", caminho, errno));
+    const char *p = dados.constData();
+    qint64 resta = dados.size();
+    int erro = 0;
+    while (resta > 0 && !erro) {
+        const ssize_t n = ::write(fd, p, size_t(resta));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            erro = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        p += n;
+        resta -= n;
+    }
+    if (!erro && opcoes.sincroniza && ::fsync(fd) != 0) erro = errno;
+    if (erro) {
+        // the part that went is taken back, unless another writer has appended meanwhile
+        struct stat depois;
+        if (::fstat(fd, &depois) == 0 && depois.st_size == antes.st_size + (dados.size() - resta))
+            (void)::ftruncate(fd, antes.st_size);
+        return fecha(falhou("gravar", caminho, erro));
+    }
+    return fecha({});
 }

@@ -16,11 +16,14 @@
 //
 // The C library is called directly: a buffered write of a few kilobytes on a full disk is
 // taken whole by the buffer, and an error of its flush at the commit goes unseen.
+//
+// (The database writers' result is core/gravacao.h's ResultadoGravacao; a file's is this one.)
 
-struct ResultadoGravacao
+struct [[nodiscard]] ResultadoArquivo
 {
     bool ok = true;
-    // The disk had no room (ENOSPC or EDQUOT): the operator frees space and the write is tried again.
+    // The disk had no room (ENOSPC or EDQUOT): the operator frees space and the write is tried
+    // again.
     bool discocheio = false;
     // errno of the step that failed; 0 when it succeeded
     int codigo = 0;
@@ -43,8 +46,8 @@ struct OpcoesGravacao
 
 // Writes the whole file at the local path `caminho` (already resolved by `caminho()` where
 // it came in Windows form).
-ResultadoGravacao gravaarquivo(const QString &caminho, const QByteArray &dados,
-                               const OpcoesGravacao &opcoes = {});
+ResultadoArquivo
+gravaarquivo(const QString &caminho, const QByteArray &dados, const OpcoesGravacao &opcoes = {});
 
 // The same writer for a file that arrives in pieces (a download): nothing reaches the name
 // until `conclui` succeeds. Destroyed without `conclui`, the temporary is removed.
@@ -61,10 +64,10 @@ public:
     bool escreve(const char *dados, qint64 tamanho);
     bool escreve(const QByteArray &dados) { return escreve(dados.constData(), dados.size()); }
     // Flushes, renames over the name and flushes the folder.
-    ResultadoGravacao conclui();
+    ResultadoArquivo conclui();
     // Gives up: the temporary goes, the name keeps what it had.
     void abandona();
-    const ResultadoGravacao &resultado() const { return m_resultado; }
+    const ResultadoArquivo &resultado() const { return m_resultado; }
 
 private:
     void falha(const char *passo, int codigo);
@@ -75,12 +78,21 @@ private:
     OpcoesGravacao m_opcoes;
     int m_fd = -1;
     bool m_concluida = false;
-    ResultadoGravacao m_resultado;
+    ResultadoArquivo m_resultado;
 };
 
-// Tests: called with the local path of every file before a byte of it is written. It may fill
-// the disk or close the folder at that moment, and it may answer an errno (ENOSPC, EACCES,
-// EIO) that the write then fails with as the disk would, with nothing of the file written;
-// 0 lets the write go on. Empty: no hook.
-using GanchoGravacao = std::function<int(const QString &caminho)>;
-void defineganchogravacao(GanchoGravacao gancho);
+// Appends `dados` at the end of the file at `caminho` (made, with its folders, when missing): a
+// register's line, a log's. A write the disk cuts short is taken back, so the file ends where
+// it ended before and no half line is left for the next one to run into; the failure comes
+// back said as gravaarquivo's. With `opcoes.sincroniza` the bytes are on the disk when it
+// answers; `opcoes.modo` is given to the file, new or not.
+ResultadoArquivo acrescentaarquivo(const QString &caminho,
+                                   const QByteArray &dados,
+                                   const OpcoesGravacao &opcoes = {});
+
+// Tests: called with the local path of every file before a byte of it is written (whole or
+// appended). It may fill the disk or close the folder at that moment, and it may answer an
+// errno (ENOSPC, EACCES, EIO) that the write then fails with as the disk would, with nothing
+// of the file written; 0 lets the write go on. Empty: no hook.
+using GanchoArquivo = std::function<int(const QString &caminho)>;
+void defineganchoarquivo(GanchoArquivo gancho);

@@ -1,7 +1,8 @@
 #include "clientehttp.h"
 
+#include "platform/disco/arquivointeiro.h"
+
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUrl>
 #include <chrono>
 #include <curl/curl.h>
@@ -47,7 +48,7 @@ struct Transferencia
 {
     CURL *curl = nullptr;
     RespostaHttp *resposta = nullptr;
-    QSaveFile *arquivo = nullptr;
+    GravacaoArquivo *arquivo = nullptr;
     int tempoLeituraMs = 0;
     Relogio::time_point prazo;
     const std::atomic<bool> *interrompe = nullptr;
@@ -73,7 +74,7 @@ size_t recebe(char *dados, size_t tamanho, size_t n, void *contexto)
     long status = 0;
     curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status >= 300) return total;
-    if (t->arquivo->write(dados, qint64(total)) != qint64(total)) {
+    if (!t->arquivo->escreve(dados, qint64(total))) {
         t->falhaArquivo = true;
         return 0;
     }
@@ -214,10 +215,8 @@ void configurametodo(CURL *c, const RequisicaoHttp &r, const QByteArray &metodo)
 // One request of an exchange, to r.url, within the exchange's deadline `prazo` (`total` ms
 // from its start): a redirect comes back as the reply it is. The reply body goes to
 // `arquivo` when there is one (a success reply's only).
-RespostaHttp passo(const RequisicaoHttp &r,
-                   QSaveFile *arquivo,
-                   Relogio::time_point prazo,
-                   int total)
+RespostaHttp
+passo(const RequisicaoHttp &r, GravacaoArquivo *arquivo, Relogio::time_point prazo, int total)
 {
     RespostaHttp resposta;
     iniciacurl();
@@ -317,8 +316,7 @@ RespostaHttp passo(const RequisicaoHttp &r,
             resposta.erro = QStringLiteral("Tempo de espera da resposta esgotado (%1 ms)")
                                 .arg(r.tempoLeituraMs);
         else if (t.falhaArquivo)
-            resposta.erro = QStringLiteral("Falha ao gravar o arquivo %1: %2")
-                                .arg(r.arquivoDestino, arquivo->errorString());
+            resposta.erro = arquivo->resultado().erro;
         else
             resposta.erro =
                 descricao(codigo) + ": " +
@@ -386,12 +384,14 @@ RespostaHttp executa(const RequisicaoHttp &pedido)
         resposta.semconexao = true;
         return resposta;
     }
-    std::unique_ptr<QSaveFile> arquivo;
+    std::unique_ptr<GravacaoArquivo> arquivo;
     if (!pedido.arquivoDestino.isEmpty()) {
-        arquivo = std::make_unique<QSaveFile>(pedido.arquivoDestino);
-        if (!arquivo->open(QIODevice::WriteOnly)) {
-            resposta.erro = QStringLiteral("Não foi possível criar o arquivo %1: %2")
-                                .arg(pedido.arquivoDestino, arquivo->errorString());
+        // the caller's folder is there: a download makes none
+        OpcoesGravacao opcoes;
+        opcoes.criapasta = false;
+        arquivo = std::make_unique<GravacaoArquivo>(pedido.arquivoDestino, opcoes);
+        if (!arquivo->aberto()) {
+            resposta.erro = arquivo->resultado().erro;
             resposta.semconexao = true;
             return resposta;
         }
@@ -457,9 +457,8 @@ RespostaHttp executa(const RequisicaoHttp &pedido)
                 QStringLiteral("O servidor respondeu com o código %1").arg(resposta.status);
             return resposta;
         }
-        if (!arquivo->commit())
-            resposta.erro = QStringLiteral("Falha ao gravar o arquivo %1: %2")
-                                .arg(pedido.arquivoDestino, arquivo->errorString());
+        if (const ResultadoArquivo gravado = arquivo->conclui(); !gravado)
+            resposta.erro = gravado.erro;
     }
     return resposta;
 }

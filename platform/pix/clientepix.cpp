@@ -1,5 +1,7 @@
 #include "clientepix.h"
 
+#include "platform/disco/rotacao.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -217,13 +219,14 @@ void ProvedorPix::registra(const QString &metodo,
                            const QString &resultado) const
 {
     if (arquivoLog.isEmpty()) return;
-    QFile f(arquivoLog);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) return;
-    // the store's user's alone: it tells whom the store charged and when
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write((QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss.zzz")) +
-             " - " + metodo + " " + enderecovisivel(url) + " - " + resultado.simplified() + "\n")
-                .toUtf8());
+    // the store's user's alone: it tells whom the store charged and when; a line the disk
+    // refuses is lost, and the charge goes on
+    (void)acrescentalog(
+        arquivoLog,
+        (QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss.zzz")) + " - " +
+         metodo + " " + enderecovisivel(url) + " - " + resultado.simplified() + "\n")
+            .toUtf8(),
+        {}, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void ProvedorPix::cabecalhos(RequisicaoHttp &r) const

@@ -80,7 +80,9 @@ PreviaRelatorio::PreviaRelatorio(Relatorio &relatorio, QWidget *pai)
     connect(salvapdf, &QPushButton::clicked, this, [this] {
         const QString arquivo = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar PDF"), {},
                                                              QStringLiteral("PDF (*.pdf)"));
-        if (!arquivo.isEmpty()) m_relatorio.salvapdf(arquivo);
+        // a file the disk refuses is said where the page number shows, until the next page
+        QString erro;
+        if (!arquivo.isEmpty() && !m_relatorio.salvapdf(arquivo, &erro)) rotulo->setText(erro);
     });
     connect(fecha, &QPushButton::clicked, this, &QDialog::accept);
     mostra(0);

@@ -1,5 +1,8 @@
 #include "relatorio.h"
 
+#include "platform/disco/arquivointeiro.h"
+
+#include <QBuffer>
 #include <QDate>
 #include <QDialog>
 #include <QFile>
@@ -524,17 +527,22 @@ void Relatorio::desenha(const std::vector<Pagina> &paginas, QPagedPaintDevice &d
 bool Relatorio::salvapdf(const QString &arquivo, QString *erro)
 {
     const std::vector<Pagina> paginas = pagina();
-    QPdfWriter pdf(arquivo);
-    pdf.setTitle(titulo);
-    pdf.setResolution(300);
-    pdf.setPageLayout(QPageLayout(papel, orientacao, QMarginsF(0, 0, 0, 0)));
-    desenha(paginas, pdf);
-    QFile f(arquivo);
-    if (!f.exists() || f.size() == 0) {
-        if (erro) *erro = QStringLiteral("não foi possível gravar ") + arquivo;
-        return false;
+    // made in memory, then written whole by the disk's one writer, which sees a full disk
+    QByteArray bytes;
+    {
+        QBuffer memoria(&bytes);
+        memoria.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&memoria);
+        pdf.setTitle(titulo);
+        pdf.setResolution(300);
+        pdf.setPageLayout(QPageLayout(papel, orientacao, QMarginsF(0, 0, 0, 0)));
+        desenha(paginas, pdf);
     }
-    return true;
+    const ResultadoArquivo r =
+        bytes.isEmpty() ? ResultadoArquivo{false, false, 0, "não foi possível gravar " + arquivo}
+                        : gravaarquivo(arquivo, bytes);
+    if (!r && erro) *erro = r.erro;
+    return r.ok;
 }
 
 bool Relatorio::imprime(QPrinter &impressora, int copias)

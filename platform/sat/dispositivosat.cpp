@@ -1,8 +1,12 @@
 #include "dispositivosat.h"
 
+#include "platform/disco/arquivointeiro.h"
+#include "platform/disco/rotacao.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -12,17 +16,40 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace sat {
 
 namespace {
 
-// The device's files (its log, the CF-e sent and issued) are the store's user's alone: an open
-// file, made so where its file system keeps modes.
-void privativo(QFile &f)
+// The device's files (its log, the CF-e sent and issued) are the store's user's alone, made so
+// where their file system keeps modes; each goes whole through the disk's one writer.
+OpcoesGravacao privativo()
 {
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    OpcoesGravacao o;
+    o.modo = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    return o;
+}
+
+// The copies of the requests sent are for looking into a sale afterwards, not fiscal documents
+// (the CF-e the device issued are): those older than this go, once a run for each folder.
+constexpr int diasenvio = 30;
+
+void podaenvios(const QString &pasta)
+{
+    static std::mutex trava;
+    static std::set<QString> podadas;
+    {
+        std::lock_guard t(trava);
+        if (!podadas.insert(pasta).second) return;
+    }
+    const QDateTime limite = QDateTime::currentDateTime().addDays(-diasenvio);
+    QDirIterator it(pasta, {QStringLiteral("*-env.xml")}, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileInfo().lastModified() < limite) QFile::remove(it.filePath());
+    }
 }
 
 } // namespace
@@ -143,13 +170,10 @@ void DispositivoSAT::gravalog(const QString &texto)
     const QString linha =
         QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss.zzz")) + " - " +
         texto;
-    if (!m_config.arquivoLog.isEmpty()) {
-        QFile f(m_config.local(m_config.arquivoLog));
-        if (f.open(QIODevice::Append)) {
-            privativo(f);
-            f.write((linha + "\r\n").toUtf8());
-        }
-    }
+    // a log that cannot be written loses its line, and nothing else
+    if (!m_config.arquivoLog.isEmpty())
+        (void)acrescentalog(m_config.local(m_config.arquivoLog), (linha + "\r\n").toUtf8(), {},
+                            privativo().modo);
     if (aoGravarLog) aoGravarLog(linha);
 }
 
@@ -224,15 +248,9 @@ QString DispositivoSAT::guarda(const QString &pasta,
         nome +=
             u'\\' + (dEmi.size() >= 6 ? dEmi.left(6)
                                       : QDate::currentDate().toString(QStringLiteral("yyyyMM")));
-    const QString local = m_config.local(nome);
-    QDir().mkpath(local);
     nome += u'\\' + prefixo + chave + ".xml";
-    QFile f(m_config.local(nome));
-    const bool aberto = f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    if (aberto) privativo(f);
-    if (!aberto || f.write(xml) != xml.size() || !f.flush())
-        throw ErroSAT("Não foi possível gravar o arquivo do CF-e: " + nome);
-    f.close();
+    const ResultadoArquivo r = gravaarquivo(m_config.local(nome), xml, privativo());
+    if (!r) throw ErroSAT("Não foi possível gravar o arquivo do CF-e: " + r.erro);
     return nome;
 }
 
@@ -281,13 +299,12 @@ RespostaSAT DispositivoSAT::enviarDadosVenda(const QByteArray &xml)
 RespostaSAT DispositivoSAT::enviarDadosVenda(const QByteArray &xml, int s)
 {
     if (m_config.salvarEnvio) {
+        // a copy for whoever looks into a sale later: the sale does not wait on it
         const QString local = m_config.local(m_config.pastaEnvio);
-        QDir().mkpath(local);
-        QFile f(QDir(local).filePath(QString::number(s) + "-env.xml"));
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            privativo(f);
-            f.write(xml);
-        }
+        podaenvios(local);
+        const ResultadoArquivo r =
+            gravaarquivo(QDir(local).filePath(QString::number(s) + "-env.xml"), xml, privativo());
+        if (!r) gravalog(r.erro);
     }
     const QByteArray codigo = m_config.codigoAtivacao;
     RespostaSAT r = chama(QStringLiteral("EnviarDadosVenda"), s,
@@ -398,11 +415,11 @@ RespostaSAT DispositivoSAT::extrairLogs(const QString &arquivo)
     RespostaSAT r = chama(QStringLiteral("ExtrairLogs"), s,
                           [=](BibliotecaSAT &b) { return b.ExtrairLogs(s, codigo); });
     if (r.codigo == 15000) {
-        QFile f(m_config.local(arquivo));
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            privativo(f);
-            f.write(QByteArray::fromBase64(r.campos.last().trimmed())); // the log ends it
-        }
+        // the log ends the answer
+        const ResultadoArquivo gravado =
+            gravaarquivo(m_config.local(arquivo), QByteArray::fromBase64(r.campos.last().trimmed()),
+                         privativo());
+        if (!gravado) gravalog(gravado.erro);
     }
     return r;
 }

@@ -135,6 +135,7 @@ void Tfbalcora1::cancelavenda(const QString &senha)
     if (senha == QLatin1String("SIM")) {
         mensagemteclado(QStringLiteral("Digite a senha"), {});
         Tfvalida validacao;
+        validacao.acao = QStringLiteral("cancelar a venda (F11)");
         mostramodal(validacao);
         if (!validacao.validou()) return;
         try {

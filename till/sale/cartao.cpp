@@ -26,6 +26,7 @@
 #include "payments/dpos.h"
 #include "payments/tefdiscado.h"
 #include "payments/utef.h"
+#include "platform/disco/arquivointeiro.h"
 #include "ubalcora.h"
 
 #include <QApplication>
@@ -370,13 +371,9 @@ int Tfbalcora1::buscatef(const QString &valor, int controle)
 bool Tfbalcora1::crianftefd(QString *falha)
 {
     if (existe(marcador)) return true;
-    QFile f(caminho(marcador));
-    const QByteArray linha("NAO\r\n");
-    if (f.open(QIODevice::WriteOnly) && f.write(linha) == linha.size() && f.flush()) return true;
-    if (falha) *falha = f.errorString();
-    f.close();
-    QFile::remove(caminho(marcador));
-    return false;
+    const ResultadoArquivo r = gravaarquivo(caminho(marcador), "NAO\r\n");
+    if (!r && falha) *falha = r.erro;
+    return r.ok;
 }
 
 void Tfbalcora1::desfaztefd()

@@ -716,7 +716,7 @@ bool Tfbalcora1::limitedevalor()
     if (total <= limite) return true;
     erro("Valor muito alto! Ultrapassa o limite de " + limite.format(2, true) +
          "\rVocê vai precisar de liberação do Gerente");
-    if (validasenha()) return true;
+    if (validasenha(QStringLiteral("item acima do limite de valor"))) return true;
     erro(operacaonaovalidada());
     tquantidade->setValue(Money(1));
     acompanha.clear();
@@ -805,7 +805,7 @@ void Tfbalcora1::tprecovendaExit()
     if (limite < digitado && acompanha == QLatin1String("DIGITAPRECO")) {
         erro("Valor muito alto! Ultrapassa o limite de " + limite.format(2, true) +
              "\rVocê vai precisar de liberação do Gerente");
-        if (!validasenha()) {
+        if (!validasenha(QStringLiteral("preço acima do limite de valor"))) {
             erro(operacaonaovalidada());
             MouseShowCursor(0);
             tprecovenda->setValue(Money());

@@ -411,6 +411,7 @@ void vendedordaproximavenda()
     for (;;) {
         mensagemteclado(QStringLiteral("Digite a senha"), {});
         Tfvalida validacao;
+        validacao.acao = QStringLiteral("vendedor da próxima venda");
         mostramodal(validacao);
         // The program closing its windows ends the asking; the next start asks again.
         if (Tfbalcora *inicio = formularioinicial(); inicio && inicio->encerrando()) return;

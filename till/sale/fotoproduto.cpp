@@ -13,25 +13,23 @@ namespace {
 
 std::atomic<int> prazoms{5000};
 
-// The file fetched whole into a name of its own beside the destination, then moved in place.
+// The file fetched whole: the client writes it beside its name and moves it in place only once
+// complete, so a photo is never seen half-written.
 bool baixa(const QString &endereco, const QString &destino, const std::atomic<bool> *para)
 {
     QDir().mkpath(QFileInfo(destino).path());
-    const QString parcial = destino + QStringLiteral(".parcial");
     RequisicaoHttp r;
     r.url = endereco;
-    r.arquivoDestino = parcial;
+    r.arquivoDestino = destino;
     r.tempoConexaoMs = std::min(int(prazoms), 3000);
     r.tempoLeituraMs = prazoms;
     r.interrompe = para;
     const RespostaHttp resposta = executahttp(r);
-    const bool ok = resposta.ok() && resposta.status == 200 && QFileInfo(parcial).size() > 0;
-    if (!ok) {
-        QFile::remove(parcial);
-        return false;
-    }
+    if (!resposta.ok() || resposta.status != 200) return false;
+    // an empty answer is no photo: asked again next time
+    if (QFileInfo(destino).size() > 0) return true;
     QFile::remove(destino);
-    return QFile::rename(parcial, destino);
+    return false;
 }
 
 } // namespace

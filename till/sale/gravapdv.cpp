@@ -220,7 +220,7 @@ bool Tfbalcora1::estoquedisponivel()
         if (!recusado) return true;
         // A manager releases unless the seller row denies it; any seller whose row grants
         // the right releases too.
-        const bool gerente = validasenha();
+        const bool gerente = validasenha(QStringLiteral("vender sem estoque"));
         const auto direito = [this](const char *valor) {
             return svendedor.active() &&
                    svendedor.hasField(QStringLiteral("liberavenda_estoqueinsuficiente")) &&

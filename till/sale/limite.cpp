@@ -77,7 +77,7 @@ bool Tfbalcora1::verificalimite(int codigo, const QString &tipo, Money valor)
             sqllimite.open(sql + " and (receber.dt_vencimento<" +
                            quoted(databanco(geral->datahoje)) + ")");
         const auto libera = [&](const QString &historico) {
-            if (validasenha()) {
+            if (validasenha(QStringLiteral("venda a prazo acima do limite ou a devedor"))) {
                 // The action stands without it: a trail line refused is in the error log.
                 (void)gravaauditoria(historico + comprador + " - " + nomecliente.trimmed() +
                                      " autorizado por: " + esquerda(geral->autorizadopor, 15));

@@ -78,8 +78,8 @@ void Tfbalcora1::linhaorcamento(int numero)
 }
 
 // The header's surcharge, discount, freight, IPI and ICMS-ST become the sale's; a later
-// pre-sale's replace an earlier one's.
-void Tfbalcora1::valoresorcamento(const Dataset &o)
+// pre-sale's replace an earlier one's. True when the header brought a discount.
+bool Tfbalcora1::valoresorcamento(const Dataset &o)
 {
     tacrescimo = tgeralacrescimo = tgeralipi = tgeralfrete = tgeralicms = Money();
     const Money acrescimo = valor(o, QStringLiteral("acrescimo"));
@@ -92,6 +92,26 @@ void Tfbalcora1::valoresorcamento(const Dataset &o)
     if (ligadoparam(QStringLiteral("PARAM6")) && ipi > Money()) tgeralipi = ipi;
     const QString st = QStringLiteral("valor_icms_substituicao");
     if (o.hasField(st) && !o.fieldByName(st).isNull()) tgeralicms = o.fieldByName(st).asMoney();
+    return desconto > Money();
+}
+
+// A pre-sale's discount was given on the pre-sale's figures: loaded whole (`carregados` items
+// of the `itens` it has), they are the base it is held against; loaded in part (an item the
+// till refused), its share of what came is nobody's, and F5 holds it against the seller's
+// limit.
+void Tfbalcora1::basedoorcamento(int itens, int carregados)
+{
+    basedodesconto = descontodabase = Money();
+    if (carregados < itens) {
+        gravaestadovenda();
+        return;
+    }
+    try {
+        anotabasedodesconto(basedescontavel());
+    } catch (const std::exception &e) {
+        erro("Erro ao ler os ítens sem desconto: " + textoerro(e));
+        gravaestadovenda();
+    }
 }
 
 void Tfbalcora1::fimorcamento()
@@ -186,11 +206,12 @@ void Tfbalcora1::carregaorcamentoescolhido(bool automatico)
                 erro("1) Erro " + textoerro(e));
             }
         }
+        bool comdesconto = false;
         try {
             if (numero > 0) linhaorcamento(numero);
             if (automatico) ultimalinha = cupom->linha();
             geral->carregaorcamentopdv = true;
-            valoresorcamento(o);
+            comdesconto = valoresorcamento(o);
         } catch (const std::exception &e) {
             erro((automatico ? QStringLiteral("Erro ao carregar orçamento: ")
                              : QStringLiteral("2) Erro ao carregar orçamento: ")) +
@@ -204,12 +225,15 @@ void Tfbalcora1::carregaorcamentoescolhido(bool automatico)
             fimorcamento();
             return;
         }
+        const int itemantes = nitem;
+        int itens = 0;
         for (; !o.eof(); o.next()) {
             try {
                 if (!texto(o, QStringLiteral("os_status")).isEmpty()) ordemdeservico = true;
                 const QString codigo =
                     o.fieldByName(QStringLiteral("codigo_produto")).asString().trimmed();
                 if (codigo.isEmpty()) continue;
+                ++itens;
                 abrevendedortecla = false;
                 jacarregouorcamentopdv = true;
                 tcodigo->setText(codigo);
@@ -222,6 +246,7 @@ void Tfbalcora1::carregaorcamentoescolhido(bool automatico)
         }
         // Loaded whole: a stop from here on takes the sale back with it.
         m_orcamentocarregando = m_itemantescarregamento = 0;
+        if (comdesconto) basedoorcamento(itens, nitem - itemantes);
         if (automatico && numero > 0 && ligadoparam(QStringLiteral("PARAM22")))
             apagaorcamentocarregado(numero);
         else

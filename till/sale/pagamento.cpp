@@ -797,6 +797,9 @@ bool Tfbalcora1::tcodigopagamentoKeyDown(QKeyEvent *tecla)
             japegoudesconto = false;
             if (tdesconto > Money()) tdesconto = Money();
             if (tacrescimo > Money()) tacrescimo = Money();
+            // nor does a stop bring the discount back with the sale
+            basedodesconto = descontodabase = Money();
+            gravaestadovenda();
         } catch (const std::exception &e) {
             erro("Erro ao voltar para a venda: " + textoerro(e));
         }

@@ -247,12 +247,12 @@ void Tfbalcora1::pegadesconto(const QString &tipo, Money percentual, Money base)
         erro(QStringLiteral("Erro ao tentar exibir o formulário de desconto/Acréscimo!"));
         return;
     }
-    // A discount the dialog gave is held against the total under it from now on.
-    if (tipo == QLatin1String("DESCONTO") && d.venda.tdesconto > Money() &&
-        (d.result() == QDialog::Accepted || d.venda.tdesconto != tdesconto))
-        basedodesconto = d.totalcalculo;
+    const bool novodesconto = tipo == QLatin1String("DESCONTO") && d.venda.tdesconto > Money() &&
+                              (d.result() == QDialog::Accepted || d.venda.tdesconto != tdesconto);
     tdesconto = d.venda.tdesconto;
     tacrescimo = d.venda.tacrescimo;
+    // A discount the dialog gave is held against the total under it from now on.
+    if (novodesconto) anotabasedodesconto(d.totalcalculo);
     // a fixed surcharge percentage leaves its row on the grid
     const Money acrescimos = tacrescimo + carregados;
     if (percentual > Money() && acrescimos > Money()) {
@@ -266,20 +266,53 @@ void Tfbalcora1::pegadesconto(const QString &tipo, Money percentual, Money base)
     calcula();
 }
 
+Money Tfbalcora1::basedescontavel()
+{
+    return tsubtotal - semdesconto(sqldiversos, tnumero);
+}
+
+void Tfbalcora1::anotabasedodesconto(Money base)
+{
+    basedodesconto = base;
+    descontodabase = tdesconto;
+    gravaestadovenda();
+}
+
 bool Tfbalcora1::descontoemdia()
 {
     // The platform's discount and a promotion's have rules of their own, taken at F5 itself.
-    if (tdesconto <= Money() || basedodesconto <= Money() || descontozulpa() ||
-        tdescontozulpa > Money() || transportadescontoacumulado > Money())
+    if (tdesconto <= Money() || descontozulpa() || tdescontozulpa > Money() ||
+        transportadescontoacumulado > Money())
         return true;
     Money base;
     try {
-        base = tsubtotal - semdesconto(sqldiversos, tnumero);
+        base = basedescontavel();
     } catch (const std::exception &e) {
         erro("Erro ao ler os ítens sem desconto: " + textoerro(e));
         return false;
     }
-    if (base >= basedodesconto) return true;
+    const Money anterior = tdesconto;
+    QString motivo;
+    if (descontodabase == tdesconto && basedodesconto > Money()) {
+        if (base >= basedodesconto) return true;
+        motivo = "O total da venda diminuiu depois do desconto de " + anterior.toString() +
+                 ", que foi retirado. Informe o desconto novamente.";
+    } else {
+        // Nobody the screen knows gave it (the rows of a sale taken back carried it): the
+        // sale's seller answers for it, as he would in the dialog on the sale as it stands.
+        QString falha;
+        const std::optional<Money> limite = limitedescontovendedor(tvendedor, falha);
+        if (limite && descontopermitido(tdesconto, *limite, base)) {
+            anotabasedodesconto(base);
+            return true;
+        }
+        motivo = limite ? "O desconto de " + anterior.toString() +
+                              " passa do limite do vendedor na venda como está, e foi retirado. "
+                              "Informe o desconto novamente."
+                        : "Não foi possível ler o desconto máximo do vendedor (" + falha +
+                              "): o desconto de " + anterior.toString() +
+                              " foi retirado. Informe o desconto novamente.";
+    }
     // The sale's rows carry its discount (a sale taken back after a stop keeps it): they drop it
     // first, or the sums would bring it back.
     const QString n = QString::number(tnumero);
@@ -287,16 +320,19 @@ bool Tfbalcora1::descontoemdia()
         erro("Erro ao retirar o desconto da venda: " + ultimafalhagravacao());
         return false;
     }
-    const Money anterior = tdesconto;
-    tdesconto = basedodesconto = Money();
-    aviso("O total da venda diminuiu depois do desconto de " + anterior.toString() +
-          ", que foi retirado. Informe o desconto novamente.");
+    tdesconto = basedodesconto = descontodabase = Money();
+    gravaestadovenda();
+    aviso(motivo);
+    // F5 asks it itself where the till asks the discount at F5.
+    const auto &p2 = geral->clientparam2;
+    if (parametroligado(p2, "PARAM75") && !parametroligado(p2, "PARAM75_1")) return true;
     mensagem->setText(QStringLiteral("Desconto"));
     mensagemteclado(mensagem->text(), {});
     pegadesconto(QStringLiteral("DESCONTO"), Money(), Money());
     if (tdesconto > Money() &&
         !gravabanco("update pdv set desconto=" + valorsql(tdesconto) + " where numero=" + n)) {
-        // Kept on the screen; only a stop before the sale is recorded would lose it.
+        // Kept on the screen and in the sale's state; only a stop before the sale is recorded
+        // would lose it.
         erro("Erro ao gravar o desconto da venda: " + ultimafalhagravacao());
     }
     return true;

@@ -195,7 +195,7 @@ bool Tfbalcora1::FormKeyDown(int tecla, Qt::KeyboardModifiers estado)
         }
         return true;
     case Qt::Key_P:
-        if (ligadoparam2("PARAM202") && !validasenha()) {
+        if (ligadoparam2("PARAM202") && !validasenha(QStringLiteral("vendas anteriores"))) {
             erro(operacaonaovalidada());
             return true;
         }
@@ -226,7 +226,7 @@ void Tfbalcora1::movimentacaocaixa(bool retirada)
                  : QStringLiteral("Você não tem permissão para adicionar fundo de caixa por aqui"));
         return;
     }
-    if (!validasenha()) {
+    if (!validasenha(retirada ? QStringLiteral("sangria") : QStringLiteral("suprimento"))) {
         naovalidada();
         return;
     }
@@ -248,7 +248,8 @@ void Tfbalcora1::pausa()
                          : QStringLiteral("Deseja pausar a operação de vendas? "),
                   310))
         return;
-    if (!validasenha()) {
+    if (!validasenha(retoma ? QStringLiteral("retomar as vendas")
+                            : QStringLiteral("pausar as vendas"))) {
         if (retoma) mensagemteclado(QStringLiteral("Operação não validada."), {});
         erro(operacaonaovalidada());
         return;
@@ -285,7 +286,7 @@ void Tfbalcora1::mudatema()
 void Tfbalcora1::contingencia()
 {
     if (fbalcora && fbalcora->duvelsat) return;
-    if (!validasenha()) {
+    if (!validasenha(QStringLiteral("contingência da NFC-e"))) {
         naovalidada();
         return;
     }
@@ -354,7 +355,7 @@ bool Tfbalcora1::FormKeyUp(int tecla)
         pegaquantidade();
         return true;
     case Qt::Key_F7:
-        if (!validasenha()) {
+        if (!validasenha(QStringLiteral("cancelar item (F7)"))) {
             erro(operacaonaovalidada());
             return true;
         }
@@ -408,7 +409,7 @@ void Tfbalcora1::abregavetatecla()
     // Without the supervisor nobody authorised it but the operator at the till: an earlier
     // password's name in the audit line would blame whoever typed it last.
     const bool supervisor = ligadoparam2("PARAM176");
-    if (supervisor && !validasenha()) return;
+    if (supervisor && !validasenha(QStringLiteral("abrir gaveta"))) return;
     const QString autorizou = supervisor ? geral->autorizadopor : geral->usua;
     mensagemgaveta(1);
     abregaveta();

@@ -147,9 +147,12 @@ public:
     Money totaldinheiro;
     Money descontoacumulado;
     Money transportadescontoacumulado;
-    // The total under the sale's discount (the items that admit one) when the discount dialog
-    // gave it; 0 when the dialog gave none.
+    // The total under the sale's discount (the items that admit one) when it was given, and the
+    // discount it was given for: the dialog's, a pre-sale's loaded whole, or one that stood at an
+    // F5. A discount that is not `descontodabase` (taken back from the rows alone) has no base
+    // the screen knows. Kept in the sale's state across a stop.
     Money basedodesconto;
+    Money descontodabase;
     Money gvaloraproximadoimposto;
     Money gvaloraproximadoimpostoestadual;
     Money gvaloraproximadoimpostomunicipal;
@@ -344,16 +347,25 @@ public:
     void tempokeydownTimer();
 
     // ---- supervisor ----
-    bool validasenha();
+    // The authorisation for that action (named in the audit line of each password it
+    // refuses); true for a manager or an executive, whose row stays in svendedor.
+    bool validasenha(const QString &acao);
     static int MouseShowCursor(int mostra) { return mostra; }
 
     // ---- the rest of the sale: subtotal, discount, buyer, pre-sale ----
     void fechaf5();
     void pegadesconto(const QString &tipo, Money percentual, Money base);
-    // The sale's discount given in the discount dialog is held against the limit again once the
-    // total under it has fallen (items cancelled since): dropped, and asked again on the sale as
-    // it stands. False when F5 is to stop (the sale's rows could not be read or written).
+    // The sale's discount, whatever gave it (the dialog, the key D, a pre-sale, a sale taken
+    // back), held on the final figures at F5: one whose base has fallen since it was given
+    // (items cancelled), or, without a base the screen knows, one past the limit of the sale's
+    // seller, is dropped and asked again on the sale as it stands. The platform's and a
+    // promotion's keep rules of their own. False when F5 is to stop (the sale's rows could not
+    // be read or written).
     bool descontoemdia();
+    // The total of the sale's items that admit a discount. Raises when it cannot be read.
+    Money basedescontavel();
+    // The discount given is held against that base from now on.
+    void anotabasedodesconto(Money base);
     // The buyer identification. With `exigecliente`, a hand-back that names no registered
     // customer is an identification given up: what was typed in it leaves the sale, which
     // keeps the buyer it had.
@@ -787,7 +799,8 @@ private:
     // Pre-sale loading steps.
     bool anotacarregamento(int numero);
     void linhaorcamento(int numero);
-    void valoresorcamento(const Dataset &orcamento);
+    bool valoresorcamento(const Dataset &orcamento);
+    void basedoorcamento(int itens, int carregados);
     void fimorcamento();
 
     // Item recording steps.

@@ -70,9 +70,19 @@ void juntaorcamentos(QList<int> &numeros, const json &e)
             numeros << n.get<int>();
 }
 
-// What a pre-sale being loaded may change of the sale: its buyer, its note and whether it is a
-// service order. Kept as it was before the loading, so that a loading undone leaves the sale as
-// the pre-sale found it.
+// An amount as it is kept, to the ten-thousandth; false when the state does not hold it (a
+// state an earlier version wrote).
+bool valor(const json &e, const char *chave, Money &m)
+{
+    const auto i = e.find(chave);
+    if (i == e.end() || !i->is_number_integer()) return false;
+    m = Money::fromRaw(i->get<qint64>());
+    return true;
+}
+
+// What a pre-sale being loaded may change of the sale: its buyer, its note, whether it is a
+// service order and its discount with the base it is held against. Kept as it was before the
+// loading, so that a loading undone leaves the sale as the pre-sale found it.
 json mudavelpororcamento(const Tfbalcora1 &t)
 {
     return {{"codigocliente", u8curto(t.codigocliente)},
@@ -87,7 +97,10 @@ json mudavelpororcamento(const Tfbalcora1 &t)
             {"tidzulpa", t.tidzulpa},
             {"tipocontribuinte", t.FTipoContribuinteCatImposto},
             {"ordemdeservico", t.ordemdeservico},
-            {"observacao", u8curto(t.observacao, 500)}};
+            {"observacao", u8curto(t.observacao, 500)},
+            {"desconto", t.tdesconto.raw()},
+            {"descontodabase", t.descontodabase.raw()},
+            {"basedodesconto", t.basedodesconto.raw()}};
 }
 
 void lemudavelpororcamento(Tfbalcora1 &t, const json &e)
@@ -107,6 +120,14 @@ void lemudavelpororcamento(Tfbalcora1 &t, const json &e)
     if (const auto o = e.find("ordemdeservico"); o != e.end() && o->is_boolean())
         t.ordemdeservico = o->get<bool>();
     t.observacao = texto(e, "observacao");
+    // Without them the discount is the one the rows carry, held against the seller's limit.
+    Money desconto, dabase, base;
+    if (valor(e, "desconto", desconto) && valor(e, "descontodabase", dabase) &&
+        valor(e, "basedodesconto", base)) {
+        t.tdesconto = desconto;
+        t.descontodabase = dabase;
+        t.basedodesconto = base;
+    }
 }
 
 } // namespace

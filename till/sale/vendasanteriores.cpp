@@ -283,7 +283,7 @@ bool Tfbalcora1::cancelavendaanterior(int numero,
     }
     // The right to cancel is the validated seller's own, whatever the title.
     svendedor.close();
-    validasenha();
+    validasenha(QStringLiteral("cancelar venda gravada"));
     const bool permite = svendedor.active() && !svendedor.isEmpty() &&
                          svendedor.hasField(QStringLiteral("permitecancelamento")) &&
                          svendedor.fieldByName(QStringLiteral("permitecancelamento"))

@@ -240,7 +240,7 @@ bool Tfbalcora::devolvepix(int numero,
         }
         aviso(QStringLiteral(
             "Existe uma transação de pix a ser extornada que precisa da liberação do gerente"));
-        if (!validagerente()) {
+        if (!validagerente(QStringLiteral("devolver ou manter PIX recebido"))) {
             erro(QStringLiteral(
                 "Somente usuário executivo ou gerente pode cancelar uma transação pix"));
             return false;

@@ -11,11 +11,14 @@
 #include "core/modal.h"
 #include "core/parametros.h"
 #include "core/paths.h"
+#include "core/pausa.h"
 #include "core/sistema.h"
 #include "core/sqltext.h"
+#include "core/u_valida.h"
 #include "core/uaguarde.h"
 #include "core/ugeral.h"
 #include "core/widgets/speedbutton.h"
+#include "fiscal/nfce/arquivospendentes.h"
 #include "payments/udmintegracao.h"
 #include "saledialogs/vendainterrompida.h"
 #include "schema/lista.h"
@@ -91,7 +94,7 @@ bool inicia(const Companheiro &c, QString &falha)
 
 void Tfbalcora::bokClick()
 {
-    if (m_logando || m_encerrando) return;
+    if (m_logando || m_encerrando || m_entradasuspensa) return;
     m_logando = true;
     struct Fim
     {
@@ -143,6 +146,8 @@ void Tfbalcora::bokClick()
     ativatrafego();
     if (!duvelsat) ativatransmissor();
     notascomerro();
+    // an authorised note or a cancellation's event a full or unwritable disk did not take
+    if (!duvelsat) gravaeavisaarquivospendentes();
     if (!duvelsat) gravanumerodeserienfce();
     if (!duvelsat) avisasemtesteinternet();
     if (parametroligadoexato(geral->clientparam2, QStringLiteral("PARAM162"))) pnl_desliga->show();
@@ -236,14 +241,27 @@ bool Tfbalcora::confereusuario()
     }
     if (!candidato.active() || candidato.isEmpty())
         return recusa(QStringLiteral("Usuário Inválido"));
-    const QString digitada = senha->text().trimmed();
+    // Compared in capitals: the field types them and the settings form writes them, and a
+    // password the back office or function 20's import brought in small letters is the same.
+    const QString digitada = senha->text().trimmed().toUpper();
     const QString guardada = parametro(candidato, QStringLiteral("SENHA"));
-    bool aceita = digitada == guardada.trimmed() || digitada == decodificatexto(guardada).trimmed();
+    const auto confere = [&](const QString &texto) {
+        return digitada == texto.trimmed().toUpper();
+    };
+    bool aceita = confere(guardada) || confere(decodificatexto(guardada));
     if (!aceita) {
         geral->criptografianovadeentrada = true;
-        aceita = digitada == decodificatexto(guardada).trimmed();
+        aceita = confere(decodificatexto(guardada));
     }
-    if (!aceita) return recusa(QStringLiteral("Senha inválida"));
+    if (!aceita) {
+        auditarecusa(QStringLiteral("senha inválida"), "entrar no sistema como " + nome, {});
+        if (++m_senhasrecusadas >= recusasporprompt) {
+            suspendeentrada();
+            return false;
+        }
+        return recusa(QStringLiteral("Senha inválida"));
+    }
+    m_senhasrecusadas = 0;
     try {
         abreparametrosusuario(candidato2, QStringLiteral("param2"), nome);
         abreparametrosusuario(candidato3, QStringLiteral("PARAM3"), nome);
@@ -258,6 +276,40 @@ bool Tfbalcora::confereusuario()
     geral->usuario_plugado = nome;
     barra->clear();
     return true;
+}
+
+void Tfbalcora::suspendeentrada()
+{
+    m_senhasrecusadas = 0;
+    m_entradasuspensa = true;
+    senha->clear();
+    senha->setEnabled(false);
+    bok->setEnabled(false);
+    babre->setEnabled(false);
+    barra->setText("Senha recusada " + QString::number(recusasporprompt) + " vezes: aguarde " +
+                   QString::number(suspensaoentradams / 1000) + " segundos para entrar de novo");
+    usuario->setFocus();
+    // On the till's clock, beside the screen: the form goes on painting and its other keys
+    // answer meanwhile.
+    QTimer::singleShot(intervalotill(suspensaoentradams), this, [this] {
+        m_entradasuspensa = false;
+        senha->setEnabled(true);
+        bok->setEnabled(true);
+        barra->clear();
+    });
+}
+
+void Tfbalcora::pedeentrada(const QString &motivo)
+{
+    // As before the first login: the rows stay for the timers' settings, no action takes
+    // their rights until a user proves his password again.
+    logado = false;
+    babre->setEnabled(false);
+    bfuntef->setEnabled(false);
+    painel->hide();
+    senha->clear();
+    barra->setText(motivo);
+    usuario->setFocus();
 }
 
 void Tfbalcora::repara()

@@ -186,6 +186,7 @@ public:
     void corfoco(const QColor &cor) override;
     bool telavendaaberta() const override;
     void mostracontigencia(bool ligado) override;
+    void pedeentrada(const QString &motivo) override;
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -207,7 +208,11 @@ private:
 
     // Login steps.
     bool criamodulos();
+    // The user and the password typed. A refused password is audited; the third in a row
+    // holds the login (suspendeentrada).
     bool confereusuario();
+    // The password field and Entrar take nothing for a while, on the till's clock.
+    void suspendeentrada();
     void repara();
     void conectaservidor();
     // False, with the message and the program ending, when another till uses the database.
@@ -244,12 +249,18 @@ private:
     bool m_fechado = false;
     bool m_encerrando = false;
     bool m_logando = false;
+    // Passwords refused in a row at the login, and the login held after the third.
+    int m_senhasrecusadas = 0;
+    bool m_entradasuspensa = false;
     bool m_primeiraverificacao = true;
     bool m_avisouinternet = false;
 };
 
 // The start-up form while it exists, else null.
 Tfbalcora *formularioinicial();
+
+// How long the login takes no password after the third refused in a row (the till's clock).
+constexpr int suspensaoentradams = 30000;
 
 // Where the shutdown button's command goes: the machine is switched off by the desktop's
 // power-off command; tests install their own so that nothing happens. Returns the one it

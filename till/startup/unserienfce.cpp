@@ -173,6 +173,7 @@ void Tfnserienfce::bgravaClick()
     }
     bool autorizado = false;
     Tfvalida validacao;
+    validacao.acao = QStringLiteral("tomar a série de NFC-e");
     mostramodal(validacao);
     if (validacao.validou()) {
         try {

@@ -25,6 +25,7 @@
 #include "payments/uprocessatef.h"
 #include "payments/utef.h"
 #include "payments/uuntefd.h"
+#include "platform/disco/arquivointeiro.h"
 #include "saledialogs/vendainterrompida.h"
 #include "ubalcora.h"
 #include "ubalcora1.h"
@@ -52,16 +53,15 @@ void restauraresposta(int gerenciador)
     pastagerenciador();
     if (!existe(QStringLiteral("\\duvela\\intpos.tmp"))) return;
     const QString resposta = caminho(pastagerenciadortef + "RESP\\IntPos.001");
-    QFile::remove(resposta);
     QFile origem(caminho(QStringLiteral("\\duvela\\Intpos.tmp")));
-    QFile destino(resposta);
-    if (!origem.open(QIODevice::ReadOnly | QIODevice::Text) ||
-        !destino.open(QIODevice::WriteOnly | QIODevice::Text))
-        return;
+    if (!origem.open(QIODevice::ReadOnly | QIODevice::Text)) return;
+    QByteArray bytes;
     QTextStream entrada(&origem);
-    QTextStream saida(&destino);
     while (!entrada.atEnd())
-        saida << entrada.readLine() << "\r\n";
+        bytes += entrada.readLine().toUtf8() + "\r\n";
+    // without it the answer stays unsettled at the manager: the operator hears why
+    if (const ResultadoArquivo r = gravaarquivo(resposta, bytes); !r)
+        aviso("A última transação TEF não pôde ser desfeita: " + r.erro);
 }
 
 // The recorded sale the till is still open over (vendagravadaemaberto), whose cards and PIX are
@@ -104,6 +104,7 @@ void Tfbalcora::babreClick()
     titulo->setText(titulonfce(duvelsat, QStringLiteral("Frente de caixa NFC-e")));
     if (parametroligado(geral->clientparam2, QStringLiteral("PARAM170")) && !fundodecaixa()) return;
     Tfvalida validacao;
+    validacao.acao = QStringLiteral("iniciar venda");
     mostramodal(validacao);
     if (!validacao.validou()) return;
     codvendedor = validacao.tvendedor;

@@ -10,6 +10,7 @@
 #include "payments/upix.h"
 #include "payments/uprocessatef.h"
 #include "payments/utef.h"
+#include "platform/disco/arquivointeiro.h"
 #include "platform/ecf/impressorafiscal.h"
 #include "platform/printer/bibliotecaimpressora.h"
 #include "saledialogs/ucorca.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QThread>
 #include <atomic>
@@ -141,6 +143,34 @@ TEST(Cartao, ADialUpCreditCardIsApprovedConfirmedPrintedAndRecordedOnce)
     EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
 }
 
+// The logs on a disk that refuses them: their lines are lost, and the card sale is paid,
+// confirmed and recorded all the same.
+TEST(Cartao, ASaleWhoseLogsTheDiskRefusesIsPaidAndRecordedAllTheSame)
+{
+    Cartao loja;
+    GerenciadorTeste g(loja.local(dial));
+    g.roteiro({"CRT aprova linhas=VIA_LOJA|VIA_CLIENTE"});
+    g.inicia();
+    auto tela = venda("18.90");
+    std::atomic<int> recusados{0};
+    defineganchoarquivo([&](const QString &p) {
+        if (!QFileInfo(p).fileName().startsWith(QLatin1String("log"), Qt::CaseInsensitive))
+            return 0;
+        ++recusados;
+        return ENOSPC;
+    });
+    paga(*tela, "3");
+    paga(*tela, "18,90");
+    const bool fechado = fechou(*tela, "FECHARTUDO");
+    defineganchoarquivo({});
+    EXPECT_TRUE(fechado);
+    EXPECT_GT(recusados, 0);
+    EXPECT_FALSE(QFile::exists(loja.caixa.inst.arquivo("logtef.txt")));
+    EXPECT_EQ(g.razao(), QStringList{"000001 CRT CONFIRMADA"});
+    EXPECT_EQ(valor("select count(distinct numero) from saidas"), "1");
+    EXPECT_EQ(valor("select fechoupdv from flags"), "SIM");
+}
+
 TEST(Cartao, ADeniedCardGivenUpLeavesNoLineAndStartsThePaymentAgain)
 {
     Cartao loja;
@@ -165,6 +195,38 @@ TEST(Cartao, ADeniedCardGivenUpLeavesNoLineAndStartsThePaymentAgain)
     paga(*tela, "18,90");
     EXPECT_TRUE(fechou(*tela, "FECHARTUDO"));
     EXPECT_EQ(g.razao(), QStringList());
+}
+
+// An approved card whose receipt file the disk refuses is not confirmed: the operator reads
+// why, the line is given up as a denied one is, and the manager undoes the transaction.
+TEST(Cartao, AnApprovedCardWhoseReceiptTheDiskRefusesIsUndoneAndTheOperatorToldWhy)
+{
+    Cartao loja;
+    GerenciadorTeste g(loja.local(dial));
+    g.roteiro({"CRT aprova linhas=VIA_LOJA|VIA_CLIENTE"});
+    g.inicia();
+    auto tela = venda("18.90");
+    paga(*tela, "3");
+    loja.caixa.roteiro.responde(false);
+    const QString comprovante = loja.local(QStringLiteral("\\duvela\\TEF.Imp"));
+    defineganchoarquivo([&](const QString &p) {
+        return p.compare(comprovante, Qt::CaseInsensitive) == 0 ? ENOSPC : 0;
+    });
+    paga(*tela, "18,90");
+    defineganchoarquivo({});
+    const QStringList textos = loja.textos();
+    ASSERT_GE(textos.size(), 3);
+    EXPECT_TRUE(textos[0].startsWith("O comprovante do TEF não pôde ser gravado e a transação "
+                                     "não será confirmada"))
+        << s(textos[0]);
+    EXPECT_TRUE(textos[0].contains("disco cheio")) << s(textos[0]);
+    EXPECT_EQ(s(textos[1]), "Tecle enter");
+    EXPECT_EQ(s(textos[2]), "Deseja Tentar novamente ?");
+    EXPECT_EQ(g.razao(), QStringList{"000001 CRT DESFEITA"});
+    EXPECT_EQ(valor("select count(*) from formaspdv"), "0");
+    EXPECT_EQ(valor("select count(*) from tef"), "0");
+    EXPECT_EQ(s(tela->acompanha), "PAGAR");
+    EXPECT_TRUE(tela->isVisible());
 }
 
 // A denied card whose line the database will not remove: the sale never closes over it, and

@@ -1,7 +1,7 @@
 // Every action of the till that needs a right, on each road into it: its prompt left with Esc,
 // closed by the program after a wrong password, answered wrongly and then left, or answered
 // with the right password. Only the last grants the action, and what records it names the one
-// who typed that password.
+// who typed that password; a wrong password leaves its audit line, naming the action.
 #include "apoiovenda.h"
 #include "core/upega.h"
 #include "core/widgets/evnumedit.h"
@@ -30,6 +30,28 @@ QStringList gavetas()
     return l;
 }
 
+// The refused passwords' audit lines, in order.
+QStringList recusas()
+{
+    Dataset d(&geral->conexao);
+    d.open(QStringLiteral("select historico from auditoria where historico like "
+                          "'%SENHA RECUSADA%' order by codigo"));
+    QStringList l;
+    for (d.first(); !d.eof(); d.next())
+        l << d.field(0).asString();
+    return l;
+}
+
+// What the trail holds after the prompt of that action was answered so on the station: one
+// line for the wrong password typed (never the password), none for Esc or the right one.
+QStringList recusasde(Resposta r, const char *acao, const QString &estacao)
+{
+    if (r != Resposta::Errada && r != Resposta::FechadaPeloPrograma) return {};
+    return {
+        "USUÁRIO: G - SENHA RECUSADA: senha inválida (1 de 3) - ação: " + QString::fromUtf8(acao) +
+        " - vendedor: 2 - GERENTE DEMONSTRACAO - estação: " + estacao};
+}
+
 const QString gavetadogerente =
     QStringLiteral("USUÁRIO: G - ABRIU GAVETA - autorizado por: GERENTE DEMONST");
 
@@ -40,6 +62,7 @@ struct Via
     const char *nome;
     QString ajustes;
     std::function<bool(Loja &, Resposta)> age;
+    const char *acao = nullptr; // as its prompt names it in the trail
 };
 
 // The drawer opened once more, its line naming the manager.
@@ -69,7 +92,8 @@ TEST(Direitos, OnlyTheRightPasswordTypedAtTheSupervisorsPromptGrantsItsAction)
              passa(*tela, "1");
              tecla(tela->tcodigo, Qt::Key_F7);
              return linhas("select * from pdv") == 1;
-         }},
+         },
+         "cancelar item (F7)"},
         {"F11 throws the sale away",
          {},
          [](Loja &, Resposta) {
@@ -77,7 +101,8 @@ TEST(Direitos, OnlyTheRightPasswordTypedAtTheSupervisorsPromptGrantsItsAction)
              passa(*tela, "1");
              tecla(tela->tcodigo, Qt::Key_F11);
              return tela->cancelouavendatoda;
-         }},
+         },
+         "cancelar a venda (F11)"},
         {"F9 on the sale screen opens the drawer",
          QStringLiteral("update param2 set param176='True'"),
          [](Loja &, Resposta) {
@@ -85,7 +110,8 @@ TEST(Direitos, OnlyTheRightPasswordTypedAtTheSupervisorsPromptGrantsItsAction)
              auto tela = abretela();
              tecla(tela->tcodigo, Qt::Key_F9);
              return abriuagaveta(antes);
-         }},
+         },
+         "abrir gaveta"},
         {"an item without stock is released",
          QStringLiteral("update param2 set param171='TRUE';\n"
                         "update estoque set estoque=0 where codigo=2 and codloja=1"),
@@ -93,14 +119,16 @@ TEST(Direitos, OnlyTheRightPasswordTypedAtTheSupervisorsPromptGrantsItsAction)
              auto tela = abretela();
              passa(*tela, "2");
              return linhas("select * from pdv") == 1;
-         }},
+         },
+         "vender sem estoque"},
         {"Ctrl S pauses the sale", QStringLiteral("update param2 set param161='True'"),
          [](Loja &loja, Resposta) {
              auto tela = abretela();
              loja.caixa.roteiro.responde(true);
              tecla(tela->tcodigo, Qt::Key_S, Qt::ControlModifier);
              return tela->pausatudo;
-         }},
+         },
+         "pausar as vendas"},
         {"Ctrl D withdraws from the drawer",
          QStringLiteral(
              "update param2 set param198='TRUE'; update param set PORTAORCAMENTO='LPT1'"),
@@ -122,7 +150,8 @@ TEST(Direitos, OnlyTheRightPasswordTypedAtTheSupervisorsPromptGrantsItsAction)
              tecla(tela->tcodigo, Qt::Key_D, Qt::ControlModifier);
              QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
              return linhas("select * from fcaixa where sangria=30") == 1;
-         }},
+         },
+         "sangria"},
         {"Ctrl C enters the NFC-e contingency",
          {},
          [](Loja &loja, Resposta r) {
@@ -131,7 +160,8 @@ TEST(Direitos, OnlyTheRightPasswordTypedAtTheSupervisorsPromptGrantsItsAction)
                  loja.caixa.roteiro.responde(true); // "Deseja entrar em modo contigência? "
              tecla(tela->tcodigo, Qt::Key_C, Qt::ControlModifier);
              return geral->modocontigencianfce;
-         }},
+         },
+         "contingência da NFC-e"},
         {"function 13 of the menu opens the drawer",
          {},
          [](Loja &loja, Resposta r) {
@@ -141,7 +171,8 @@ TEST(Direitos, OnlyTheRightPasswordTypedAtTheSupervisorsPromptGrantsItsAction)
              menu.funcao->setValue(13);
              menu.bokClick();
              return abriuagaveta(antes);
-         }},
+         },
+         "função 13"},
     };
     for (const Via &v : vias) {
         for (const Resposta r : respostas) {
@@ -153,6 +184,7 @@ TEST(Direitos, OnlyTheRightPasswordTypedAtTheSupervisorsPromptGrantsItsAction)
             };
             EXPECT_EQ(v.age(loja, r), r == Resposta::Certa);
             EXPECT_EQ(loja.caixa.mostrou("Tfvalida"), 1);
+            EXPECT_EQ(recusas(), recusasde(r, v.acao, inicio.serialdisco()));
         }
     }
 }
@@ -175,6 +207,7 @@ TEST(Direitos, OnlyTheRightPasswordOpensTheSaleInTheSellersName)
         apoio::tecla(*f, Qt::Key_F5);
         EXPECT_EQ(caixa.mostrou("Tfbalcora1"), r == Resposta::Certa ? 1 : 0);
         EXPECT_EQ(f->codvendedor, r == Resposta::Certa ? 2 : 0);
+        EXPECT_EQ(recusas(), recusasde(r, "iniciar venda", f->serialdisco()));
     }
 }
 

@@ -29,6 +29,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProcess>
@@ -273,6 +276,84 @@ TEST(Funcoes, TheRepairsRowsThatCouldNotBeReadAgainLeaveThoseOfTheLogin)
     EXPECT_TRUE(parametroligado(geral->clientparam3, QStringLiteral("ACESSO141")));
     EXPECT_TRUE(ligadoparam2(QStringLiteral("ACESSO115")));
     EXPECT_EQ(geral->clientparam2.fieldByName("ndecvalorvenda").asInteger(), 3);
+}
+
+// Function 20 replaces the users' rows with the back office's, through its web API. The right
+// the import took away from the user logged in is refused from the next function on; a user
+// the import dropped is asked to log in again, and the menu, selling and the functions wait
+// for it.
+TEST(Funcoes, TheUsersFunction20ImportsCountFromTheNextAction)
+{
+    for (const bool fica : {true, false}) {
+        SCOPED_TRACE(fica ? "the user stays, without the right" : "the user is gone");
+        apoio::Caixa caixa;
+        caixa.local("update param set acesso60='True'");
+        caixa.vendedor(2);
+        ServidorHttp api;
+        const QString usuario = fica ? QStringLiteral("G") : QStringLiteral("OUTRO");
+        api.responde(
+            "POST", "/TVendas/sqlnobanco",
+            [usuario](const httplib::Request &q, httplib::Response &r) {
+                const QString sql = QJsonDocument::fromJson(QByteArray::fromStdString(q.body))
+                                        .object()
+                                        .value("SQL")
+                                        .toString();
+                QJsonObject linha{{"CODIGO", "1"}, {"USUARIO", usuario}};
+                if (sql.endsWith(" from param")) {
+                    linha["SENHA"] = "S";
+                    linha["ACESSO60"] = "False";
+                }
+                const QJsonObject resposta{{"resultado", true},
+                                           {"mensagem", "ok"},
+                                           {"qtdregistros", 1},
+                                           {"detalhe", QJsonArray{linha}}};
+                r.set_content(QJsonDocument(resposta).toJson(QJsonDocument::Compact).toStdString(),
+                              "application/json");
+            });
+        auto inicio = apoio::abre();
+        apoio::entra(*inicio);
+        ASSERT_TRUE(inicio->logado) << caixa.textos().join('|').toStdString();
+        ASSERT_TRUE(ligadoparam(QStringLiteral("ACESSO60")));
+        geral->urlapitvenda = api.url("/TVendas");
+        geral->apontamento = QStringLiteral("A1B2");
+        caixa.respostas["Tfcaixa"] = [](QDialog &) { return 1; };
+        caixa.respostas["Tfbalcora1"] = [&caixa](QDialog &d) {
+            caixa.roteiro.responde(true); // leave selling
+            static_cast<Tfbalcora1 &>(d).reject();
+            return 0;
+        };
+        caixa.roteiro.responde(true); // "Confirma operação ?"
+        caixa.roteiro.responde(true); // the import of the users
+        Tfuntef menu;
+        menu.show();
+        funcao(menu, 20);
+        const QString semusuario = QStringLiteral(
+            "O usuário G não está mais cadastrado neste caixa\rEntre novamente no sistema.");
+        if (fica) {
+            EXPECT_TRUE(inicio->logado);
+            EXPECT_TRUE(menu.isVisible());
+            caixa.roteiro.responde(true); // "Confirma operação ?"
+            funcao(menu, 2);
+            EXPECT_EQ(caixa.mostrou("Tfcaixa"), 0);
+            EXPECT_EQ(caixa.textos().mid(caixa.textos().size() - 2),
+                      (QStringList{"Confirma operação ?", semdireito}));
+            continue;
+        }
+        EXPECT_EQ(caixa.textos().last(), semusuario);
+        EXPECT_FALSE(inicio->logado);
+        EXPECT_FALSE(inicio->babre->isEnabled());
+        EXPECT_FALSE(inicio->bfuntef->isEnabled());
+        EXPECT_FALSE(menu.isVisible());
+        EXPECT_EQ(inicio->barra->text(), "Entre novamente no sistema");
+        apoio::tecla(*inicio, Qt::Key_F2);
+        apoio::tecla(*inicio, Qt::Key_F5);
+        EXPECT_EQ(caixa.mostrou("Tfvalida"), 1);
+        EXPECT_EQ(caixa.mostrou("Tfbalcora1"), 0);
+        inicio->bfuntefClick();
+        EXPECT_EQ(caixa.textos().last(),
+                  "Você ainda não logou no sistema! Digite o usuário e a senha e tecle Entrar");
+        EXPECT_EQ(caixa.mostrou("Tfvalida"), 1);
+    }
 }
 
 // The cash closing first tries the terminal's charges F5 left pending: the service back, the

@@ -2,6 +2,7 @@
 // station, the companion programs, the timers and the cash rows of exchanges a stop left.
 #include "apoio.h"
 #include "core/conexao.h"
+#include "core/pausa.h"
 #include "core/rotinas.h"
 #include "core/sistema.h"
 #include "core/sqltext.h"
@@ -103,6 +104,83 @@ TEST(Login, ARefusedUserOrPasswordDisablesSellingAndTheTypedNameCannotBreakTheQu
     EXPECT_EQ(geral->clientparam.fieldByName("usuario").asString(), "G");
 }
 
+// A user's password is the same whatever road wrote it: in capitals by the settings form,
+// in small letters by the back office or function 20's import, plain or enciphered. The login
+// field types capitals, and each logs in.
+TEST(Login, APasswordWrittenInSmallLettersByAnyRoadLogsIn)
+{
+    Caixa caixa;
+    auto f = abre();
+    entra(*f);
+    ASSERT_TRUE(f->logado);
+    const QString escritas[] = {QStringLiteral("abc"), QStringLiteral(" aBc "),
+                                geral->criptoentradasistema.TextToCriptoHex(QStringLiteral("abc")),
+                                geral->criptoentradasistema.TextToCriptoHex(QStringLiteral("ABC"))};
+    for (const QString &escrita : escritas) {
+        SCOPED_TRACE(escrita.toStdString());
+        ASSERT_TRUE(gravabanco("update param set senha=" + quoted(escrita) + " where usuario='G'"));
+        f->usuario->setText(QStringLiteral("G"));
+        f->senha->clear();
+        QTest::keyClicks(f->senha, QStringLiteral("abc"));
+        EXPECT_EQ(f->senha->text(), "ABC");
+        f->babre->setEnabled(false);
+        QTest::keyClick(f->senha, Qt::Key_Return);
+        EXPECT_TRUE(f->babre->isEnabled()) << f->barra->text().toStdString();
+        EXPECT_EQ(f->barra->text(), "");
+    }
+    EXPECT_TRUE(caixa.textos().isEmpty()) << caixa.textos().join(" | ").toStdString();
+}
+
+// Each password the login refuses leaves an audit line naming the user tried and the station,
+// never the password; the third in a row holds the login for a while of the till's clock, the
+// status line saying so, and the right password logs in after it.
+TEST(Login, EachRefusedPasswordIsAuditedAndTheThirdInARowHoldsTheLogin)
+{
+    Caixa caixa;
+    defineaceleracao(100);
+    struct Acelerado
+    {
+        ~Acelerado() { defineaceleracao(1); }
+    } acelerado;
+    auto f = abre();
+    const auto recusas = [] {
+        Dataset d(&geral->conexao);
+        d.open(QStringLiteral("select historico from auditoria where historico like "
+                              "'%SENHA RECUSADA%' order by codigo"));
+        QStringList l;
+        for (d.first(); !d.eof(); d.next())
+            l << d.field(0).asString();
+        return l;
+    };
+    const auto tenta = [&f](const QString &senha) {
+        f->usuario->setText(QStringLiteral("G"));
+        f->senha->setText(senha);
+        f->bokClick();
+    };
+    tenta(QStringLiteral("X1"));
+    tenta(QStringLiteral("X2"));
+    EXPECT_EQ(f->barra->text(), "Senha inválida");
+    tenta(QStringLiteral("X3"));
+    const QString linha = "USUÁRIO:  - SENHA RECUSADA: senha inválida - ação: entrar no sistema "
+                          "como G - estação: " +
+                          f->serialdisco();
+    EXPECT_EQ(recusas(), QStringList(3, linha));
+    EXPECT_EQ(f->barra->text(), "Senha recusada 3 vezes: aguarde 30 segundos para entrar de novo");
+    EXPECT_FALSE(f->senha->isEnabled());
+    EXPECT_FALSE(f->bok->isEnabled());
+    // the right password while the login is held is not tried
+    tenta(QStringLiteral("S"));
+    EXPECT_FALSE(f->logado);
+    EXPECT_EQ(recusas().size(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(f->senha->isEnabled(), 60000);
+    EXPECT_TRUE(f->bok->isEnabled());
+    EXPECT_EQ(f->barra->text(), "");
+    entra(*f);
+    EXPECT_TRUE(f->logado);
+    EXPECT_EQ(recusas().size(), 3);
+    EXPECT_TRUE(caixa.textos().isEmpty()) << caixa.textos().join(" | ").toStdString();
+}
+
 // Settings rows that could not be read are no settings off (a sale paid with store credit
 // would debit none, the card managers and the opening float would be left out): the operator is
 // told and the login stops, the rows of a user logged in before kept; the next try logs in.
@@ -153,6 +231,19 @@ TEST(Login, ADatabaseWithoutTheLaterSettingsTableLogsIn)
     EXPECT_TRUE(f->babre->isEnabled());
     EXPECT_FALSE(geral->clientparam3.active());
     EXPECT_EQ(geral->clientparam2.fieldByName("usuario").asString(), "G");
+}
+
+// A till updated without the repair run gets at its login the table where a fiscal file the
+// disk refused waits: every print of a note reads it.
+TEST(Login, ADatabaseWithoutThePendingFilesTableGetsItAtTheLogin)
+{
+    Caixa caixa;
+    caixa.local("drop table arquivospendentes");
+    auto f = abre();
+    entra(*f);
+    ASSERT_TRUE(f->logado);
+    Dataset d(&geral->conexao);
+    EXPECT_NO_THROW(d.open("select arquivo, numero, dados from arquivospendentes"));
 }
 
 // A till that issues NFC-e (its web-service list is there) without an address to ask for the

@@ -16,6 +16,7 @@
 #include "testsupport/senhavalida.h"
 #include "testsupport/servidorhttp.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 using namespace apoiovenda;
 
@@ -440,13 +442,30 @@ TEST(QuedaCartao, ADialUpRequestTheTillGaveUpOnIsUndoneAtTheNextStart)
         g.inicia();
         criageral();
         if (c.pergunta) caixa.roteiro.responde(false);
-        defineaceleracao(c.pergunta ? 100 : 10);
+        // The operator's two minutes run fast only once the manager has given its status: on a
+        // loaded machine, a status wait run that fast ends before the manager is scheduled at
+        // all, and the till rightly takes the manager for one that never saw the request.
+        defineaceleracao(c.pergunta ? 1 : 10);
+        std::jthread acelera;
+        if (c.pergunta) {
+            acelera = std::jthread([&g](std::stop_token parar) {
+                while (!parar.stop_requested()) {
+                    if (QFile::exists(QDir(g.pasta).filePath(QStringLiteral("travado"))) ||
+                        !g.razao().isEmpty()) {
+                        defineaceleracao(100);
+                        return;
+                    }
+                    QThread::msleep(5);
+                }
+            });
+        }
         escolhegerenciador(0);
         pastagerenciador();
         tefdocumento = QStringLiteral("123");
         tefvalor = QStringLiteral("1000");
         tefmoeda = QStringLiteral("0");
         cartaotef();
+        acelera = {};
         defineaceleracao(1);
         EXPECT_EQ(tefretorno, QStringLiteral("1"));
         EXPECT_EQ(caixa.roteiro.respostasPendentes(), 0);

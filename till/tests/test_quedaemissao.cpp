@@ -150,13 +150,14 @@ std::vector<SefazTeste::Nota> notasdaserie(const SefazTeste &sefaz, int serie)
 }
 
 // Every table the sale touches, without the columns of its note that differ from run to run:
-// the key (the series and the random code are in it), the protocol, the file and the times of
-// the authority.
+// the key (the series and the random code are in it), the protocol, the file, the note's time
+// and the times of the authority.
 QStringList fotosemnota()
 {
     QStringList foto = apoioqueda::foto();
     static const QRegularExpression volatil(QStringLiteral(
-        " (idnotafe|nprotocolo|nrecibo|codigonumerico|caminhonfe|dtautorizacaonfe|nserie)="
+        " (idnotafe|nprotocolo|nrecibo|codigonumerico|caminhonfe|dtautorizacaonfe|nserie|"
+        "hora_saida_nf)="
         ".*?(?= [a-z0-9_]+=|$)"));
     for (QString &l : foto)
         if (l.startsWith(QLatin1String("fec_nota:")) || l.startsWith(QLatin1String("fec_saidas:")))

@@ -1,14 +1,19 @@
 // F5 on the sale screen: the subtotal block, the sale's discount, the buyer's document above a
 // value and the hand-over to the payment entry.
+#include "apoiocashback.h"
 #include "apoiovenda.h"
 #include "core/upega.h"
 #include "core/widgets/evnumedit.h"
+#include "saledialogs/ucorca.h"
 #include "saledialogs/updv3.h"
 #include "testsupport/leituraquefalha.h"
 
 #include <QLabel>
+#include <deque>
+#include <functional>
 
 using namespace apoiovenda;
+using apoiocashback::Plataforma;
 
 namespace {
 
@@ -160,6 +165,160 @@ TEST(Subtotal, ADiscountOnASaleThatFellSinceIsAskedAgainAgainstTheLimit)
     EXPECT_EQ(tela->totalapagar, m("50"));
     EXPECT_EQ(valor("select max(desconto) from pdv"), "0");
     EXPECT_EQ(s(tela->acompanha), "PAGAR");
+}
+
+// Whatever gave the sale its discount (the dialog at F5, the key D, a pre-sale, a sale taken
+// back after a stop, the platform's coupon), items cancelled before F5 leave it a larger share
+// of the sale than anyone gave: F5 drops it, says so and asks it again on the sale as it
+// stands, where the seller's 10 % holds. The coupon keeps the platform's rules: it goes back
+// once the sale falls under it.
+TEST(Subtotal, ADiscountWhateverGaveItIsHeldOnTheFinalFiguresAtF5)
+{
+    const QString diminuiu =
+        QStringLiteral("O total da venda diminuiu depois do desconto de "
+                       "10,00, que foi retirado. Informe o desconto novamente.");
+    struct Caso
+    {
+        const char *nome;
+        const char *param75_1;
+        // the sale up to its cancellations, on a screen ready for F5; the platform, when it
+        // needs one, made in the holder given
+        std::function<std::unique_ptr<Tfbalcora1>(Loja &, std::unique_ptr<Plataforma> &)> venda;
+        QString aviso; // what F5 tells, empty for nothing
+        const char *desconto, *total;
+        // the discounts typed in the dialog, in turn: 10,00 as the sale begins (where the
+        // dialog gives it), 5,00 when it is asked again
+        std::vector<const char *> digitados = {"10", "5"};
+    };
+    const auto dois = [] {
+        auto tela = abretela();
+        passa(*tela, "1");
+        passa(*tela, "3");
+        return tela;
+    };
+    const Caso casos[] = {
+        {"the dialog at F5, then F8",
+         "False",
+         [&dois](Loja &, std::unique_ptr<Plataforma> &) {
+             auto tela = dois();
+             tecla(tela->tcodigo, Qt::Key_F5);
+             EXPECT_EQ(tela->tdesconto, m("10"));
+             tecla(tela->tcodigopagamento, Qt::Key_F8);
+             tecla(tela->tcodigo, Qt::Key_F7);
+             return tela;
+         },
+         {},
+         "5",
+         "45"},
+        {"the key D", "True",
+         [&dois](Loja &, std::unique_ptr<Plataforma> &) {
+             auto tela = dois();
+             tecla(tela->tcodigo, Qt::Key_D);
+             tecla(tela->tcodigo, Qt::Key_F7);
+             return tela;
+         },
+         diminuiu, "5", "45"},
+        {"a pre-sale",
+         "True",
+         [](Loja &loja, std::unique_ptr<Plataforma> &) {
+             EXPECT_TRUE(gravabanco(
+                 "insert into fecorca(numero,nome,vendedor,desconto,codloja,data) values(77,"
+                 "'CLIENTE',1,10,1,current_date)"));
+             for (const char *item : {"1", "3"})
+                 EXPECT_TRUE(
+                     gravabanco("insert into orcamento(id,numero,codigo_produto,descricao,unidade,"
+                                "quantidade,preco_venda,vendedor) values(" +
+                                QLatin1String(item) + ",77,'" + QLatin1String(item) +
+                                "','PRODUTO','UN',1,50,1)"));
+             loja.caixa.respostas["Tfcorca"] = [](QDialog &d) {
+                 auto &f = static_cast<Tfcorca &>(d);
+                 QTest::keyClicks(f.tnumero, QStringLiteral("77"));
+                 QTest::keyClick(f.tnumero, Qt::Key_Return);
+                 return f.result();
+             };
+             auto tela = abretela();
+             tecla(tela->tcodigo, Qt::Key_F4);
+             EXPECT_EQ(tela->tdesconto, m("10"));
+             EXPECT_EQ(tela->tsubtotal, m("100"));
+             tecla(tela->tcodigo, Qt::Key_F7);
+             return tela;
+         },
+         diminuiu,
+         "5",
+         "45",
+         {"5"}},
+        {"a sale taken back after a stop, its rows carrying the key D's discount", "True",
+         [&dois](Loja &, std::unique_ptr<Plataforma> &) {
+             auto tela = dois();
+             tecla(tela->tcodigo, Qt::Key_D);
+             passa(*tela, "4");
+             tela.reset();
+             auto depois = abretela();
+             EXPECT_EQ(depois->tdesconto, m("10"));
+             tecla(depois->tcodigo, Qt::Key_F7);
+             return depois;
+         },
+         diminuiu, "5", "50,49"},
+        {"the platform's coupon",
+         "True",
+         [](Loja &loja, std::unique_ptr<Plataforma> &plataforma) {
+             plataforma = std::make_unique<Plataforma>(loja);
+             auto tela = abretela();
+             for (const char *codigo : {"1", "3", "4"})
+                 passa(*tela, codigo);
+             tela->codigocliente = QStringLiteral("77");
+             tecla(tela->tcodigo, Qt::Key_I, Qt::ControlModifier);
+             EXPECT_EQ(tela->tdescontozulpa, m("30"));
+             tecla(tela->tcodigo, Qt::Key_F7);
+             tecla(tela->tcodigo, Qt::Key_F7);
+             return tela;
+         },
+         QStringLiteral("Desconto não pode ser maior do que a venda"),
+         "0",
+         "5,49",
+         {}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        Loja loja("update param2 set param75='True', param75_1='" + QLatin1String(c.param75_1) +
+                  "';\nupdate vendedor set desconto_autorizado=10 where codigo=1;\n"
+                  "update produtos set prvendapdv=50 where codigo in ('1','3')");
+        loja.caixa.vendedor(2); // the manager cancels the items
+        auto cancela = std::make_shared<std::deque<QString>>(std::deque<QString>{"1", "2"});
+        loja.caixa.respostas["Tfpega"] = [cancela](QDialog &d) {
+            static_cast<Tfpega &>(d).resultado = cancela->front();
+            cancela->pop_front();
+            return 1;
+        };
+        auto descontos =
+            std::make_shared<std::deque<const char *>>(c.digitados.begin(), c.digitados.end());
+        loja.caixa.respostas["Tfpdv3"] = [descontos, &loja](QDialog &d) {
+            auto &f = static_cast<Tfpdv3 &>(d);
+            f.show();
+            EXPECT_FALSE(descontos->empty());
+            if (descontos->empty()) return 0;
+            loja.caixa.roteiro.responde(true); // "Confirma o desconto de: ... ?"
+            f.tdesconto->setValue(m(descontos->front()));
+            descontos->pop_front();
+            f.bconfirmaClick();
+            if (f.isVisible()) f.bsaiClick();
+            return f.result();
+        };
+        std::unique_ptr<Plataforma> plataforma;
+        auto tela = c.venda(loja, plataforma);
+        ASSERT_TRUE(tela);
+        const qsizetype antes = loja.caixa.textos().size();
+        tecla(tela->tcodigo, Qt::Key_F5);
+        const QStringList textos = loja.caixa.textos().mid(antes);
+        if (c.aviso.isEmpty())
+            EXPECT_FALSE(textos.contains(diminuiu)) << s(textos.join('|'));
+        else
+            EXPECT_TRUE(textos.contains(c.aviso)) << s(textos.join('|'));
+        EXPECT_EQ(s(tela->acompanha), "PAGAR");
+        EXPECT_EQ(t(tela->tdesconto), t(m(c.desconto)));
+        EXPECT_EQ(t(tela->totalapagar), t(m(c.total)));
+        EXPECT_TRUE(descontos->empty());
+    }
 }
 
 TEST(Subtotal, AnEmptySaleIsRefusedAndStaysInItemEntry)

@@ -3,8 +3,11 @@
 #include "apoioemissao.h"
 #include "core/modal.h"
 #include "core/widgets/speedbutton.h"
+#include "platform/disco/arquivointeiro.h"
 #include "testsupport/formularioinicialteste.h"
 #include "uuntef.h"
+
+#include <cerrno>
 
 using namespace apoioemissao;
 
@@ -98,4 +101,64 @@ TEST(FuncoesContingencia, TheOfferAfterARefusedStoredNoteNamesTheAuthoritysReaso
     EXPECT_EQ(campo(numven, "situacaonfe"), "NFe com Erro");
     EXPECT_TRUE(campo(numven, "retornosefaz").startsWith(QLatin1String("297 ")));
     EXPECT_EQ(loja.roteiro.respostasPendentes(), 0);
+}
+
+// An authorised note whose file a full disk refused waits in the database: the send of the
+// contingency notes says it still waits while the disk is full, and writes it whole, with its
+// protocol, once space returns.
+TEST(FuncoesContingencia, TheSendWritesAnAuthorisedNoteTheDiskRefusedOnceSpaceReturns)
+{
+    Emissora loja;
+    struct Disco
+    {
+        bool cheio = true;
+        int notas = 0;
+        Disco()
+        {
+            // the signed note goes to the disk; what comes after it in the notes' folder does not
+            defineganchoarquivo([this](const QString &c) {
+                return cheio && c.contains(QLatin1String("/nfe/validas/")) && ++notas > 1 ? ENOSPC
+                                                                                          : 0;
+            });
+        }
+        ~Disco() { defineganchoarquivo({}); }
+    } disco;
+    const int numven = Emissora::duasvendas();
+    {
+        Tfgeranfce f;
+        gera(f, numven);
+        f.bsairClick();
+    }
+    ASSERT_EQ(campo(numven, "situacaonfe"), "NFe Aceita");
+    const QString nome = campo(numven, "caminhonfe");
+    const auto pendentes = [] {
+        return valor(QStringLiteral("select count(*) from arquivospendentes"));
+    };
+    ASSERT_EQ(pendentes(), "1");
+    for (const bool cheio : {true, false}) {
+        SCOPED_TRACE(cheio ? "the disk still full" : "space back");
+        disco.cheio = cheio;
+        const std::size_t antes = loja.roteiro.textos().size();
+        {
+            Tfuntef menu;
+            menu.envianotascontigencia();
+        }
+        const auto vistos = loja.roteiro.textos();
+        const QStringList textos(vistos.begin() + qsizetype(antes), vistos.end());
+        const QByteArray guardado = arquivo(nome);
+        if (cheio) {
+            EXPECT_EQ(pendentes(), "1");
+            EXPECT_EQ(textos.size(), 1) << s(textos.join('\n'));
+            EXPECT_TRUE(textos.join('\n').contains("que o disco ainda não aceitou:\r" + nome))
+                << s(textos.join('\n'));
+            EXPECT_FALSE(guardado.contains("protNFe"));
+        } else {
+            EXPECT_EQ(pendentes(), "0");
+            EXPECT_TRUE(textos.isEmpty()) << s(textos.join('\n'));
+            EXPECT_EQ(nfe::validaxml(guardado, esquemas(), QStringLiteral("procNFe_v4.00.xsd")),
+                      QStringList());
+            EXPECT_EQ(nfe::textoxml(nfe::elementoxml(guardado, "infProt"), "nProt"),
+                      campo(numven, "nprotocolo"));
+        }
+    }
 }

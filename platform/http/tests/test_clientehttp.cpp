@@ -557,8 +557,7 @@ TEST(ClienteHttp, DownloadReplacesTheFileOnlyWhenComplete)
     r = requisicao("GET", srv.url("/trafego"));
     r.arquivoDestino = dir.filePath("pasta-que-nao-existe/trafego.exe");
     resp = executahttp(r);
-    EXPECT_TRUE(resp.erro.startsWith("Não foi possível criar o arquivo"))
-        << resp.erro.toStdString();
+    EXPECT_TRUE(resp.erro.startsWith("Falha ao criar o arquivo")) << resp.erro.toStdString();
 }
 
 TEST(ClienteHttp, TlsChecksTheServerCertificate)
