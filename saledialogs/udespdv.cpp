@@ -1,6 +1,7 @@
 #include "udespdv.h"
 
 #include "core/dialogos.h"
+#include "core/entrada.h"
 #include "core/dispositivos.h"
 #include "core/layout.h"
 #include "core/mensagens.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <utility>
 
 Tfdespdv *fdespdv = nullptr;
 
@@ -208,12 +210,24 @@ void Tfdespdv::keyPressEvent(QKeyEvent *e)
 
 bool Tfdespdv::eventFilter(QObject *objeto, QEvent *evento)
 {
+    if (objeto == tdesconto && evento->type() == QEvent::KeyPress &&
+        enter(static_cast<QKeyEvent *>(evento)->key()) &&
+        !static_cast<QKeyEvent *>(evento)->isAutoRepeat())
+        m_enterdecodigo = tecladerajada();
     if (objeto == tdesconto && evento->type() == QEvent::KeyRelease &&
         enter(static_cast<QKeyEvent *>(evento)->key())) {
-        if (zeratecla)
+        if (std::exchange(m_enterdecodigo, false)) {
+            // A scanner's code: its digits are no percentage, and its Enter confirms nothing.
+            tdesconto->limpa();
+            zeratecla = true;
+            aviso(QStringLiteral("Valor não aceito: um código de barras foi lido no desconto. "
+                                 "Digite o percentual novamente"));
+            tdesconto->setFocus();
+        } else if (zeratecla) {
             zeratecla = false;
-        else
+        } else {
             bconfirmaClick();
+        }
         return true;
     }
     return QDialog::eventFilter(objeto, evento);

@@ -80,6 +80,8 @@ private:
     void Timer1Timer();
     void tdescontoChange();
     bool m_confirmado = false;
+    // The Enter that went down in the percentage ended a scanner's code.
+    bool m_enterdecodigo = false;
 };
 
 // The item discount dialog while one is open, else null.

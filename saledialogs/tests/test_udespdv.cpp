@@ -1,7 +1,9 @@
 // The discount on one item.
 #include "apoiodialogos.h"
+#include "core/entrada.h"
 #include "core/widgets/evnumedit.h"
 #include "core/widgets/speedbutton.h"
+#include "testsupport/teclasnotempo.h"
 #include "udespdv.h"
 
 #include <QLabel>
@@ -107,6 +109,36 @@ TEST_F(Despdv, BeforeTheProductThePercentageIsKeptForTheNextItem)
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(f->percentualdesconto, m("12,5"));
     EXPECT_EQ(f->precofinal, m("2,80"));
+}
+
+// A code scanned into the percentage is no discount: its first digits would stand as one
+// ("78" of 7890...), and its Enter would confirm them for the next item. It is refused and
+// told, and the Enter that closes the message confirms nothing; the operator's own percentage
+// is then taken.
+TEST_F(Despdv, ACodeScannedIntoThePercentageIsRefusedAndConfirmsNothing)
+{
+    vigiaentrada();
+    geral->antesproduto = true;
+    auto f = std::make_unique<Tfdespdv>();
+    f->precopdv = m("18,90");
+    ativa(*f);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->tdesconto->hasFocus(); }, 2000));
+    leituranotempo(f->tdesconto, QStringLiteral("7890000010047"), 600000, 4);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->tdesconto->text(), "");
+    ASSERT_EQ(roteiro.textos().size(), 1u);
+    EXPECT_TRUE(roteiro.textos()[0].startsWith("Valor não aceito")) << roteiro.textos()[0].toStdString();
+    // the Enter that answered the message comes up in the percentage
+    QKeyEvent solta(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(f->tdesconto, &solta);
+    EXPECT_TRUE(f->isVisible());
+    quint32 tempo = 610000;
+    for (const Qt::Key k : {Qt::Key_1, Qt::Key_0, Qt::Key_Return}) {
+        teclanotempo(f->tdesconto, k, tempo);
+        tempo += 400;
+    }
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(f->percentualdesconto, Money(10));
 }
 
 TEST_F(Despdv, NoWholePriceOrMoreIsTaken)
