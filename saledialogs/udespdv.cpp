@@ -212,14 +212,19 @@ bool Tfdespdv::eventFilter(QObject *objeto, QEvent *evento)
 {
     if (objeto == tdesconto && evento->type() == QEvent::KeyPress &&
         enter(static_cast<QKeyEvent *>(evento)->key()) &&
-        !static_cast<QKeyEvent *>(evento)->isAutoRepeat())
+        !static_cast<QKeyEvent *>(evento)->isAutoRepeat()) {
+        m_enterdesceu = true;
         m_enterdecodigo = tecladerajada();
+    }
     if (objeto == tdesconto && evento->type() == QEvent::KeyRelease &&
         enter(static_cast<QKeyEvent *>(evento)->key())) {
-        if (std::exchange(m_enterdecodigo, false)) {
+        const bool codigo = std::exchange(m_enterdecodigo, false);
+        if (!std::exchange(m_enterdesceu, false)) {
+            // The Enter went down elsewhere (it answered a message over the dialog).
+            zeratecla = false;
+        } else if (codigo) {
             // A scanner's code: its digits are no percentage, and its Enter confirms nothing.
             tdesconto->limpa();
-            zeratecla = true;
             aviso(QStringLiteral("Valor não aceito: um código de barras foi lido no desconto. "
                                  "Digite o percentual novamente"));
             tdesconto->setFocus();

@@ -80,7 +80,9 @@ private:
     void Timer1Timer();
     void tdescontoChange();
     bool m_confirmado = false;
-    // The Enter that went down in the percentage ended a scanner's code.
+    // An Enter went down in the percentage, and it ended a scanner's code: only such an Enter
+    // confirms as it comes up, and only when a person typed it.
+    bool m_enterdesceu = false;
     bool m_enterdecodigo = false;
 };
 
