@@ -6,7 +6,9 @@
 
 #include <QThread>
 #include <X11/keysym.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace {
 
@@ -260,4 +262,176 @@ TEST(ProgramaTeclas, ACodeScannedIntoThePastSalesListLeavesTheKeysWithTheList)
     BancoPrincipal banco(inst);
     EXPECT_EQ(banco.valor("select list(trim(descricao), ', ') from pdv").toStdString(),
               "CAFE TORRADO 500G");
+}
+
+namespace {
+
+// A person's keys: each followed by a pause of 100 ms to a second, never the same twice running.
+void pessoa(Programa &p, const QString &texto)
+{
+    static const int pausas[] = {100, 400, 1000, 250, 700};
+    static int vez = 0;
+    for (const QChar c : texto)
+        p.tecla(c == u',' ? XK_comma : c.unicode(), pausas[vez++ % std::size(pausas)]);
+}
+
+// The sale screen's code field takes the keys again, the total no longer `antes`.
+bool itemnovo(const Tela &t, const QString &antes)
+{
+    return t.modal() == "fbalcora1" && t.foco() == "tcodigo fbalcora1" &&
+           !t.mostra("totalpagar " + antes);
+}
+
+} // namespace
+
+// Each window of the sale's road, one after another in one sale: a scanner's code where no code
+// can go (the quantity, the price, the item's discount, the payment's method, the question to
+// leave) is refused with a message and answers nothing, and the operator's own keys, typed with
+// pauses of 100 ms to a second, are then taken whole.
+TEST(ProgramaTeclas, EveryWindowOfTheSaleTakesAPersonsKeysWholeAndNoScannedCode)
+{
+    if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
+    InstalacaoTeste inst(InstalacaoTeste::Opcoes{.criaGeral = false});
+    ASSERT_NO_FATAL_FAILURE(instalademo(inst));
+    {
+        BancoPrincipal banco(inst);
+        ASSERT_EQ(banco.executa({"update param2 set PARAM204='TRUE'",
+                                 "update produtos set capturabalanca='SIM' where codigo='5'",
+                                 "insert into produtos(codigo,descricao,descricaonf,unidade,"
+                                 "marca,codigo_barra,grupo,subgrupo,produto_servico,prcusto,"
+                                 "prvenda,prvendapdv,icms_saida,estoque,origem_mercadoria,"
+                                 "situacao_tributaria,cfop,codigoncm,baixaestoque,ativo,"
+                                 "dt_cadastro) select '24','PAO CASEIRO','PAO CASEIRO',unidade,"
+                                 "marca,'7890000010245',grupo,subgrupo,produto_servico,0,0,0,"
+                                 "icms_saida,estoque,origem_mercadoria,situacao_tributaria,cfop,"
+                                 "codigoncm,baixaestoque,ativo,dt_cadastro from produtos where "
+                                 "codigo='2'"}),
+                  QString());
+    }
+    ServidorX x(1024, 768);
+    ASSERT_FALSE(x.display().isEmpty());
+    // The code scanned where no code goes: a box that says so, answered by the operator's Enter,
+    // and the window it came over still asking.
+    const auto recusa = [](Programa &p, const char *caixa,
+                           const std::function<bool(const Tela &)> &ainda, const char *oque) {
+        p.le("7890000010047");
+        ASSERT_NO_FATAL_FAILURE(entercaixa(p, caixa));
+        ASSERT_TRUE(p.espera(ainda, oque));
+    };
+    {
+        Programa p(inst.pasta(), x.display());
+        ASSERT_TRUE(p.iniciou());
+        ASSERT_NO_FATAL_FAILURE(entra(p));
+        ASSERT_NO_FATAL_FAILURE(abrevenda(p));
+
+        // the code field: the milk by its code typed, the coffee scanned
+        pessoa(p, "4");
+        p.enter();
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.mostra("totalpagar 5,49"); }, "the milk"));
+        p.le("7890000010016");
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.mostra("totalpagar 24,39"); }, "the coffee"));
+
+        // the quantity: three milks
+        p.digita("*");
+        const auto quantidade = [](const Tela &t) {
+            return t.foco() == "tprecovenda fbalcora1" && t.modal() == "fbalcora1";
+        };
+        ASSERT_TRUE(p.espera(quantidade, "the quantity"));
+        ASSERT_NO_FATAL_FAILURE(recusa(p, "Valor não aceito", quantidade, "the quantity again"));
+        pessoa(p, "3");
+        p.enter();
+        ASSERT_TRUE(p.esperafoco("tcodigo", "fbalcora1"));
+        pessoa(p, "4");
+        p.enter();
+        ASSERT_TRUE(p.espera([](const Tela &t) { return itemnovo(t, "24,39"); }, "three milks"));
+
+        // the weight, typed in full: 0,750 kg of banana
+        pessoa(p, "5");
+        p.enter();
+        const auto peso = [](const Tela &t) {
+            return t.mostra("Digite o Peso") && t.foco() == "tprecovenda fbalcora1" &&
+                   t.modal() == "fbalcora1";
+        };
+        ASSERT_TRUE(p.espera(peso, "the weight"));
+        ASSERT_NO_FATAL_FAILURE(recusa(p, "Valor não aceito", peso, "the weight again"));
+        pessoa(p, "0,750");
+        p.enter();
+        ASSERT_TRUE(p.espera([](const Tela &t) { return itemnovo(t, "40,86"); }, "the banana"));
+
+        // the price of the bread, which has none: 2,50
+        pessoa(p, "24");
+        p.enter();
+        const auto preco = [](const Tela &t) {
+            return t.mostra("Digite o Preço") && t.foco() == "tprecovenda fbalcora1" &&
+                   t.modal() == "fbalcora1";
+        };
+        ASSERT_TRUE(p.espera(preco, "the price"));
+        ASSERT_NO_FATAL_FAILURE(recusa(p, "Valor não aceito", preco, "the price again"));
+        const QString total = p.tela().texto.section("totalpagar ", 1, 1).section('\n', 0, 0);
+        pessoa(p, "2,50");
+        p.enter();
+        ASSERT_TRUE(p.espera([&](const Tela &t) { return itemnovo(t, total); }, "the bread"));
+
+        // the discount of the next item, Ctrl F: the operator's 10 % is then offered to the
+        // coffee, which takes no discount
+        p.atalho(XK_Control_L, XK_f);
+        const auto desconto = [](const Tela &t) {
+            return t.modal() == "fdespdv" && t.foco() == "TEvNumEdit fdespdv";
+        };
+        ASSERT_TRUE(p.espera(desconto, "the item's discount"));
+        ASSERT_NO_FATAL_FAILURE(recusa(p, "Valor não aceito", desconto, "the discount again"));
+        pessoa(p, "10");
+        p.enter();
+        ASSERT_TRUE(p.esperafoco("tcodigo", "fbalcora1"));
+        const QString semcafe = p.tela().texto.section("totalpagar ", 1, 1).section('\n', 0, 0);
+        p.le("7890000010016");
+        ASSERT_NO_FATAL_FAILURE(entercaixa(
+            p, "Este produto não aceita desconto: o desconto de 10,00% não foi aplicado"));
+        ASSERT_TRUE(p.espera([&](const Tela &t) { return itemnovo(t, semcafe); }, "the coffee"));
+
+        // the payment: the method and the amount
+        p.tecla(XK_F5);
+        const auto forma = [](const Tela &t) {
+            return t.foco() == "tcodigopagamento fbalcora1" && t.modal() == "fbalcora1" &&
+                   t.mostra("Cod.Pagto") && t.mostra("totalpagar 67,49");
+        };
+        ASSERT_TRUE(p.espera(forma, "the method"));
+        ASSERT_NO_FATAL_FAILURE(recusa(p, "Valor não aceito", forma, "the method again"));
+        pessoa(p, "1");
+        p.enter();
+        ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("DINHEIRO"); }, "the amount"));
+        pessoa(p, "100");
+        p.enter();
+        ASSERT_TRUE(
+            p.espera([](const Tela &t) { return t.modal() == "fgeranfce"; }, "the note's form"));
+
+        // the note's form left by the operator's 4; the question to leave the idle screen
+        pessoa(p, "4");
+        ASSERT_TRUE(p.espera(ocioso, "the idle screen"));
+        p.tecla(XK_Escape, 400);
+        const auto sair = [](const Tela &t) {
+            return t.modal() == "form_mensagens" && t.mostra("Confirma a Sa");
+        };
+        ASSERT_TRUE(p.espera(sair, "the question to leave"));
+        p.le("7890000010047");
+        ASSERT_TRUE(p.ocioso("the code handled"));
+        EXPECT_TRUE(sair(p.tela()) && p.tela().mostra("7890000010047 lido e não registrado"))
+            << p.tela().texto.toStdString();
+        pessoa(p, "n");
+        ASSERT_TRUE(p.espera([](const Tela &t) { return !t.mostra("Confirma a Sa"); },
+                             "the question answered"));
+        ASSERT_TRUE(p.ocioso("the answer handled"));
+        EXPECT_EQ(p.processo().state(), QProcess::Running);
+        p.processo().terminate();
+        ASSERT_TRUE(p.processo().waitForFinished(15000));
+    }
+    BancoPrincipal banco(inst);
+    EXPECT_EQ(banco
+                  .valor("select list(trim(codigo_produto)||' '||cast(quantidade*1000 as integer)"
+                         "||' '||cast(totalitem*100 as integer), ', ') from (select * from saidas "
+                         "order by nitem)")
+                  .toStdString(),
+              "4 1000 549, 1 1000 1890, 4 3000 1647, 5 750 523, 24 1000 250, 1 1000 1890");
 }
