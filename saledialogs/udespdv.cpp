@@ -1,8 +1,8 @@
 #include "udespdv.h"
 
 #include "core/dialogos.h"
-#include "core/entrada.h"
 #include "core/dispositivos.h"
+#include "core/entrada.h"
 #include "core/layout.h"
 #include "core/mensagens.h"
 #include "core/ugeral.h"

@@ -127,7 +127,8 @@ TEST_F(Despdv, ACodeScannedIntoThePercentageIsRefusedAndConfirmsNothing)
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(f->tdesconto->text(), "");
     ASSERT_EQ(roteiro.textos().size(), 1u);
-    EXPECT_TRUE(roteiro.textos()[0].startsWith("Valor não aceito")) << roteiro.textos()[0].toStdString();
+    EXPECT_TRUE(roteiro.textos()[0].startsWith("Valor não aceito"))
+        << roteiro.textos()[0].toStdString();
     // the Enter that answered the message comes up in the percentage
     QKeyEvent solta(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(f->tdesconto, &solta);
