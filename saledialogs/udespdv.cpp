@@ -173,7 +173,6 @@ void Tfdespdv::bconfirmaClick()
     const Money percentual = tdesconto->value();
     if (descontomaximopdv > Money() && percentual > descontomaximopdv) {
         aviso("Desconto máximo deve ser de: " + formatogeral(descontomaximopdv) + "%");
-        zeratecla = true;
         tdesconto->setFocus();
         tdesconto->selectAll();
         return;
@@ -219,17 +218,15 @@ bool Tfdespdv::eventFilter(QObject *objeto, QEvent *evento)
     if (objeto == tdesconto && evento->type() == QEvent::KeyRelease &&
         enter(static_cast<QKeyEvent *>(evento)->key())) {
         const bool codigo = std::exchange(m_enterdecodigo, false);
-        if (!std::exchange(m_enterdesceu, false)) {
-            // The Enter went down elsewhere (it answered a message over the dialog).
-            zeratecla = false;
-        } else if (codigo) {
+        // An Enter that went down elsewhere (it answered a message over the dialog, or opened
+        // the dialog) confirms nothing.
+        if (!std::exchange(m_enterdesceu, false)) return true;
+        if (codigo) {
             // A scanner's code: its digits are no percentage, and its Enter confirms nothing.
             tdesconto->limpa();
             aviso(QStringLiteral("Valor não aceito: um código de barras foi lido no desconto. "
                                  "Digite o percentual novamente"));
             tdesconto->setFocus();
-        } else if (zeratecla) {
-            zeratecla = false;
         } else {
             bconfirmaClick();
         }

@@ -52,10 +52,6 @@ public:
     Money precofinal;         // the price after the discount; 0 until a percentage is typed
     Money percentualdesconto; // discount-before-product mode: the percentage confirmed
 
-    // Set by the limit warning: the Enter that closes the warning, coming up in the
-    // percentage, only clears it instead of confirming once more.
-    bool zeratecla = false;
-
     QPlainTextEdit *Memo1;
     QLineEdit *Edit1;
     TEvNumEdit *tdesconto;

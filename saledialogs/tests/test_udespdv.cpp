@@ -68,20 +68,24 @@ TEST_F(Despdv, ZeroConfirmedAtOnceLeavesThePriceAlone)
     EXPECT_EQ(f->precofinal, Money()); // the sale screen keeps its price
 }
 
-TEST_F(Despdv, AboveTheMaximumWarnsOnceAndStaysOpen)
+TEST_F(Despdv, AboveTheMaximumWarnsAndTheOperatorsNextEnterCounts)
 {
     auto f = abre(Money(100), m("7,5"));
     digita(*f, "8");
     QTest::keyClick(f->tdesconto, Qt::Key_Return);
     EXPECT_EQ(roteiro.textos(), std::vector<QString>{"Desconto máximo deve ser de: 7,5%"});
     EXPECT_TRUE(f->isVisible());
-    EXPECT_TRUE(f->zeratecla);
     EXPECT_EQ(f->tdesconto->selectedText(), f->tdesconto->text());
 
-    // The Enter that closed the warning comes up in the percentage: nothing more.
+    // The Enter that answered the warning went down and up in its box, never here: the
+    // operator's next Enter is one more confirmation, and warns again.
+    QTest::keyClick(f->tdesconto, Qt::Key_Return);
+    EXPECT_EQ(roteiro.textos().size(), 2u);
+    EXPECT_TRUE(f->isVisible());
+
+    // An Enter coming up here that went down elsewhere confirms nothing.
     QTest::keyRelease(f->tdesconto, Qt::Key_Return);
-    EXPECT_FALSE(f->zeratecla);
-    EXPECT_EQ(roteiro.textos().size(), 1u);
+    EXPECT_EQ(roteiro.textos().size(), 2u);
     EXPECT_TRUE(f->isVisible());
 
     // Esc is no way out.
