@@ -14,9 +14,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTimer>
 #include <utility>
 
 Tfdespdv *fdespdv = nullptr;
@@ -49,11 +47,6 @@ Tfdespdv::Tfdespdv(QWidget *parent)
     auto *meio = new QVBoxLayout;
     meio->setContentsMargins(24, 4, 24, 0);
     meio->setSpacing(8);
-    // Only a place for the focus while the window comes up, so that the key that opened the
-    // dialog does not land in the percentage.
-    Edit1 = new QLineEdit(corpo);
-    Edit1->setFixedSize(1, 1);
-    meio->addWidget(Edit1);
     Memo1 = new QPlainTextEdit(corpo);
     Memo1->setReadOnly(true);
     Memo1->setFocusPolicy(Qt::NoFocus);
@@ -92,11 +85,6 @@ Tfdespdv::Tfdespdv(QWidget *parent)
     botoes->addWidget(painelbotao(corpo, visual::verde, bconfirma, QStringLiteral("&Confirma")), 1);
     raiz->addLayout(botoes);
     raiz->addWidget(dicateclas(corpo, QStringLiteral("Enter confirma")));
-    setTabOrder(Edit1, tdesconto);
-
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, &Tfdespdv::Timer1Timer);
     limitavalor(*tdesconto, percentualmaximo);
     connect(tdesconto, &QLineEdit::textChanged, this, &Tfdespdv::tdescontoChange);
     connect(bconfirma, &QPushButton::clicked, this, &Tfdespdv::bconfirmaClick);
@@ -139,15 +127,9 @@ void Tfdespdv::FormShow()
     mensagemteclado(item.descricao.trimmed() + " " + preco, "Digite o percentual de desconto");
     raise();
     activateWindow();
-    Edit1->show();
-    Edit1->setFocus();
-    Timer1->start();
-}
-
-void Tfdespdv::Timer1Timer()
-{
-    Timer1->stop();
-    Edit1->hide();
+    // The percentage takes the keys at once: the operator types ahead, and a scanner's code
+    // must reach it to be refused. The key that opened the dialog does no harm there, since its
+    // release goes where it went down and only an Enter that went down here confirms.
     tdesconto->setFocus();
 }
 
@@ -194,7 +176,6 @@ void Tfdespdv::closeEvent(QCloseEvent *e)
 
 void Tfdespdv::done(int resultado)
 {
-    Timer1->stop();
     if (fdespdv == this) fdespdv = nullptr;
     QDialog::done(resultado);
 }

@@ -5,9 +5,7 @@
 #include <QDialog>
 
 class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
-class QTimer;
 class TEvNumEdit;
 class TSpeedButton;
 
@@ -24,7 +22,8 @@ class TSpeedButton;
 // and in the discount-before-product mode takes percentualdesconto for the next item.
 // Closing empties fdespdv.
 //
-// Keys: Enter (coming up in the percentage) confirms.
+// Keys: the percentage takes them from the moment the dialog shows; an Enter that went down
+// and comes up in it confirms.
 class Tfdespdv : public QDialog
 {
     Q_OBJECT
@@ -53,12 +52,10 @@ public:
     Money percentualdesconto; // discount-before-product mode: the percentage confirmed
 
     QPlainTextEdit *Memo1;
-    QLineEdit *Edit1;
     TEvNumEdit *tdesconto;
     QLabel *labeldesconto;
     QLabel *labelcalculo;
     TSpeedButton *bconfirma;
-    QTimer *Timer1;
 
     void bconfirmaClick();
 
@@ -73,7 +70,6 @@ protected:
 
 private:
     void FormShow();
-    void Timer1Timer();
     void tdescontoChange();
     bool m_confirmado = false;
     // An Enter went down in the percentage, and it ended a scanner's code: only such an Enter

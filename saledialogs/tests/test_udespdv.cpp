@@ -44,7 +44,6 @@ TEST_F(Despdv, ThePriceFollowsThePercentageAndZeroGivesItBack)
     auto f = abre(m("19,99"), Money(5));
     EXPECT_EQ(f->Memo1->toPlainText(), "ARROZ TIPO 1 5KG\nCOD: 789100\nPREÇO: 19,99");
     EXPECT_EQ(f->labeldesconto->text(), "Desconto Máximo: 5,00 %");
-    EXPECT_TRUE(f->Edit1->isHidden());
     EXPECT_TRUE(f->labelcalculo->isHidden());
 
     digita(*f, "5");
@@ -144,6 +143,52 @@ TEST_F(Despdv, ACodeScannedIntoThePercentageIsRefusedAndConfirmsNothing)
     }
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(f->percentualdesconto, Money(10));
+}
+
+// The keys that come as the dialog shows, before anything could be seen (typed ahead by the
+// operator, or a code scanned then), are the percentage's: a person's are kept whole and
+// confirm, a scanner's code is refused as anywhere else in the percentage.
+TEST_F(Despdv, KeysThatComeAsTheDialogShowsAreThePercentages)
+{
+    vigiaentrada();
+    geral->antesproduto = true;
+    struct Caso
+    {
+        const char *nome;
+        QString teclas;
+        quint32 passo; // ms between the keys, Enter after the last
+        bool fecha;
+    };
+    const Caso casos[] = {
+        {"a person's 10", QStringLiteral("10"), 400, true},
+        {"a scanner's code", QStringLiteral("7890000010047"), 4, false},
+    };
+    quint32 tempo = 700000;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const size_t antes = roteiro.textos().size();
+        auto f = std::make_unique<Tfdespdv>();
+        f->precopdv = m("18,90");
+        ativa(*f);
+        // Each key reaches the widget that has the focus now, as the X server's would.
+        for (const QChar ch : c.teclas) {
+            teclanotempo(QApplication::focusWidget(), Qt::Key(ch.unicode()), tempo);
+            tempo += c.passo;
+        }
+        teclanotempo(QApplication::focusWidget(), Qt::Key_Return, tempo);
+        tempo += 5000;
+        EXPECT_EQ(f->isVisible(), !c.fecha);
+        if (c.fecha) {
+            EXPECT_EQ(roteiro.textos().size(), antes);
+            EXPECT_EQ(f->percentualdesconto, Money(10));
+        } else {
+            EXPECT_EQ(f->tdesconto->text(), "");
+            ASSERT_EQ(roteiro.textos().size(), antes + 1);
+            EXPECT_TRUE(roteiro.textos().back().startsWith("Valor não aceito"))
+                << roteiro.textos().back().toStdString();
+            EXPECT_EQ(f->percentualdesconto, Money());
+        }
+    }
 }
 
 TEST_F(Despdv, NoWholePriceOrMoreIsTaken)
