@@ -147,30 +147,64 @@ TEST_F(Despdv, ACodeScannedIntoThePercentageIsRefusedAndConfirmsNothing)
 
 // The keys that come as the dialog shows, before anything could be seen (typed ahead by the
 // operator, or a code scanned then), are the percentage's: a person's are kept whole and
-// confirm, a scanner's code is refused as anywhere else in the percentage.
+// confirm, a scanner's code is refused as anywhere else in the percentage. What is left of the
+// key that opened the dialog comes there too, and neither types nor confirms anything.
 TEST_F(Despdv, KeysThatComeAsTheDialogShowsAreThePercentages)
 {
     vigiaentrada();
     geral->antesproduto = true;
+    enum class Abriu { Nada, CtrlFSegurado, Enter };
     struct Caso
     {
         const char *nome;
+        Abriu abriu;
         QString teclas;
         quint32 passo; // ms between the keys, Enter after the last
         bool fecha;
     };
     const Caso casos[] = {
-        {"a person's 10", QStringLiteral("10"), 400, true},
-        {"a scanner's code", QStringLiteral("7890000010047"), 4, false},
+        {"a person's 10", Abriu::Nada, QStringLiteral("10"), 400, true},
+        {"a scanner's code", Abriu::Nada, QStringLiteral("7890000010047"), 4, false},
+        {"Ctrl F held, then a person's 10", Abriu::CtrlFSegurado, QStringLiteral("10"), 400, true},
+        {"the Enter of a code or a password, then a person's 10", Abriu::Enter,
+         QStringLiteral("10"), 400, true},
     };
     quint32 tempo = 700000;
+    // A key as the X server hands it to the widget with the focus now.
+    const auto chega = [&](QEvent::Type tipo, Qt::Key k, Qt::KeyboardModifiers mod,
+                           const QString &texto, bool repete) {
+        QKeyEvent e(tipo, k, mod, texto, repete);
+        e.setTimestamp(tempo);
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        qApp->notify(QApplication::focusWidget(), &e);
+    };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         const size_t antes = roteiro.textos().size();
         auto f = std::make_unique<Tfdespdv>();
         f->precopdv = m("18,90");
         ativa(*f);
-        // Each key reaches the widget that has the focus now, as the X server's would.
+        const QString ctrlf(QChar(0x06));
+        switch (c.abriu) {
+        case Abriu::Nada:
+            break;
+        case Abriu::CtrlFSegurado:
+            for (int i = 0; i < 3; ++i) {
+                chega(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier, ctrlf, true);
+                chega(QEvent::KeyRelease, Qt::Key_F, Qt::ControlModifier, ctrlf, true);
+                tempo += 33;
+            }
+            chega(QEvent::KeyRelease, Qt::Key_F, Qt::ControlModifier, ctrlf, false);
+            chega(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, {}, false);
+            break;
+        case Abriu::Enter:
+            chega(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), false);
+            break;
+        }
+        tempo += 300;
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(f->tdesconto->text(), "");
+        EXPECT_EQ(roteiro.textos().size(), antes);
         for (const QChar ch : c.teclas) {
             teclanotempo(QApplication::focusWidget(), Qt::Key(ch.unicode()), tempo);
             tempo += c.passo;
