@@ -128,8 +128,9 @@ void Tfdespdv::FormShow()
     raise();
     activateWindow();
     // The percentage takes the keys at once: the operator types ahead, and a scanner's code
-    // must reach it to be refused. The key that opened the dialog does no harm there, since its
-    // release goes where it went down and only an Enter that went down here confirms.
+    // must reach it to be refused. What is left of the key that opened the dialog comes here
+    // too and does no harm: Ctrl F held types nothing, and only an Enter that went down here
+    // confirms.
     tdesconto->setFocus();
 }
 
