@@ -1,9 +1,11 @@
 // The pre-sale dialog: the numbers it refuses and the rows it leaves open, by keys; the lookup
 // it opens beside itself and the number that comes back from it.
 #include "apoiodialogos.h"
+#include "core/entrada.h"
 #include "core/uconsulta.h"
 #include "core/widgets/evdbgrid3d.h"
 #include "core/widgets/evnumedit.h"
+#include "testsupport/teclasnotempo.h"
 #include "ucorca.h"
 
 #include <QLabel>
@@ -118,6 +120,68 @@ TEST_F(Corca, ACodeScannedIntoTheNumberIsRefusedAndTheNumberAskedAgain)
     carrega(f, QStringLiteral("77"));
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_EQ(geral->sqlorcamentopdv.fieldByName("numero").asString(), "77");
+}
+
+// Only an Enter the number took loads what it shows. One that went down elsewhere (it answered
+// a message over the dialog) comes up in the number and chooses nothing, nor does the Enter of
+// a code the number refused (it shows again the operator's digits) or the one that answers the
+// refusal. The operator's number is kept, and their own Enter then loads it.
+TEST_F(Corca, OnlyAnEnterTheNumberTookLoadsIt)
+{
+    vigiaentrada();
+    struct Caso
+    {
+        const char *nome;
+        QString lido;      // a code scanned after the operator's digits
+        bool enterinteiro; // the operator's Enter goes down in the number, else only comes up
+        bool carrega;
+    };
+    const Caso casos[] = {
+        {"an Enter released without its press", {}, false, false},
+        {"the operator's number and Enter", {}, true, true},
+        {"a code refused, then the Enter that answers it", QStringLiteral("7890000010047"), false,
+         false},
+    };
+    quint32 tempo = 800000;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        geral->sqlorcamentopdv.close();
+        const size_t antes = roteiro.textos().size();
+        Tfcorca f;
+        ativa(f);
+        f.tnumero->setFocus();
+        for (const Qt::Key k : {Qt::Key_7, Qt::Key_7}) {
+            teclanotempo(f.tnumero, k, tempo);
+            tempo += 400;
+        }
+        if (!c.lido.isEmpty()) {
+            leituranotempo(f.tnumero, c.lido, tempo, 4);
+            tempo += 1000;
+            ASSERT_EQ(roteiro.textos().size(), antes + 1);
+            EXPECT_TRUE(roteiro.textos().back().startsWith("Valor não aceito"))
+                << roteiro.textos().back().toStdString();
+        }
+        if (c.enterinteiro) {
+            teclanotempo(f.tnumero, Qt::Key_Return, tempo);
+        } else {
+            QKeyEvent solta(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier,
+                            QStringLiteral("\r"));
+            solta.setTimestamp(tempo);
+            QSpontaneKeyEvent::setSpontaneous(&solta);
+            qApp->notify(f.tnumero, &solta);
+        }
+        tempo += 400;
+        EXPECT_EQ(f.isVisible(), !c.carrega);
+        if (!c.carrega) {
+            EXPECT_FALSE(geral->sqlorcamentopdv.active());
+            EXPECT_EQ(f.tnumero->value(), Money(77));
+            teclanotempo(f.tnumero, Qt::Key_Return, tempo);
+            tempo += 400;
+        }
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+        EXPECT_EQ(geral->sqlorcamentopdv.fieldByName("numero").asString(), "77");
+        EXPECT_EQ(roteiro.textos().size(), antes + (c.lido.isEmpty() ? 0 : 1));
+    }
 }
 
 TEST_F(Corca, ZeroWaitsAndEscLeavesWithTheQueryClosed)
