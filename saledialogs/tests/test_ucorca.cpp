@@ -9,6 +9,7 @@
 #include "ucorca.h"
 
 #include <QLabel>
+#include <QLineEdit>
 
 namespace {
 
@@ -125,22 +126,35 @@ TEST_F(Corca, ACodeScannedIntoTheNumberIsRefusedAndTheNumberAskedAgain)
 // Only an Enter the number took loads what it shows. One that went down elsewhere (it answered
 // a message over the dialog) comes up in the number and chooses nothing, nor does the Enter of
 // a code the number refused (it shows again the operator's digits) or the one that answers the
-// refusal. The operator's number is kept, and their own Enter then loads it.
+// refusal. The operator's number is kept, and their own Enter then loads it. A short pre-sale
+// code scanned (it fits the number) loads at its own Enter, and leaving the number loads too.
 TEST_F(Corca, OnlyAnEnterTheNumberTookLoadsIt)
 {
     vigiaentrada();
+    // What ends the operator's part, after their digits and the code scanned.
+    enum class Fim {
+        Solta,   // an Enter comes up in the number without going down there
+        Enter,   // the operator's Enter, down and up in the number
+        Sai,     // the operator leaves the number with Tab
+        Leitura, // nothing: the scanned code's own Enter is the last key
+    };
     struct Caso
     {
         const char *nome;
-        QString lido;      // a code scanned after the operator's digits
-        bool enterinteiro; // the operator's Enter goes down in the number, else only comes up
+        QString digitado; // the operator's digits
+        QString lido;     // a code scanned after them
+        bool recusado;    // the number refuses the code
+        Fim fim;
         bool carrega;
     };
+    const QString n77 = QStringLiteral("77");
     const Caso casos[] = {
-        {"an Enter released without its press", {}, false, false},
-        {"the operator's number and Enter", {}, true, true},
-        {"a code refused, then the Enter that answers it", QStringLiteral("7890000010047"), false,
-         false},
+        {"an Enter released without its press", n77, {}, false, Fim::Solta, false},
+        {"the operator's number and Enter", n77, {}, false, Fim::Enter, true},
+        {"a code refused, then the Enter that answers it", n77, QStringLiteral("7890000010047"),
+         true, Fim::Solta, false},
+        {"a short pre-sale code scanned", {}, n77, false, Fim::Leitura, true},
+        {"the operator's number, then Tab", n77, {}, false, Fim::Sai, true},
     };
     quint32 tempo = 800000;
     for (const Caso &c : casos) {
@@ -148,27 +162,40 @@ TEST_F(Corca, OnlyAnEnterTheNumberTookLoadsIt)
         geral->sqlorcamentopdv.close();
         const size_t antes = roteiro.textos().size();
         Tfcorca f;
+        // A field to move on to: the dialog's own buttons take no focus.
+        new QLineEdit(&f);
         ativa(f);
         f.tnumero->setFocus();
-        for (const Qt::Key k : {Qt::Key_7, Qt::Key_7}) {
-            teclanotempo(f.tnumero, k, tempo);
+        for (const QChar d : c.digitado) {
+            teclanotempo(f.tnumero, Qt::Key(d.unicode()), tempo);
             tempo += 400;
         }
         if (!c.lido.isEmpty()) {
             leituranotempo(f.tnumero, c.lido, tempo, 4);
             tempo += 1000;
-            ASSERT_EQ(roteiro.textos().size(), antes + 1);
-            EXPECT_TRUE(roteiro.textos().back().startsWith("Valor não aceito"))
-                << roteiro.textos().back().toStdString();
+            ASSERT_EQ(roteiro.textos().size(), antes + (c.recusado ? 1 : 0));
+            if (c.recusado) {
+                EXPECT_TRUE(roteiro.textos().back().startsWith("Valor não aceito"))
+                    << roteiro.textos().back().toStdString();
+            }
         }
-        if (c.enterinteiro) {
+        switch (c.fim) {
+        case Fim::Enter:
             teclanotempo(f.tnumero, Qt::Key_Return, tempo);
-        } else {
+            break;
+        case Fim::Solta: {
             QKeyEvent solta(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier,
                             QStringLiteral("\r"));
             solta.setTimestamp(tempo);
             QSpontaneKeyEvent::setSpontaneous(&solta);
             qApp->notify(f.tnumero, &solta);
+            break;
+        }
+        case Fim::Sai:
+            QTest::keyClick(f.tnumero, Qt::Key_Tab);
+            break;
+        case Fim::Leitura:
+            break;
         }
         tempo += 400;
         EXPECT_EQ(f.isVisible(), !c.carrega);
@@ -180,7 +207,7 @@ TEST_F(Corca, OnlyAnEnterTheNumberTookLoadsIt)
         }
         EXPECT_EQ(f.result(), QDialog::Accepted);
         EXPECT_EQ(geral->sqlorcamentopdv.fieldByName("numero").asString(), "77");
-        EXPECT_EQ(roteiro.textos().size(), antes + (c.lido.isEmpty() ? 0 : 1));
+        EXPECT_EQ(roteiro.textos().size(), antes + (c.recusado ? 1 : 0));
     }
 }
 
