@@ -56,10 +56,11 @@ QByteArray estado()
     const QWidget *foco = QApplication::focusWidget();
     s << "foco " << nome(foco) << ' ' << nome(foco ? foco->window() : nullptr) << '\n';
     // whose settings and rights the session runs on
+    const EstadoTeclas teclas = estadoteclas();
+    s << "teclas " << teclas.recebidas << ' ' << teclas.esperando << '\n';
+    s << "entrada " << nome(janeladasteclas()) << '\n';
     if (geral) s << "sessao " << parametro(geral->clientparam, QStringLiteral("USUARIO")) << '\n';
-    // the keys that came, and the emission forms with nothing under way (what those keys
-    // start has been done)
-    s << "teclas " << teclasrecebidas() << '\n';
+    // the emission forms with nothing under way (what the keys start has been done)
     for (QWidget *janela : QApplication::topLevelWidgets())
         if (const auto *f = qobject_cast<const FormularioEmissao *>(janela);
             f && f->isVisible() && f->ocioso())

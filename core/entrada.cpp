@@ -1,5 +1,8 @@
 #include "entrada.h"
 
+#include "inifile.h"
+#include "paths.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -7,6 +10,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +22,17 @@ namespace {
 
 // The property of a form whose line edits hand their key releases to it.
 const char soltas[] = "balcora_soltasnoformulario";
+
+// Keys a window holds until it knows whether a code follows them (TeclasDoOperador).
+int seguradas = 0;
+
+// The scanner's longest gap between keys, as the machine's table gives it.
+struct IntervaloRajada
+{
+    QString pasta;
+    int ms = 35;
+    QElapsedTimer lido;
+};
 
 bool ehentrada(QEvent::Type t)
 {
@@ -207,6 +222,7 @@ public:
         auto *ev = static_cast<xcb_generic_event_t *>(mensagem);
         const uint8_t t = ev->response_type & 0x7f;
         if (t != XCB_KEY_PRESS && t != XCB_KEY_RELEASE) return false;
+        if (t == XCB_KEY_PRESS && !(ev->response_type & 0x80)) ++recebidas;
         EventoX copia;
         std::memcpy(copia.data(), ev, copia.size());
         // One of ours, back from the server, is older than every key still waiting.
@@ -290,13 +306,20 @@ public:
 
     // The key being handled was typed ahead (see teclaadiantada).
     bool adiantada = false;
+    // The keys the X server delivered (estadoteclas).
+    quint64 recebidas = 0;
+
+    // Keys held here (waiting for a window, or on their way to it) and by the windows.
+    int esperando() const
+    {
+        return int(m_fila.size()) + m_emvoo + (m_passou && m_passouem.elapsed() <= 100 ? 1 : 0) +
+               seguradas;
+    }
 
     // The key going down now continues a burst (tecladerajada), and the window the key before
     // it went down in.
     bool rajada = false;
     QPointer<QWidget> janelaanterior;
-    // The keys going down judged so far (teclasrecebidas).
-    quint64 recebidas = 0;
 
     // Judges a key going down against the one before it, once for each key: the same event
     // comes here again for each parent it is offered to. A scanner's burst is made of the text
@@ -330,11 +353,10 @@ public:
             rajada = false;
             return;
         }
-        ++recebidas;
         const bool enter = k.key() == Qt::Key_Return || k.key() == Qt::Key_Enter;
         const bool texto = !enter && !k.text().isEmpty() && k.text()[0].isPrint();
         rajada = m_ultimotempo != 0 && m_ultimatexto && (texto || enter) &&
-                 tempo - m_ultimotempo < intervalorajada;
+                 tempo - m_ultimotempo < quint32(intervalorajada());
         janelaanterior = m_ultimajanela;
         m_ultimotempo = tempo;
         m_ultimatecla = k.key();
@@ -401,6 +423,29 @@ void vigiaentrada()
     vigia();
 }
 
+int intervalorajada()
+{
+    static IntervaloRajada lido;
+    const QString pasta = pastaduvela();
+    if (lido.lido.isValid() && lido.lido.elapsed() < 1000 && lido.pasta == pasta) return lido.ms;
+    // Past 80 ms a person's quick keys would read as a code, and under 10 a scanner's own
+    // would not.
+    const int ms =
+        IniFile(QStringLiteral("c:\\duvela\\portas.ini"))
+            .readInteger(QStringLiteral("LEITOR"), QStringLiteral("IntervaloTeclas"), 35);
+    lido.ms = std::clamp(ms, 10, 80);
+    lido.pasta = pasta;
+    lido.lido.start();
+    return lido.ms;
+}
+
+int esperarajada()
+{
+    // The gap itself, and what the X server and a loaded machine may take to hand the next key
+    // over.
+    return intervalorajada() + 65;
+}
+
 void bloqueiajanelas(bool bloqueia)
 {
     Vigia *v = vigia();
@@ -425,12 +470,6 @@ bool teclaadiantada()
     return v && v->adiantada;
 }
 
-quint64 teclasrecebidas()
-{
-    Vigia *v = vigia();
-    return v ? v->recebidas : 0;
-}
-
 bool tecladerajada()
 {
     Vigia *v = vigia();
@@ -449,10 +488,26 @@ bool guardaparaproximajanela(const QKeyEvent &tecla)
     return v && v->guarda(tecla);
 }
 
+QWidget *janeladasteclas()
+{
+    Vigia *v = vigia();
+    QWindow *foco = QGuiApplication::focusWindow();
+    if (!v || !foco || !v->entregavel(foco)) return nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == foco) return w;
+    return nullptr;
+}
+
 bool janelasbloqueadas()
 {
     Vigia *v = vigia();
     return v && !v->bloqueadas.empty();
+}
+
+EstadoTeclas estadoteclas()
+{
+    Vigia *v = vigia();
+    return v ? EstadoTeclas{v->recebidas, v->esperando()} : EstadoTeclas{};
 }
 
 std::map<int, TeclaPressionada> tomateclaspressionadas()
@@ -478,4 +533,108 @@ RetemTeclas::~RetemTeclas()
         }
     }
     liberadepois();
+}
+
+// ---- the keys of a window that answers to single keys ----
+
+TeclasDoOperador::TeclasDoOperador(QWidget &janela,
+                                   std::function<bool(const Tecla &)> age,
+                                   std::function<void(const QString &)> recusa)
+    : QObject(&janela)
+    , m_janela(&janela)
+    , m_age(std::move(age))
+    , m_recusa(std::move(recusa))
+    , m_espera(new QTimer(this))
+{
+    vigia();
+    m_espera->setSingleShot(true);
+    connect(m_espera, &QTimer::timeout, this, [this] {
+        if (m_adiada)
+            solta();
+        else
+            fimdocodigo();
+    });
+}
+
+TeclasDoOperador::~TeclasDoOperador()
+{
+    segura(false);
+}
+
+void TeclasDoOperador::segura(bool s)
+{
+    if (s == m_segurando) return;
+    m_segurando = s;
+    seguradas += s ? 1 : -1;
+}
+
+void TeclasDoOperador::esquece()
+{
+    m_espera->stop();
+    m_adiada.reset();
+    m_codigo.clear();
+    segura(false);
+}
+
+bool TeclasDoOperador::desce(const QKeyEvent &e)
+{
+    if (e.isAutoRepeat()) return true;
+    const bool enter = e.key() == Qt::Key_Return || e.key() == Qt::Key_Enter;
+    const bool texto = !enter && !e.text().isEmpty() && e.text()[0].isPrint() &&
+                       !(e.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (tecladerajada()) {
+        // The key before it began a code: no key of the window either.
+        if (m_adiada) m_codigo = std::exchange(m_adiada, std::nullopt)->texto;
+        if (texto) m_codigo += e.text();
+        if (enter) {
+            fimdocodigo();
+        } else {
+            segura(true);
+            m_espera->start(esperarajada());
+        }
+        return true;
+    }
+    // A code that ended without its Enter (a scanner set without one) ended before this key.
+    if (!m_codigo.isEmpty()) fimdocodigo();
+    bool durante = false;
+    if (m_adiada) {
+        // No burst followed it: the operator's. The key after it acts behind it, or goes on
+        // to the next window when it closed this one.
+        solta();
+        if (!m_janela || !m_janela->isVisible()) {
+            guardaparaproximajanela(e);
+            return true;
+        }
+        durante = true;
+    }
+    const Tecla tecla{e.key(), e.modifiers(), e.text(), durante};
+    if (texto && e.timestamp() != 0) {
+        m_adiada = tecla;
+        segura(true);
+        m_espera->start(esperarajada());
+        return true;
+    }
+    return m_age(tecla);
+}
+
+void TeclasDoOperador::solta()
+{
+    m_espera->stop();
+    const std::optional<Tecla> tecla = std::exchange(m_adiada, std::nullopt);
+    segura(false);
+    if (tecla && m_janela && m_janela->isVisible()) m_age(*tecla);
+}
+
+QString TeclasDoOperador::naoregistrado(const QString &codigo)
+{
+    return (codigo.isEmpty() ? QStringLiteral("Código") : "Código " + codigo) +
+           QStringLiteral(" lido e não registrado");
+}
+
+void TeclasDoOperador::fimdocodigo()
+{
+    m_espera->stop();
+    segura(false);
+    const QString codigo = std::exchange(m_codigo, QString());
+    if (m_janela && m_janela->isVisible() && m_recusa) m_recusa(codigo);
 }

@@ -136,6 +136,14 @@ Tform_mensagens::Tform_mensagens(QWidget *parent)
     pd.setColor(QPalette::WindowText, corDescricao);
     lbl_descricao->setPalette(pd);
     textos->addWidget(lbl_descricao, 1);
+    lbl_naoregistrado = new QLabel(pnl_fundo);
+    lbl_naoregistrado->setObjectName(QStringLiteral("lbl_naoregistrado"));
+    lbl_naoregistrado->setFont(fontetela("Segoe UI", 13, true));
+    lbl_naoregistrado->setWordWrap(true);
+    lbl_naoregistrado->setTextFormat(Qt::PlainText);
+    lbl_naoregistrado->setStyleSheet(QStringLiteral("color: #B00020;"));
+    lbl_naoregistrado->hide();
+    textos->addWidget(lbl_naoregistrado);
     corpo->addLayout(textos, 1);
     v->addLayout(corpo, 1);
 
@@ -166,6 +174,17 @@ Tform_mensagens::Tform_mensagens(QWidget *parent)
     m_hover->ConfigureSpeedButtonHover(btn_nao);
     arredondacantos(*pnl_botao_confirma, 6);
     arredondacantos(*pnl_botao_cancelar, 6);
+    m_teclas = new TeclasDoOperador(
+        *this, [this](const TeclasDoOperador::Tecla &t) { return responde(t); },
+        [this](const QString &codigo) {
+            lbl_naoregistrado->setText(TeclasDoOperador::naoregistrado(codigo) +
+                                       ": responda a esta mensagem pelo teclado e leia o código "
+                                       "de novo.");
+            if (lbl_naoregistrado->isVisible()) return;
+            // the box grows by the line, so that the message keeps its room
+            lbl_naoregistrado->show();
+            resize(width(), height() + lbl_naoregistrado->sizeHint().height() + 8);
+        });
 }
 
 Tform_mensagens::~Tform_mensagens()
@@ -243,40 +262,47 @@ void Tform_mensagens::FormShow()
 
 void Tform_mensagens::btn_simClick()
 {
+    m_teclas->esquece();
     bRespostaMensagem = true;
     done(QDialog::Accepted);
 }
 
 void Tform_mensagens::btn_naoClick()
 {
+    m_teclas->esquece();
     bRespostaMensagem = false;
     done(QDialog::Rejected);
 }
 
 void Tform_mensagens::keyPressEvent(QKeyEvent *e)
 {
-    const bool teclado = e->modifiers() & Qt::KeypadModifier;
-    switch (e->key()) {
+    if (!m_teclas->desce(*e)) QDialog::keyPressEvent(e);
+}
+
+bool Tform_mensagens::responde(const TeclasDoOperador::Tecla &t)
+{
+    const bool teclado = t.modificadores & Qt::KeypadModifier;
+    switch (t.tecla) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_S:
         btn_simClick();
-        return;
+        return true;
     case Qt::Key_N:
         btn_naoClick();
-        return;
+        return true;
     case Qt::Key_1:
         if (teclado) btn_simClick();
-        return;
+        return true;
     case Qt::Key_2:
         // The button says "2 - NÃO": either 2 answers it. The top row's 1 stays idle, so that
         // a digit typed ahead never confirms.
         btn_naoClick();
-        return;
+        return true;
     case Qt::Key_Escape:
-        return; // the operator must answer
+        return true; // the operator must answer
     default:
-        QDialog::keyPressEvent(e);
+        return false;
     }
 }
 

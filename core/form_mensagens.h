@@ -1,5 +1,6 @@
 #pragma once
 
+#include "entrada.h"
 #include "mensagens.h"
 
 #include <QDialog>
@@ -11,9 +12,10 @@ class TSpeedButton;
 
 // The message box behind mensagem(): a heading "ATENÇÃO", the kind's icon at the left, a
 // title line and the message, and at the bottom one button (OK) or two (SIM / NÃO) with the
-// kind's colour. Answered from the keyboard: Enter, keypad 1 and S are yes; keypad 2 and N
-// are no (also when only OK shows). Escape does nothing and Alt+F4 is swallowed: the
-// operator must answer.
+// kind's colour. Answered from the keyboard: Enter, keypad 1 and S are yes; 2 and N are no
+// (also when only OK shows). Escape does nothing and Alt+F4 is swallowed: the operator must
+// answer. A scanner's code answers nothing (TeclasDoOperador, core/entrada.h): the box stays
+// and says the code was not taken.
 class Tform_mensagens : public QDialog
 {
     Q_OBJECT
@@ -38,6 +40,8 @@ public:
     QLabel *lbl_titulojanela;
     QLabel *lbl_titulo;
     QLabel *lbl_descricao;
+    // What became of a code scanned while the box waited (hidden until one is).
+    QLabel *lbl_naoregistrado;
     QLabel *img_icone;
     QFrame *pnl_botao_confirma;
     QFrame *pnl_botao_cancelar;
@@ -56,8 +60,10 @@ protected:
 
 private:
     void FormShow();
+    bool responde(const TeclasDoOperador::Tecla &t);
 
     TButtonHoverHandler *m_hover;
+    TeclasDoOperador *m_teclas;
     bool m_iconePadrao = true;
 };
 

@@ -29,12 +29,20 @@ int mostramodal(QDialog &form)
     QPointer<QWidget> anterior = QApplication::activeWindow();
     const int r = form.exec();
     // On a display without a window manager nobody gives the focus back when a window goes
-    // away: the window the operator came from would stay on screen deaf to the keys. (The X
-    // server drops the focus after exec() returns, so asking who has it now tells nothing.)
-    // The modal window under this one is where the operator goes on; the one that was active
-    // before it may be none, when another window had just gone.
-    QWidget *volta = QApplication::activeModalWidget();
-    if (!volta) volta = anterior;
+    // away: the window the operator came from would stay on screen deaf to the keys, or under
+    // a window that takes them. (The X server drops the focus after exec() returns, so asking
+    // who has it now tells nothing.) The operator goes on in the window that was active
+    // before this one when the modal window under it lets that one take keys (a list open
+    // beside a screen is a window of that screen); else in that modal window; else in the one
+    // that was active, when another window had just gone.
+    QWidget *modal = QApplication::activeModalWidget();
+    const auto livre = [modal](const QWidget *w) {
+        for (; modal && w; w = w->parentWidget())
+            if (w == modal) return true;
+        return !modal;
+    };
+    QWidget *volta = modal;
+    if (anterior && anterior != &form && anterior->isVisible() && livre(anterior)) volta = anterior;
     if (volta && volta != &form && volta->isVisible() &&
         !volta->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
         volta->activateWindow();

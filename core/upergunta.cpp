@@ -36,16 +36,14 @@ QPushButton *botaogrande(const QString &texto, const QColor &cor, QWidget *pai)
 
 // Enter is not an answer here: an Enter typed ahead on the screen behind would say yes to a
 // question the operator has not read.
-bool ehsim(const QKeyEvent *e)
+bool ehsim(int tecla, Qt::KeyboardModifiers m)
 {
-    return e->key() == Qt::Key_S ||
-           (e->key() == Qt::Key_1 && (e->modifiers() & Qt::KeypadModifier));
+    return tecla == Qt::Key_S || (tecla == Qt::Key_1 && (m & Qt::KeypadModifier));
 }
 
-bool ehnao(const QKeyEvent *e)
+bool ehnao(int tecla, Qt::KeyboardModifiers m)
 {
-    return e->key() == Qt::Key_N ||
-           (e->key() == Qt::Key_2 && (e->modifiers() & Qt::KeypadModifier));
+    return tecla == Qt::Key_N || (tecla == Qt::Key_2 && (m & Qt::KeypadModifier));
 }
 
 } // namespace
@@ -101,6 +99,17 @@ Tpergunta::Tpergunta(QWidget *parent)
     mensagem2->hide();
     v->addWidget(mensagem2, 1);
 
+    naoregistrado = new QLabel(this);
+    naoregistrado->setObjectName(QStringLiteral("naoregistrado"));
+    naoregistrado->setFont(fontetela("Verdana", 12, true));
+    naoregistrado->setWordWrap(true);
+    naoregistrado->setAlignment(Qt::AlignCenter);
+    naoregistrado->setTextFormat(Qt::PlainText);
+    naoregistrado->setStyleSheet(QStringLiteral("color: #B00020;"));
+    naoregistrado->setContentsMargins(16, 0, 16, 0);
+    naoregistrado->hide();
+    v->addWidget(naoregistrado);
+
     auto *rodape = new QHBoxLayout;
     rodape->setContentsMargins(16, 8, 16, 12);
     bsim = botaogrande(QStringLiteral("1 - SIM"), QColor(0x1E, 0x8E, 0x3E), this);
@@ -115,6 +124,16 @@ Tpergunta::Tpergunta(QWidget *parent)
     connect(Timer1, &QTimer::timeout, this, &Tpergunta::Timer1Timer);
     connect(bsim, &QPushButton::clicked, this, &Tpergunta::bsimClick);
     connect(BNAO, &QPushButton::clicked, this, &Tpergunta::BNAOClick);
+    m_teclas = new TeclasDoOperador(
+        *this, [this](const TeclasDoOperador::Tecla &t) { return tecladooperador(t); },
+        [this](const QString &codigo) {
+            m_soltas.clear();
+            naoregistrado->setText(TeclasDoOperador::naoregistrado(codigo) +
+                                   ": responda pelo teclado e leia o código de novo.");
+            if (naoregistrado->isVisible()) return;
+            naoregistrado->show();
+            resize(width(), height() + naoregistrado->sizeHint().height());
+        });
 }
 
 Tpergunta::~Tpergunta() = default;
@@ -139,19 +158,44 @@ void Tpergunta::showEvent(QShowEvent *e)
 void Tpergunta::keyPressEvent(QKeyEvent *e)
 {
     carregouform = true;
+    if (!e->isAutoRepeat()) m_descidas.insert(e->key());
     // Escape does not leave a question; the answer comes on the key's release.
-    if (e->key() == Qt::Key_Escape || ehsim(e) || ehnao(e)) return;
+    if (e->key() == Qt::Key_Escape) return;
+    if (m_teclas->desce(*e)) return;
+    if (ehsim(e->key(), e->modifiers()) || ehnao(e->key(), e->modifiers())) return;
     QDialog::keyPressEvent(e);
+}
+
+bool Tpergunta::tecladooperador(const TeclasDoOperador::Tecla &t)
+{
+    if (!ehsim(t.tecla, t.modificadores) && !ehnao(t.tecla, t.modificadores)) return false;
+    if (m_soltas.erase(t.tecla) > 0)
+        responde(t.tecla, t.modificadores);
+    else
+        m_prontas[t.tecla] = t.modificadores;
+    return true;
 }
 
 void Tpergunta::keyReleaseEvent(QKeyEvent *e)
 {
     // Only a key pressed while the question shows answers it: the release of a key held
     // down from the screen before would otherwise answer at once.
-    if (!carregouform || e->isAutoRepeat()) return;
-    if (ehsim(e))
+    if (!carregouform || e->isAutoRepeat() || m_descidas.erase(e->key()) == 0) return;
+    if (const auto pronta = m_prontas.find(e->key()); pronta != m_prontas.end()) {
+        const Qt::KeyboardModifiers m = pronta->second;
+        m_prontas.erase(pronta);
+        responde(e->key(), m);
+    } else if (ehsim(e->key(), e->modifiers()) || ehnao(e->key(), e->modifiers())) {
+        // still being told from a code's first key: it answers once it is known
+        m_soltas.insert(e->key());
+    }
+}
+
+void Tpergunta::responde(int tecla, Qt::KeyboardModifiers modificadores)
+{
+    if (ehsim(tecla, modificadores))
         bsimClick();
-    else if (ehnao(e))
+    else if (ehnao(tecla, modificadores))
         BNAOClick();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/dataset.h"
 #include "core/dialogos.h"
+#include "core/entrada.h"
 #include "core/erros.h"
 #include "core/layout.h"
 #include "core/mensagens.h"
@@ -20,6 +21,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+
+#include <utility>
 
 Tfcorca *fcorca = nullptr;
 
@@ -268,10 +271,18 @@ void Tfcorca::keyReleaseEvent(QKeyEvent *e)
 bool Tfcorca::eventFilter(QObject *objeto, QEvent *evento)
 {
     if (objeto == tnumero) {
+        if (evento->type() == QEvent::KeyPress) {
+            const auto *k = static_cast<QKeyEvent *>(evento);
+            // The number refuses, at its Enter, a code scanned into it that it had no room
+            // for, and shows what it held before: neither that Enter nor the one that answers
+            // the message chose it.
+            if (enter(k->key()) && !k->isAutoRepeat())
+                m_enterdesceu = !(tecladerajada() && tnumero->transbordou());
+        }
         if (evento->type() == QEvent::KeyRelease) {
             const int tecla = static_cast<QKeyEvent *>(evento)->key();
             if (enter(tecla)) {
-                btconfirmaClick();
+                if (std::exchange(m_enterdesceu, false)) btconfirmaClick();
                 return true;
             }
             if (tecla == Qt::Key_F2) {

@@ -26,8 +26,10 @@ class TSpeedButton;
 // main database); the number chosen there comes back into the field when the dialog is
 // active again, and Enter loads it.
 //
-// Keys: Enter (coming up in the number) loads, as does leaving the number for another field;
-// F2 the lookup; Esc leaves without a pre-sale. A new dialog each time: it frees itself.
+// Keys: Enter loads as it comes up in the number, when it went down there too and did not end
+// a code the number refused (one that went down elsewhere answered a message, and the number
+// it finds is nobody's choice), as does leaving the number for another field; F2 the lookup;
+// Esc leaves without a pre-sale. A new dialog each time: it frees itself.
 class Tfcorca : public QDialog
 {
     Q_OBJECT
@@ -63,6 +65,9 @@ private:
     void recusa(const QString &aviso, bool fecha, bool zero = false);
     void FormActivate();
     bool m_carregando = false;
+    // An Enter went down in the number, and the number took it: only such an Enter loads as
+    // it comes up.
+    bool m_enterdesceu = false;
 };
 
 // The pre-sale dialog while one is open, else null.

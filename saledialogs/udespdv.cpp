@@ -2,6 +2,7 @@
 
 #include "core/dialogos.h"
 #include "core/dispositivos.h"
+#include "core/entrada.h"
 #include "core/layout.h"
 #include "core/mensagens.h"
 #include "core/ugeral.h"
@@ -13,9 +14,8 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTimer>
+#include <utility>
 
 Tfdespdv *fdespdv = nullptr;
 
@@ -47,11 +47,6 @@ Tfdespdv::Tfdespdv(QWidget *parent)
     auto *meio = new QVBoxLayout;
     meio->setContentsMargins(24, 4, 24, 0);
     meio->setSpacing(8);
-    // Only a place for the focus while the window comes up, so that the key that opened the
-    // dialog does not land in the percentage.
-    Edit1 = new QLineEdit(corpo);
-    Edit1->setFixedSize(1, 1);
-    meio->addWidget(Edit1);
     Memo1 = new QPlainTextEdit(corpo);
     Memo1->setReadOnly(true);
     Memo1->setFocusPolicy(Qt::NoFocus);
@@ -90,11 +85,6 @@ Tfdespdv::Tfdespdv(QWidget *parent)
     botoes->addWidget(painelbotao(corpo, visual::verde, bconfirma, QStringLiteral("&Confirma")), 1);
     raiz->addLayout(botoes);
     raiz->addWidget(dicateclas(corpo, QStringLiteral("Enter confirma")));
-    setTabOrder(Edit1, tdesconto);
-
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, &Tfdespdv::Timer1Timer);
     limitavalor(*tdesconto, percentualmaximo);
     connect(tdesconto, &QLineEdit::textChanged, this, &Tfdespdv::tdescontoChange);
     connect(bconfirma, &QPushButton::clicked, this, &Tfdespdv::bconfirmaClick);
@@ -137,15 +127,10 @@ void Tfdespdv::FormShow()
     mensagemteclado(item.descricao.trimmed() + " " + preco, "Digite o percentual de desconto");
     raise();
     activateWindow();
-    Edit1->show();
-    Edit1->setFocus();
-    Timer1->start();
-}
-
-void Tfdespdv::Timer1Timer()
-{
-    Timer1->stop();
-    Edit1->hide();
+    // The percentage takes the keys at once: the operator types ahead, and a scanner's code
+    // must reach it to be refused. What is left of the key that opened the dialog comes here
+    // too and does no harm: Ctrl F held types nothing, and only an Enter that went down here
+    // confirms.
     tdesconto->setFocus();
 }
 
@@ -171,7 +156,6 @@ void Tfdespdv::bconfirmaClick()
     const Money percentual = tdesconto->value();
     if (descontomaximopdv > Money() && percentual > descontomaximopdv) {
         aviso("Desconto máximo deve ser de: " + formatogeral(descontomaximopdv) + "%");
-        zeratecla = true;
         tdesconto->setFocus();
         tdesconto->selectAll();
         return;
@@ -193,7 +177,6 @@ void Tfdespdv::closeEvent(QCloseEvent *e)
 
 void Tfdespdv::done(int resultado)
 {
-    Timer1->stop();
     if (fdespdv == this) fdespdv = nullptr;
     QDialog::done(resultado);
 }
@@ -208,12 +191,27 @@ void Tfdespdv::keyPressEvent(QKeyEvent *e)
 
 bool Tfdespdv::eventFilter(QObject *objeto, QEvent *evento)
 {
+    if (objeto == tdesconto && evento->type() == QEvent::KeyPress &&
+        enter(static_cast<QKeyEvent *>(evento)->key()) &&
+        !static_cast<QKeyEvent *>(evento)->isAutoRepeat()) {
+        m_enterdesceu = true;
+        m_enterdecodigo = tecladerajada();
+    }
     if (objeto == tdesconto && evento->type() == QEvent::KeyRelease &&
         enter(static_cast<QKeyEvent *>(evento)->key())) {
-        if (zeratecla)
-            zeratecla = false;
-        else
+        const bool codigo = std::exchange(m_enterdecodigo, false);
+        // An Enter that went down elsewhere (it answered a message over the dialog, or opened
+        // the dialog) confirms nothing.
+        if (!std::exchange(m_enterdesceu, false)) return true;
+        if (codigo) {
+            // A scanner's code: its digits are no percentage, and its Enter confirms nothing.
+            tdesconto->limpa();
+            aviso(QStringLiteral("Valor não aceito: um código de barras foi lido no desconto. "
+                                 "Digite o percentual novamente"));
+            tdesconto->setFocus();
+        } else {
             bconfirmaClick();
+        }
         return true;
     }
     return QDialog::eventFilter(objeto, evento);

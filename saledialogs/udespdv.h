@@ -5,9 +5,7 @@
 #include <QDialog>
 
 class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
-class QTimer;
 class TEvNumEdit;
 class TSpeedButton;
 
@@ -24,7 +22,8 @@ class TSpeedButton;
 // and in the discount-before-product mode takes percentualdesconto for the next item.
 // Closing empties fdespdv.
 //
-// Keys: Enter (coming up in the percentage) confirms.
+// Keys: the percentage takes them from the moment the dialog shows; an Enter that went down
+// and comes up in it confirms.
 class Tfdespdv : public QDialog
 {
     Q_OBJECT
@@ -52,17 +51,11 @@ public:
     Money precofinal;         // the price after the discount; 0 until a percentage is typed
     Money percentualdesconto; // discount-before-product mode: the percentage confirmed
 
-    // Set by the limit warning: the Enter that closes the warning, coming up in the
-    // percentage, only clears it instead of confirming once more.
-    bool zeratecla = false;
-
     QPlainTextEdit *Memo1;
-    QLineEdit *Edit1;
     TEvNumEdit *tdesconto;
     QLabel *labeldesconto;
     QLabel *labelcalculo;
     TSpeedButton *bconfirma;
-    QTimer *Timer1;
 
     void bconfirmaClick();
 
@@ -77,9 +70,12 @@ protected:
 
 private:
     void FormShow();
-    void Timer1Timer();
     void tdescontoChange();
     bool m_confirmado = false;
+    // An Enter went down in the percentage, and it ended a scanner's code: only such an Enter
+    // confirms as it comes up, and only when a person typed it.
+    bool m_enterdesceu = false;
+    bool m_enterdecodigo = false;
 };
 
 // The item discount dialog while one is open, else null.

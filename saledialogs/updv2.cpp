@@ -16,9 +16,11 @@
 
 #include <QBoxLayout>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
 Tfpdv2 *fpdv2 = nullptr;
 
@@ -27,10 +29,10 @@ namespace {
 // The next sale screen takes its first code from here.
 const QString arquivocodigo = QStringLiteral("\\duvela\\pdv2.tmp");
 
-// The longest pause between two keys of one code from a scanner, in milliseconds.
-constexpr quint32 pausaleitor = 300;
-// Keys that reach the screen this soon after it takes the keys were typed as it came up.
-constexpr qint64 chegadams = 500;
+// A person who sees the sale screen free needs longer than this to type at it: a key that
+// comes sooner after the screen took the keys was typed before (a key of the note's form
+// pressed twice), and waits with the keys typed ahead.
+constexpr int reacaoms = 150;
 
 } // namespace
 
@@ -106,7 +108,12 @@ bool Tfpdv2::event(QEvent *e)
     // window would end the modal wait, so it turns transparent instead.)
     if (e->type() == QEvent::WindowActivate) {
         setWindowOpacity(0.0);
-        ativada.start();
+        // (Only the X display gives the keys held meanwhile back in order.)
+        if (!m_ativada && QGuiApplication::platformName() == QLatin1String("xcb")) {
+            m_ativada = true;
+            m_reacao = std::make_unique<RetemTeclas>(this);
+            QTimer::singleShot(reacaoms, this, [this] { m_reacao.reset(); });
+        }
     }
     return QDialog::event(e);
 }
@@ -114,24 +121,24 @@ bool Tfpdv2::event(QEvent *e)
 bool Tfpdv2::desce(const QKeyEvent &e)
 {
     if (e.isAutoRepeat()) return caudaalheia;
-    if (!tecladerajada())
+    const bool rajada = tecladerajada();
+    if (!rajada)
         caudaalheia = false;
     else if (rajadaalheia(*this))
         caudaalheia = true;
     // Not kept as gone down here, its release is dropped too.
     if (caudaalheia) return true;
     descidas.insert(e.key());
-    // A scanner's keys come a few milliseconds apart; a pause ends what it sent. Keys typed
-    // ahead that no Enter followed before the pause were meant for the form the sale left.
-    const auto tempo = quint32(e.timestamp());
-    if (adiantado && tempo - ultimatecla > pausaleitor) {
+    // Keys typed before the screen took them are the next sale's only as a scanner's code:
+    // text followed at once by more of it and its Enter. Any key that does not continue such
+    // a burst ends what was typed ahead; a key typed here, at any pace, is kept.
+    if (!rajada && adiantado) {
         tcodigo->clear();
         adiantado = false;
     }
-    ultimatecla = tempo;
     const bool texto = !e.text().isEmpty() && e.text()[0].isPrint();
-    if (texto && (teclaadiantada() || !ativada.isValid() || ativada.elapsed() < chegadams))
-        adiantado = true;
+    if (texto && !rajada && teclaadiantada()) adiantado = true;
+    if (enter(e.key()) && rajada) adiantado = false;
     return false;
 }
 

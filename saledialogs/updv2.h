@@ -1,10 +1,11 @@
 #pragma once
 
+#include "core/entrada.h"
 #include "core/money.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <functional>
+#include <memory>
 #include <set>
 
 class QLabel;
@@ -26,13 +27,13 @@ class TSpeedButton;
 // Keys (as they come up): Enter with a code hands it over and closes, Enter without one just
 // closes; Esc, F9, F10 as above. Only a key that went down on this screen acts: the one that
 // finished the sale (the payment's Enter, the emission form's "4" or Esc) comes up here when
-// the operator's finger leaves it, and is dropped; so a code typed or scanned here always
-// starts the next sale. What reaches the code field typed ahead, or as the screen comes up, is
-// a code only when its Enter follows at once, as a scanner's does: a key of the note's form
-// pressed twice ("4") is dropped at the next key that comes after a pause, and the next sale
+// the operator's finger leaves it, and is dropped. What the operator types here, at any pace,
+// is kept whole. What reaches the code field typed ahead (before the screen took the keys, or
+// in the moment after, before a person could type at it) is a code only as a scanner sends
+// one, its keys and Enter in one burst (core/entrada.h): a key of the note's form pressed
+// twice ("4") is dropped at the next key that does not continue a burst, and the next sale
 // starts only with what is typed or scanned for it. Nor is the rest of a scanner's code whose
-// first keys went to another window (the note's form left by its first digit): its keys, up
-// to its Enter, are dropped.
+// first keys went to another window: its keys, up to its Enter, are dropped.
 class Tfpdv2 : public QDialog
 {
     Q_OBJECT
@@ -80,12 +81,13 @@ private:
 
     // The keys that went down on this screen and have not come up yet.
     std::set<int> descidas;
-    // The code field holds keys typed ahead; when the last key went down (the keys' clock).
+    // The code field holds keys typed ahead that no burst has made a code yet.
     bool adiantado = false;
-    quint32 ultimatecla = 0;
     // The keys going down are the rest of a burst begun in another window.
     bool caudaalheia = false;
-    QElapsedTimer ativada;
+    // The screen took the keys; the keys typed in the moment after wait, as typed ahead.
+    bool m_ativada = false;
+    std::unique_ptr<RetemTeclas> m_reacao;
 };
 
 // The idle screen while one is open, else null.

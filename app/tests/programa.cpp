@@ -143,6 +143,17 @@ bool Programa::esperafoco(const QString &campo, const QString &janela)
                   qPrintable("the focus in " + campo + " of " + janela));
 }
 
+bool Programa::ocioso(const char *oque)
+{
+    const unsigned long enviadas = m_x.pressionadas();
+    return espera(
+        [enviadas](const Tela &t) {
+            const QStringList n = t.linha("teclas").split(' ');
+            return n.size() == 2 && n[0].toULong() >= enviadas && n[1] == "0";
+        },
+        oque);
+}
+
 void Programa::tecla(unsigned long simbolo, int pausa, int segura)
 {
     ASSERT_TRUE(m_x.tecla(simbolo, segura)) << "no key for " << simbolo;
@@ -171,6 +182,15 @@ void Programa::digita(const QString &texto, int pausa)
         else
             tecla(c.unicode(), pausa);
     }
+}
+
+void Programa::le(const QString &codigo, int pausa)
+{
+    // the Return's gap goes round 3 to 6 ms, code by code
+    static int vez = 0;
+    for (qsizetype i = 0; i < codigo.size(); ++i)
+        tecla(codigo[i].unicode(), i + 1 < codigo.size() ? pausa : 3 + vez++ % 4);
+    tecla(XK_Return, 0);
 }
 
 void Programa::enter()

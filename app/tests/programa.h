@@ -24,8 +24,8 @@ struct Tela
     QString ativa() const { return linha("ativa"); }
     QString modal() const { return linha("modal"); }
     QString foco() const { return linha("foco"); }
-    // The keys of the X server the program has taken in (see teclasrecebidas).
-    qint64 teclas() const { return linha("teclas").toLongLong(); }
+    // The keys of the X server the program has taken in (see estadoteclas).
+    qint64 teclas() const { return linha("teclas").section(' ', 0, 0).toLongLong(); }
     // The emission form named is up with nothing under way.
     bool ocioso(const QString &janela) const { return texto.contains("\nocioso " + janela + '\n'); }
     // Logged in: the demo store shows in the start-up form's status bar.
@@ -67,6 +67,10 @@ public:
     // typing; false (and the screen's last state in the failure) when it never does.
     bool espera(const std::function<bool(const Tela &)> &condicao, const char *oque);
     bool esperafoco(const QString &campo, const QString &janela);
+    // Waits until the program has received every key the test sent and handled them all
+    // (none waits for a window, nor to be told from a scanner's code): what they would start
+    // has started.
+    bool ocioso(const char *oque);
 
     // Each key goes down and up as a keyboard sends it; pausa is the time after it (a scanner
     // sends a whole code in well under a tenth of a second).
@@ -75,6 +79,9 @@ public:
     // A key with a modifier held (Alt for a button's accelerator, Ctrl for the sale's keys).
     void atalho(unsigned long modificador, unsigned long simbolo, int pausa = 2);
     void digita(const QString &texto, int pausa = 2);
+    // A code as a scanner sends it, in one burst: its digits `pausa` ms apart and its Return
+    // 3 to 6 ms after the last one.
+    void le(const QString &codigo, int pausa = 4);
     // A click of the mouse's left button on the button of the window with that text.
     void clica(const QString &janela, const QString &texto);
     void enter();

@@ -34,6 +34,7 @@ bool TecladoX::tecla(unsigned long simbolo, int segura, unsigned long modificado
     if (modificador && mod == 0) return false;
     if (mod) XTestFakeKeyEvent(d, mod, True, CurrentTime);
     XTestFakeKeyEvent(d, codigo, True, CurrentTime);
+    m_pressionadas += mod ? 2 : 1;
     if (segura > 0) {
         XFlush(d);
         usleep(useconds_t(segura) * 1000);

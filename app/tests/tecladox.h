@@ -16,6 +16,8 @@ public:
     // modifier key (XK_Alt_L, XK_Control_L), when given, held around it (Shift, when none is
     // given, for a sign on the upper half of its key); false when the display has no such key.
     bool tecla(unsigned long simbolo, int segura = 0, unsigned long modificador = 0);
+    // The key presses sent so far, modifiers included.
+    unsigned long pressionadas() const { return m_pressionadas; }
     // Takes the focus from every window, as on a display without a window manager once the
     // focused window has gone: the X server gives the keys to the window under the pointer,
     // which moves to x, y of the screen.
@@ -29,4 +31,5 @@ public:
 
 private:
     void *m_display = nullptr;
+    unsigned long m_pressionadas = 0;
 };

@@ -33,9 +33,12 @@ bool vendacom(const Tela &t, const QString &total)
 } // namespace
 
 // The first code of each sale is scanned on the idle screen, which opens the sale screen with
-// it; the second follows at once, while the screens change. The mouse rests in the screen's
-// corner, where no window of the till is once the sale screen goes: the keys typed between the
-// two screens still reach the new one, and every sale holds the coffee and the milk, whole.
+// it; the second follows at once, or 100 to 300 ms later, while the screens change. The "4"
+// that leaves the note's form is typed at a person's pace, the key held down a moment, and the
+// first code scanned once the idle screen is up or already 60 to 350 ms after the "4". The
+// mouse rests in the screen's corner, where no window of the till is once the sale screen
+// goes: the keys typed between the two screens still reach the new one, and every sale holds
+// the coffee and the milk, whole.
 TEST(ProgramaLeitor, TwoCodesScannedAtOnceFromTheIdleScreenMakeEachSaleOfExactlyThoseTwo)
 {
     if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
@@ -55,12 +58,19 @@ TEST(ProgramaLeitor, TwoCodesScannedAtOnceFromTheIdleScreenMakeEachSaleOfExactly
             ASSERT_TRUE(p.espera([](const Tela &t) { return t.modal() == "fgeranfce"; },
                                  "the emission form"))
                 << "sale " << venda;
-            p.digita("4");
-            ASSERT_TRUE(
-                p.espera([](const Tela &t) { return t.modal() == "fpdv2"; }, "the idle screen"))
-                << "sale " << venda;
+            // the operator's "4", held down 60 to 140 ms
+            const int segura = 60 + venda % 5 * 20;
+            if (venda % 2 == 0) {
+                p.tecla(XK_4, 2, segura);
+                ASSERT_TRUE(
+                    p.espera([](const Tela &t) { return t.modal() == "fpdv2"; }, "the idle screen"))
+                    << "sale " << venda;
+            } else {
+                p.tecla(XK_4, 60 + venda * 37 % 291, segura);
+            }
             const int pausa = 5 + venda % 8;
             le(p, "7890000010016", pausa);
+            if (venda % 4 != 0) QThread::msleep(100 + venda * 53 % 201);
             le(p, "7890000010047", pausa);
             ASSERT_TRUE(p.espera([](const Tela &t) { return vendacom(t, "24,39"); }, "the items"))
                 << "sale " << venda;
@@ -90,8 +100,9 @@ TEST(ProgramaLeitor, TwoCodesScannedAtOnceFromTheIdleScreenMakeEachSaleOfExactly
 
 // The banana is weighed by the operator ("Digite o Peso", no scale set up); a code scanned
 // while the box waits is no weight: the box refuses it, says so and asks again, and nothing is
-// recorded until the weight is typed. The milk, scanned again after it, is its own item. A code
-// scanned into the payment's amount is no amount either.
+// recorded until the weight is typed, in full as the box shows it ("0,500"). The milk, scanned
+// again after it, is its own item. A code scanned into the payment's amount is no amount
+// either: refused at its own Enter, the amount asked again.
 TEST(ProgramaLeitor, ACodeScannedIntoTheWeightOrTheAmountIsRefusedAndAskedAgain)
 {
     if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
@@ -133,7 +144,7 @@ TEST(ProgramaLeitor, ACodeScannedIntoTheWeightOrTheAmountIsRefusedAndAskedAgain)
                        t.mostra("totalpagar 0,00");
             },
             "the weight asked again"));
-        p.digita("500");
+        p.digita("0,500");
         p.enter();
         ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("totalpagar 3,49"); },
                              "the banana weighed"));
@@ -141,22 +152,14 @@ TEST(ProgramaLeitor, ACodeScannedIntoTheWeightOrTheAmountIsRefusedAndAskedAgain)
         ASSERT_TRUE(
             p.espera([](const Tela &t) { return t.mostra("totalpagar 8,98"); }, "the milk"));
 
-        // cash: the coffee's code scanned into the amount fills its digits before the comma (the
-        // field says so as the twelfth comes, and the code's Return closes the message), and the
-        // operator's Enter over it is refused
+        // cash: the coffee's code scanned into the amount has more digits than it holds, and
+        // its own Enter has them refused, the amount asked again
         p.tecla(XK_F5);
         ASSERT_TRUE(p.esperafoco("tcodigopagamento", "fbalcora1"));
         p.digita("1");
         p.enter();
         ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("Recebendo"); }, "the amount"));
         le(p, "7890000010016", 8);
-        ASSERT_TRUE(p.espera(
-            [](const Tela &t) {
-                return t.foco() == "tcodigopagamento fbalcora1" &&
-                       t.mostra("tcodigopagamento 78.900.000.100,00");
-            },
-            "the cut figure in the amount"));
-        p.enter();
         ASSERT_NO_FATAL_FAILURE(entercaixa(p, "Valor não aceito: chegaram mais dígitos"));
         ASSERT_TRUE(p.espera(
             [](const Tela &t) {
@@ -290,15 +293,13 @@ TEST(ProgramaLeitor, CodesScannedAtTheNotesFormAreNoKeysOfItNorItemsOfTheNextSal
         QFile::remove(impresso);
         // the coffee's box (its code behind a 4), and a code holding each of the form's digits
         for (const char *codigo : {"47890000010016", "7891234000015"}) {
-            const qint64 antes = p.tela().teclas();
             le(p, QString::fromLatin1(codigo), 8);
-            // every key came, and what they would start is done
-            const qint64 teclas = antes + qint64(strlen(codigo)) + 1;
-            ASSERT_TRUE(p.espera(
-                [&](const Tela &t) { return t.teclas() >= teclas && t.ocioso("fgeranfce"); },
-                "the code's keys taken in by the form"));
+            ASSERT_TRUE(p.ocioso("the code handled"));
+            ASSERT_TRUE(p.espera([](const Tela &t) { return t.ocioso("fgeranfce"); },
+                                 "the form with nothing under way"));
             const Tela t = p.tela();
-            EXPECT_TRUE(t.modal() == "fgeranfce" && t.mostra("NFC-e Aceita"))
+            EXPECT_TRUE(t.modal() == "fgeranfce" && t.mostra("NFC-e Aceita") &&
+                        t.mostra(QString::fromLatin1(codigo) + " lido e não registrado"))
                 << codigo << ":\n"
                 << t.texto.toStdString();
         }

@@ -1,3 +1,4 @@
+#include "entrada.h"
 #include "form_mensagens.h"
 #include "layout.h"
 #include "mensagens.h"
@@ -5,6 +6,7 @@
 #include "testsupport/instalacao.h"
 #include "testsupport/prazoteste.h"
 #include "testsupport/roteiro.h"
+#include "testsupport/teclasnotempo.h"
 #include "uaguarde.h"
 #include "upergunta.h"
 
@@ -194,6 +196,61 @@ TEST(Mensagem, ConfirmaAnswersFromTheKeyboard)
         EXPECT_EQ(titulo, "");
         EXPECT_EQ(form_mensagens, nullptr);
     }
+}
+
+// A code scanned while a box waits answers nothing, whatever its digits (a "2" is no): the box
+// stays and says the code was not taken, until the operator's own key answers it.
+TEST(Form_mensagens, ACodeScannedOverTheBoxAnswersNothing)
+{
+    vigiaentrada();
+    const struct
+    {
+        const char *tipo, *codigo;
+        Qt::Key operador;
+        bool sim;
+    } casos[] = {{"CONFIRMA", "7890000010047", Qt::Key_Return, true},
+                 {"CONFIRMA", "7892000000012", Qt::Key_2, false},
+                 {"ERRO", "7890000010016", Qt::Key_Return, true}};
+    quint32 tempo = 300000;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.codigo);
+        Caixa caixa(c.tipo, "Erro", "Tempo esgotado! Deseja entrar em modo contigência? ");
+        leituranotempo(&caixa.form, QString::fromLatin1(c.codigo), tempo, 4);
+        ASSERT_TRUE(QTest::qWaitFor([] { return estadoteclas().esperando == 0; }));
+        EXPECT_TRUE(caixa.form.isVisible());
+        EXPECT_EQ(caixa.form.result(), 0);
+        EXPECT_TRUE(caixa.form.lbl_naoregistrado->isVisible());
+        EXPECT_EQ(caixa.form.lbl_naoregistrado->text(),
+                  "Código " + QString::fromLatin1(c.codigo) +
+                      " lido e não registrado: responda a esta mensagem pelo teclado e leia o "
+                      "código de novo.");
+        teclanotempo(&caixa.form, c.operador, tempo + 1500);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !caixa.form.isVisible(); }));
+        EXPECT_EQ(caixa.form.bRespostaMensagem, c.sim);
+        tempo += 10000;
+    }
+}
+
+// The question form takes no code either, letters included: its S answers once the operator
+// types it.
+TEST(Pergunta, ACodeScannedOverTheQuestionAnswersNothing)
+{
+    vigiaentrada();
+    Tpergunta f;
+    f.show();
+    quint32 tempo = 400000;
+    for (const Qt::Key k : {Qt::Key_S, Qt::Key_1, Qt::Key_N, Qt::Key_Return}) {
+        teclanotempo(&f, k, tempo);
+        tempo += 4;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return estadoteclas().esperando == 0; }));
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(f.naoregistrado->isVisible());
+    EXPECT_TRUE(f.naoregistrado->text().startsWith("Código s1n lido e não registrado"))
+        << f.naoregistrado->text().toStdString();
+    teclanotempo(&f, Qt::Key_S, tempo + 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }));
+    EXPECT_EQ(f.result(), 1);
 }
 
 TEST(Mensagem, NoticesAnswerFalseAndShowTheirBox)

@@ -1,3 +1,4 @@
+#include "entrada.h"
 #include "evcheckbox.h"
 #include "evdateedit.h"
 #include "evdbgrid3d.h"
@@ -5,6 +6,7 @@
 #include "evnumedit.h"
 #include "evzeroedit.h"
 #include "testsupport/roteiro.h"
+#include "testsupport/teclasnotempo.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -210,6 +212,54 @@ TEST(TEvNumEdit, DigitsWithNoRoomAreRememberedUntilTheTextChanges)
     EXPECT_FALSE(j.campo->transbordou());
     ASSERT_EQ(roteiro.textos().size(), 1u);
     EXPECT_TRUE(roteiro.textos()[0].startsWith("Valor muito grande"));
+}
+
+// A weight typed in full over the box's "0," is that weight: the digits typed before the comma
+// are the whole part. The grams alone still go after the start.
+TEST(TEvNumEdit, AWeightTypedInFullOverTheStartIsTaken)
+{
+    MensageiroRoteiro roteiro;
+    for (const auto &[digitado, texto] :
+         {std::pair{"0,750", "0,750"}, std::pair{"1,5", "1,5"}, std::pair{"750", "0,750"},
+          std::pair{",25", "0,25"}, std::pair{"0.5", "0,5"}}) {
+        SCOPED_TRACE(digitado);
+        Janela<TEvNumEdit> j;
+        j.campo->setDecimais(3);
+        j.campo->continuade(QStringLiteral("0,"));
+        j.entra();
+        digita(j.campo, QString::fromLatin1(digitado));
+        EXPECT_EQ(j.campo->text(), texto);
+        EXPECT_FALSE(j.campo->transbordou());
+    }
+    EXPECT_TRUE(roteiro.textos().empty());
+}
+
+// A code scanned into an amount has more digits than go before the comma: the field keeps them
+// out, says nothing under the code's own digits, and refuses the code at its Enter, showing
+// again the value it held. A person who types one digit too many is told at once.
+TEST(TEvNumEdit, ACodeScannedPastTheWholeDigitsIsRefusedAtItsEnter)
+{
+    vigiaentrada();
+    MensageiroRoteiro roteiro;
+    Janela<TEvNumEdit> j;
+    j.campo->setValue(Money::fromText("12,5"));
+    j.entra();
+    QSignalSpy enter(j.campo, &QLineEdit::returnPressed);
+    leituranotempo(j.campo, QStringLiteral("7890000010016"), 500000, 4);
+    EXPECT_EQ(j.campo->text(), "12,50");
+    EXPECT_EQ(enter.count(), 0);
+    ASSERT_EQ(roteiro.textos().size(), 1u);
+    EXPECT_TRUE(roteiro.textos()[0].startsWith("Valor não aceito: chegaram mais dígitos"));
+    j.campo->setValue(Money());
+    j.entra();
+    quint32 tempo = 510000;
+    for (const QChar c : QStringLiteral("123456789012")) {
+        teclanotempo(j.campo, Qt::Key(c.unicode()), tempo);
+        tempo += 200;
+    }
+    EXPECT_TRUE(j.campo->transbordou());
+    ASSERT_EQ(roteiro.textos().size(), 2u);
+    EXPECT_TRUE(roteiro.textos()[1].startsWith("Valor muito grande"));
 }
 
 TEST(TEvDateEdit, DatesAndTheNoDateText)

@@ -1,5 +1,7 @@
 #include "evdbgrid3d.h"
 
+#include "entrada.h"
+
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -360,6 +362,11 @@ void TEvDBGrid3D::keyPressEvent(QKeyEvent *e)
     switch (e->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        // A scanner's code chooses no row: its Enter is dropped.
+        if (tecladerajada()) {
+            e->accept();
+            return;
+        }
         emit enter();
         e->ignore();
         return;

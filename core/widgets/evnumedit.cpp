@@ -1,5 +1,6 @@
 #include "evnumedit.h"
 
+#include "entrada.h"
 #include "mensagens.h"
 
 #include <QClipboard>
@@ -125,6 +126,7 @@ Money TEvNumEdit::value() const
 
 void TEvNumEdit::setValue(Money valor)
 {
+    m_inicio.clear();
     if (!m_negativo && valor < Money()) valor = -valor;
     const QString texto = valor.rounded(m_decimais).format(m_decimais, m_milhares);
     // A field's length bounds what the operator types; the dots it adds to a value in shape
@@ -142,6 +144,7 @@ void TEvNumEdit::setValue(Money valor)
 
 void TEvNumEdit::limpa()
 {
+    m_inicio.clear();
     clear();
 }
 
@@ -163,11 +166,26 @@ void TEvNumEdit::formata()
 void TEvNumEdit::keyPressEvent(QKeyEvent *e)
 {
     const QString t = e->text();
+    // What the field held before a key that begins no code: before a scanned code's first key.
+    const bool rajada = tecladerajada();
+    if (!rajada) m_antesdocodigo = text();
     // The keypad's decimal key gives a dot or a comma by keyboard layout; both mean the
     // decimal comma here, and a second one moves the caret past the comma already typed.
     if ((t == "." || t == ",") && !(e->modifiers() & Qt::ControlModifier)) {
         if (m_decimais == 0) return;
         if (hasSelectedText()) del();
+        // Over a start the program gave ("0," for the grams of a weight), the digits typed
+        // since were the whole part: "0,750" typed in full is 0,750, not 0,0750.
+        if (!m_inicio.isEmpty() && m_inicio.endsWith(',') && text().startsWith(m_inicio) &&
+            cursorPosition() == text().size()) {
+            const QString inteiros = text().mid(m_inicio.size());
+            m_inicio.clear();
+            if (!inteiros.isEmpty()) {
+                setText(inteiros + ',');
+                end(false);
+                return;
+            }
+        }
         const int virgula = text().indexOf(',');
         if (virgula < 0) {
             insert(QStringLiteral(","));
@@ -188,7 +206,19 @@ void TEvNumEdit::keyPressEvent(QKeyEvent *e)
         }
         return;
     }
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) formata();
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        // A code scanned into the field, more digits than it holds, ending with its own Enter:
+        // no value anybody typed. The field shows again what it held before it and says why.
+        if (rajada && m_transbordou) {
+            setText(m_antesdocodigo);
+            selectAll();
+            e->accept();
+            aviso(QStringLiteral("Valor não aceito: chegaram mais dígitos do que o campo comporta "
+                                 "(um código de barras lido nele?). Digite novamente"));
+            return;
+        }
+        formata();
+    }
     // A character the field cannot take is told, not dropped in silence: "1e9" would
     // otherwise stand as 19 and "-5" as 5.
     if (e->matches(QKeySequence::Paste)) {
@@ -220,7 +250,9 @@ void TEvNumEdit::keyPressEvent(QKeyEvent *e)
         semponto.remove('.');
         if (digito && digitosinteiros(semponto) > maximointeiros) {
             m_transbordou = true;
-            recusagrande();
+            // A scanner's code is not told digit by digit, under its own keys: it is refused
+            // whole at its Enter.
+            if (!rajada) recusagrande();
             return;
         }
         // A digit past the decimals or the length is left out, and remembered: a burst of
@@ -259,6 +291,7 @@ void TEvNumEdit::focusInEvent(QFocusEvent *e)
 void TEvNumEdit::continuade(const QString &texto)
 {
     setText(texto);
+    m_inicio = texto;
     deselect();
     end(false);
     m_continua = true;

@@ -47,12 +47,15 @@ public:
 
     // The field shows `texto` with the caret after it, and what the operator types goes on
     // from there ("0," for the grams of a weight), also when it takes the focus afterwards:
-    // until the text changes, it is not selected whole.
+    // until the text changes, it is not selected whole. A comma typed after digits that
+    // followed such a start makes them the whole part ("0," then "0,750" typed is 0,750).
     void continuade(const QString &texto);
 
     // A digit was typed that the field had no room for (past its decimals, its digits before
     // the comma or its length) since its text last changed: what it shows is not what was
-    // typed, as when a scanner reads a code into it. The form that takes the value asks.
+    // typed, as when a scanner reads a code into it. The form that takes the value asks; a
+    // scanner's code that reaches the field's own Enter so is refused there, with a message,
+    // and the field shows again what it held before the code.
     bool transbordou() const { return m_transbordou; }
 
     // The value as it goes into SQL text: "0" for zero, else the number with a point
@@ -80,6 +83,10 @@ private:
     int m_tamanho = -1;
     bool m_transbordou = false;
     bool m_continua = false;
+    // The start continuade() gave, until a value is put in or a comma typed over it.
+    QString m_inicio;
+    // The text before the last key that began no scanner's code.
+    QString m_antesdocodigo;
 };
 
 // The numeric edit of a form's detail list (bound to a dataset of its own): the registration

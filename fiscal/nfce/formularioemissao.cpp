@@ -11,10 +11,10 @@
 #include "core/sqltext.h"
 #include "core/widgets/speedbutton.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QTimer>
 
 bool encerraemissao(int numven)
 {
@@ -40,14 +40,17 @@ FormularioEmissao::FormularioEmissao(const QString &nome, const QString &titulo,
     botoes->addWidget(painelbotao(corpo, visual::verde, bgerar, QStringLiteral("1 - Gerar")), 1);
     raiz->addLayout(botoes);
     connect(bgerar, &QPushButton::clicked, this, [this] { bgerarClick(); });
-    // Long enough for the next key of a burst to have come; short for the operator's eye.
-    m_adiada = new QTimer(this);
-    m_adiada->setSingleShot(true);
-    m_adiada->setInterval(100);
-    connect(m_adiada, &QTimer::timeout, this, [this] {
-        if (m_fechado || !isVisible()) return;
-        teclaoperador(std::exchange(m_teclaadiada, 0));
-    });
+    m_naoregistrado = new QLabel(corpo);
+    m_naoregistrado->setObjectName(QStringLiteral("naoregistrado"));
+    m_naoregistrado->setWordWrap(true);
+    m_naoregistrado->setFont(fontetela(13, true));
+    m_naoregistrado->setStyleSheet(QStringLiteral("color: #B00020;"));
+    m_naoregistrado->setContentsMargins(24, 0, 24, 0);
+    m_naoregistrado->hide();
+    raiz->addWidget(m_naoregistrado);
+    m_teclas = new TeclasDoOperador(
+        *this, [this](const TeclasDoOperador::Tecla &t) { return teclaoperador(t); },
+        [this](const QString &codigo) { recusacodigo(codigo); });
     resize(520, 200);
     centralizaform(*this);
 }
@@ -68,6 +71,8 @@ void FormularioEmissao::showEvent(QShowEvent *e)
     if (fbalcora) fbalcora->corfoco(cordesenho(0x80FFFF));
     raise();
     activateWindow();
+    for (QAbstractButton *b : findChildren<QAbstractButton *>())
+        b->installEventFilter(this);
     bgerar->setFocus();
 }
 
@@ -90,77 +95,71 @@ void FormularioEmissao::mostracabecalho(const Dataset *nota)
 
 void FormularioEmissao::keyPressEvent(QKeyEvent *e)
 {
-    // A key held down acts once.
-    if (e->isAutoRepeat()) return;
-    if (tecladerajada()) {
-        m_adiada->stop();
-        m_teclaadiada = 0;
-        if (std::exchange(m_sairpelaultima, false)) m_sairdepois = false;
-        return;
-    }
-    m_sairpelaultima = false;
-    const int tecla = e->key();
-    if (m_teclaadiada != 0) {
-        // No burst followed it: the operator's key, acting before the one typed after it,
-        // which goes on to the next window when this one left. A key typed while a held "1"
-        // waited came during the sending it starts: as any key typed during a step, only a
-        // leave counts.
-        m_adiada->stop();
-        const int adiada = std::exchange(m_teclaadiada, 0);
-        const bool envia = adiada == Qt::Key_1 && !ocupado() && bgerar && bgerar->isEnabled();
-        teclaoperador(adiada);
-        if (m_fechado || !isVisible()) {
-            guardaparaproximajanela(*e);
-            return;
-        }
-        if (envia && tecla != Qt::Key_4 && tecla != Qt::Key_Escape) return;
-    }
-    if (ocupado()) {
-        if (tecla == Qt::Key_4 || tecla == Qt::Key_Escape) {
-            m_sairpelaultima = !m_sairdepois;
-            m_sairdepois = true;
-        }
-        return;
-    }
-    const bool digito = tecla >= Qt::Key_1 && tecla <= Qt::Key_4;
-    if (digito && e->timestamp() != 0) {
-        m_teclaadiada = tecla;
-        m_adiada->start();
-        return;
-    }
-    if (digito || tecla == Qt::Key_Escape)
-        teclaoperador(tecla);
-    else
-        QDialog::keyPressEvent(e);
+    if (!m_teclas->desce(*e)) QDialog::keyPressEvent(e);
 }
 
-void FormularioEmissao::teclaoperador(int tecla)
+bool FormularioEmissao::eventFilter(QObject *objeto, QEvent *evento)
 {
+    // A button with the focus would take Enter (and Space) itself: a scanner's Enter would
+    // press it. Its keys are the form's.
+    if (evento->type() == QEvent::KeyPress && qobject_cast<QAbstractButton *>(objeto) &&
+        static_cast<QWidget *>(objeto)->window() == this) {
+        keyPressEvent(static_cast<QKeyEvent *>(evento));
+        return true;
+    }
+    return QDialog::eventFilter(objeto, evento);
+}
+
+void FormularioEmissao::recusacodigo(const QString &codigo)
+{
+    m_naoregistrado->setText(TeclasDoOperador::naoregistrado(codigo) +
+                             ": a nota da venda está na tela. Saia com 4 e leia-o de novo na "
+                             "próxima venda.");
+    m_naoregistrado->show();
+}
+
+bool FormularioEmissao::teclaoperador(const TeclasDoOperador::Tecla &t)
+{
+    const int tecla = t.tecla;
+    const bool sair = tecla == Qt::Key_4 || tecla == Qt::Key_Escape;
+    // A key typed while the "1" before it waited to be told came during the sending that "1"
+    // started: as any key typed during a step, only a leave counts.
+    if (t.durante && std::exchange(m_enviou, false) && !sair) return true;
+    m_enviou = false;
     // The keys the POS keyboard display offers: a button that is off takes no key.
     if (ocupado()) {
-        if (tecla == Qt::Key_4 || tecla == Qt::Key_Escape) m_sairdepois = true;
-        return;
+        if (sair) m_sairdepois = true;
+        return true;
     }
-    const auto ligado = [](const TSpeedButton *b) { return b && b->isEnabled(); };
+    const auto ligado = [](const QAbstractButton *b) { return b && b->isEnabled(); };
     switch (tecla) {
     case Qt::Key_1:
-        if (ligado(bgerar)) bgerarClick();
-        return;
+        if (ligado(bgerar)) {
+            m_enviou = true;
+            bgerarClick();
+        }
+        return true;
     case Qt::Key_2:
         if (ligado(bimprime))
             bimprimeClick();
         else if (ligado(bimprime1))
             bimprime1Click();
-        return;
+        return true;
     case Qt::Key_3:
         if (ligado(bimprime1)) bimprime1Click();
-        return;
+        return true;
     case Qt::Key_4:
     case Qt::Key_Escape:
         bsairClick();
-        return;
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        // the button that has the focus, as a click
+        if (auto *b = qobject_cast<QAbstractButton *>(focusWidget()); ligado(b)) b->click();
+        return true;
     default:
-        return;
+        return false;
     }
 }
 
@@ -177,6 +176,7 @@ void FormularioEmissao::bsairClick()
 void FormularioEmissao::done(int resultado)
 {
     m_fechado = true;
+    m_teclas->esquece();
     encerra();
     QDialog::done(resultado);
 }

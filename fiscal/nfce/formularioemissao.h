@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/entrada.h"
+
 #include <QDialog>
 #include <QString>
 #include <utility>
@@ -7,14 +9,14 @@
 class Dataset;
 class QHBoxLayout;
 class QLabel;
-class QTimer;
 class QVBoxLayout;
 class TSpeedButton;
 
 // What the NFC-e form and the SAT form share: the sale they are created for, the mode their
 // caller may set before showing them, the sale's header, their keys (1 sends, 2 prints in full
 // or else the summary, 3 the summary, 4 or Esc leaves; Enter presses the button that has the
-// focus; none of them is taken from a scanner's burst, see keyPressEvent), and what they leave in the till's tables when a form that was shown (mostramodal)
+// focus; none of them is taken from a scanner's code, see keyPressEvent), and what they leave
+// in the till's tables when a form that was shown (mostramodal)
 // closes, also when answered by a test, closed by its work (done) or destroyed without a close:
 // flags.numerovenda "0", flags.fechoupdv "SIM", the stock marker and the sale marked for the
 // traffic program, in one transaction (encerraemissao), for the sale the form showed. A form
@@ -49,7 +51,7 @@ public:
 
     // Nothing under way: no step runs, no key waits to see whether a scanner's code follows
     // it, nothing is due by itself. What the keys typed so far and the form's start do is done.
-    virtual bool ocioso() const { return !ocupado() && m_teclaadiada == 0; }
+    virtual bool ocioso() const { return !ocupado() && !m_teclas->esperando(); }
 
     virtual void bgerarClick();
     virtual void bimprimeClick() {}
@@ -68,14 +70,15 @@ protected:
     // Called as a step ends: true, once, when the operator asked to leave meanwhile.
     bool saidapendente() { return std::exchange(m_sairdepois, false); }
     void showEvent(QShowEvent *e) override;
-    // The form's keys as the operator types them. A code scanned while the form is up is no
-    // key of it: a key of a burst (tecladerajada) is dropped, and so is the first key of the
-    // burst, whose digit waits until no key follows it as closely (keys without a time, a
-    // test's, act at once). Enter, Esc and the keys of a step that runs need not wait: no code
-    // starts with the first two, and a 4 typed while a step runs is forgotten when a burst
-    // follows it. A key typed ahead behind a digit that leaves the form goes on to the next
-    // window.
+    // The form's keys as the operator types them (TeclasDoOperador, core/entrada.h; its
+    // buttons hand theirs to it, the focused one's Enter included). A code scanned while the
+    // form is up is no key of it: it sends, prints or leaves nothing, and the form says it was
+    // not taken. A digit the operator types waits a moment to be told from a code's first key.
+    // While a step runs a key starts nothing, but 4 or Esc leaves once it ends; a key typed
+    // while a "1" that sends waited to be told counts as typed during that sending. A key typed
+    // behind a digit that leaves the form goes on to the next window.
     void keyPressEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
     // A form named nome, its title bar saying titulo.
     FormularioEmissao(const QString &nome, const QString &titulo, QWidget *parent);
     // The destructor of each form calls it first, while the form is still whole.
@@ -88,13 +91,15 @@ protected:
 private:
     bool m_encerrado = false;
     bool m_natela = false;
-    bool m_fechado = false;   // closed by its own keys or work (done)
+    bool m_fechado = false;    // closed by its own keys or work (done)
     bool m_sairdepois = false; // 4 or Esc typed while a step ran
-    bool m_sairpelaultima = false; // and the last key that went down asked it first
-    int m_teclaadiada = 0;     // a digit waiting to see whether a burst follows it
-    QTimer *m_adiada;
-    // Acts on a key of the form typed by the operator.
-    void teclaoperador(int tecla);
+    bool m_enviou = false;     // the last key acted on started a sending
+    TeclasDoOperador *m_teclas;
+    QLabel *m_naoregistrado; // what became of a code scanned at the form
+    // Acts on a key of the form typed by the operator; false when the form has no use for it.
+    bool teclaoperador(const TeclasDoOperador::Tecla &t);
+    // A code scanned at the form: told, and kept out of the sale and the note.
+    void recusacodigo(const QString &codigo);
     int m_vendamostrada = -1; // the sale on screen when the form showed
 };
 

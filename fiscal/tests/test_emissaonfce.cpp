@@ -10,6 +10,7 @@
 #include "testsupport/formularioinicialteste.h"
 #include "testsupport/teclasnotempo.h"
 
+#include <QLabel>
 #include <QTabWidget>
 
 using namespace apoioemissao;
@@ -116,6 +117,15 @@ TEST(EmissaoNFCe, OneTypedTwiceQuicklySendsTheNoteOnce)
     // nothing sends by itself
     QTRY_VERIFY(f.ocioso());
     ASSERT_EQ(loja.sefaz.corpos(QStringLiteral("autorizacao")).size(), 0u);
+    // a code scanned before the "1", its keys reaching the focused "1) Gerar" first: its Enter
+    // sends nothing, and the form says the code was not taken
+    ASSERT_NE(f.focusWidget(), nullptr);
+    leituranotempo(f.focusWidget(), QStringLiteral("7890000010016"), 49000, 4);
+    EXPECT_EQ(loja.sefaz.corpos(QStringLiteral("autorizacao")).size(), 0u);
+    const auto *naoregistrado = f.findChild<QLabel *>(QStringLiteral("naoregistrado"));
+    ASSERT_NE(naoregistrado, nullptr);
+    EXPECT_TRUE(naoregistrado->isVisible());
+    EXPECT_TRUE(naoregistrado->text().startsWith("Código 7890000010016 lido e não registrado"));
     teclanotempo(&f, Qt::Key_1, 50000);
     teclanotempo(&f, Qt::Key_1, 50060);
     QTRY_COMPARE(campo(numven, "situacaonfe"), QStringLiteral("NFe com Erro"));

@@ -1,12 +1,15 @@
 // The pre-sale dialog: the numbers it refuses and the rows it leaves open, by keys; the lookup
 // it opens beside itself and the number that comes back from it.
 #include "apoiodialogos.h"
+#include "core/entrada.h"
 #include "core/uconsulta.h"
 #include "core/widgets/evdbgrid3d.h"
 #include "core/widgets/evnumedit.h"
+#include "testsupport/teclasnotempo.h"
 #include "ucorca.h"
 
 #include <QLabel>
+#include <QLineEdit>
 
 namespace {
 
@@ -118,6 +121,94 @@ TEST_F(Corca, ACodeScannedIntoTheNumberIsRefusedAndTheNumberAskedAgain)
     carrega(f, QStringLiteral("77"));
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_EQ(geral->sqlorcamentopdv.fieldByName("numero").asString(), "77");
+}
+
+// Only an Enter the number took loads what it shows. One that went down elsewhere (it answered
+// a message over the dialog) comes up in the number and chooses nothing, nor does the Enter of
+// a code the number refused (it shows again the operator's digits) or the one that answers the
+// refusal. The operator's number is kept, and their own Enter then loads it. A short pre-sale
+// code scanned (it fits the number) loads at its own Enter, and leaving the number loads too.
+TEST_F(Corca, OnlyAnEnterTheNumberTookLoadsIt)
+{
+    vigiaentrada();
+    // What ends the operator's part, after their digits and the code scanned.
+    enum class Fim {
+        Solta,   // an Enter comes up in the number without going down there
+        Enter,   // the operator's Enter, down and up in the number
+        Sai,     // the operator leaves the number with Tab
+        Leitura, // nothing: the scanned code's own Enter is the last key
+    };
+    struct Caso
+    {
+        const char *nome;
+        QString digitado; // the operator's digits
+        QString lido;     // a code scanned after them
+        bool recusado;    // the number refuses the code
+        Fim fim;
+        bool carrega;
+    };
+    const QString n77 = QStringLiteral("77");
+    const Caso casos[] = {
+        {"an Enter released without its press", n77, {}, false, Fim::Solta, false},
+        {"the operator's number and Enter", n77, {}, false, Fim::Enter, true},
+        {"a code refused, then the Enter that answers it", n77, QStringLiteral("7890000010047"),
+         true, Fim::Solta, false},
+        {"a short pre-sale code scanned", {}, n77, false, Fim::Leitura, true},
+        {"the operator's number, then Tab", n77, {}, false, Fim::Sai, true},
+    };
+    quint32 tempo = 800000;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        geral->sqlorcamentopdv.close();
+        const size_t antes = roteiro.textos().size();
+        Tfcorca f;
+        // A field to move on to: the dialog's own buttons take no focus.
+        new QLineEdit(&f);
+        ativa(f);
+        f.tnumero->setFocus();
+        for (const QChar d : c.digitado) {
+            teclanotempo(f.tnumero, Qt::Key(d.unicode()), tempo);
+            tempo += 400;
+        }
+        if (!c.lido.isEmpty()) {
+            leituranotempo(f.tnumero, c.lido, tempo, 4);
+            tempo += 1000;
+            ASSERT_EQ(roteiro.textos().size(), antes + (c.recusado ? 1 : 0));
+            if (c.recusado) {
+                EXPECT_TRUE(roteiro.textos().back().startsWith("Valor não aceito"))
+                    << roteiro.textos().back().toStdString();
+            }
+        }
+        switch (c.fim) {
+        case Fim::Enter:
+            teclanotempo(f.tnumero, Qt::Key_Return, tempo);
+            break;
+        case Fim::Solta: {
+            QKeyEvent solta(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier,
+                            QStringLiteral("\r"));
+            solta.setTimestamp(tempo);
+            QSpontaneKeyEvent::setSpontaneous(&solta);
+            qApp->notify(f.tnumero, &solta);
+            break;
+        }
+        case Fim::Sai:
+            QTest::keyClick(f.tnumero, Qt::Key_Tab);
+            break;
+        case Fim::Leitura:
+            break;
+        }
+        tempo += 400;
+        EXPECT_EQ(f.isVisible(), !c.carrega);
+        if (!c.carrega) {
+            EXPECT_FALSE(geral->sqlorcamentopdv.active());
+            EXPECT_EQ(f.tnumero->value(), Money(77));
+            teclanotempo(f.tnumero, Qt::Key_Return, tempo);
+            tempo += 400;
+        }
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+        EXPECT_EQ(geral->sqlorcamentopdv.fieldByName("numero").asString(), "77");
+        EXPECT_EQ(roteiro.textos().size(), antes + (c.recusado ? 1 : 0));
+    }
 }
 
 TEST_F(Corca, ZeroWaitsAndEscLeavesWithTheQueryClosed)

@@ -1,7 +1,9 @@
 // The discount on one item.
 #include "apoiodialogos.h"
+#include "core/entrada.h"
 #include "core/widgets/evnumedit.h"
 #include "core/widgets/speedbutton.h"
+#include "testsupport/teclasnotempo.h"
 #include "udespdv.h"
 
 #include <QLabel>
@@ -42,7 +44,6 @@ TEST_F(Despdv, ThePriceFollowsThePercentageAndZeroGivesItBack)
     auto f = abre(m("19,99"), Money(5));
     EXPECT_EQ(f->Memo1->toPlainText(), "ARROZ TIPO 1 5KG\nCOD: 789100\nPREÇO: 19,99");
     EXPECT_EQ(f->labeldesconto->text(), "Desconto Máximo: 5,00 %");
-    EXPECT_TRUE(f->Edit1->isHidden());
     EXPECT_TRUE(f->labelcalculo->isHidden());
 
     digita(*f, "5");
@@ -66,20 +67,24 @@ TEST_F(Despdv, ZeroConfirmedAtOnceLeavesThePriceAlone)
     EXPECT_EQ(f->precofinal, Money()); // the sale screen keeps its price
 }
 
-TEST_F(Despdv, AboveTheMaximumWarnsOnceAndStaysOpen)
+TEST_F(Despdv, AboveTheMaximumWarnsAndTheOperatorsNextEnterCounts)
 {
     auto f = abre(Money(100), m("7,5"));
     digita(*f, "8");
     QTest::keyClick(f->tdesconto, Qt::Key_Return);
     EXPECT_EQ(roteiro.textos(), std::vector<QString>{"Desconto máximo deve ser de: 7,5%"});
     EXPECT_TRUE(f->isVisible());
-    EXPECT_TRUE(f->zeratecla);
     EXPECT_EQ(f->tdesconto->selectedText(), f->tdesconto->text());
 
-    // The Enter that closed the warning comes up in the percentage: nothing more.
+    // The Enter that answered the warning went down and up in its box, never here: the
+    // operator's next Enter is one more confirmation, and warns again.
+    QTest::keyClick(f->tdesconto, Qt::Key_Return);
+    EXPECT_EQ(roteiro.textos().size(), 2u);
+    EXPECT_TRUE(f->isVisible());
+
+    // An Enter coming up here that went down elsewhere confirms nothing.
     QTest::keyRelease(f->tdesconto, Qt::Key_Return);
-    EXPECT_FALSE(f->zeratecla);
-    EXPECT_EQ(roteiro.textos().size(), 1u);
+    EXPECT_EQ(roteiro.textos().size(), 2u);
     EXPECT_TRUE(f->isVisible());
 
     // Esc is no way out.
@@ -107,6 +112,117 @@ TEST_F(Despdv, BeforeTheProductThePercentageIsKeptForTheNextItem)
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(f->percentualdesconto, m("12,5"));
     EXPECT_EQ(f->precofinal, m("2,80"));
+}
+
+// A code scanned into the percentage is no discount: its first digits would stand as one
+// ("78" of 7890...), and its Enter would confirm them for the next item. It is refused and
+// told, and the Enter that closes the message confirms nothing; the operator's own percentage
+// is then taken.
+TEST_F(Despdv, ACodeScannedIntoThePercentageIsRefusedAndConfirmsNothing)
+{
+    vigiaentrada();
+    geral->antesproduto = true;
+    auto f = std::make_unique<Tfdespdv>();
+    f->precopdv = m("18,90");
+    ativa(*f);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->tdesconto->hasFocus(); }, 2000));
+    leituranotempo(f->tdesconto, QStringLiteral("7890000010047"), 600000, 4);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->tdesconto->text(), "");
+    ASSERT_EQ(roteiro.textos().size(), 1u);
+    EXPECT_TRUE(roteiro.textos()[0].startsWith("Valor não aceito"))
+        << roteiro.textos()[0].toStdString();
+    // the Enter that answered the message comes up in the percentage
+    QKeyEvent solta(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(f->tdesconto, &solta);
+    EXPECT_TRUE(f->isVisible());
+    quint32 tempo = 610000;
+    for (const Qt::Key k : {Qt::Key_1, Qt::Key_0, Qt::Key_Return}) {
+        teclanotempo(f->tdesconto, k, tempo);
+        tempo += 400;
+    }
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(f->percentualdesconto, Money(10));
+}
+
+// The keys that come as the dialog shows, before anything could be seen (typed ahead by the
+// operator, or a code scanned then), are the percentage's: a person's are kept whole and
+// confirm, a scanner's code is refused as anywhere else in the percentage. What is left of the
+// key that opened the dialog comes there too, and neither types nor confirms anything.
+TEST_F(Despdv, KeysThatComeAsTheDialogShowsAreThePercentages)
+{
+    vigiaentrada();
+    geral->antesproduto = true;
+    enum class Abriu { Nada, CtrlFSegurado, Enter };
+    struct Caso
+    {
+        const char *nome;
+        Abriu abriu;
+        QString teclas;
+        quint32 passo; // ms between the keys, Enter after the last
+        bool fecha;
+    };
+    const Caso casos[] = {
+        {"a person's 10", Abriu::Nada, QStringLiteral("10"), 400, true},
+        {"a scanner's code", Abriu::Nada, QStringLiteral("7890000010047"), 4, false},
+        {"Ctrl F held, then a person's 10", Abriu::CtrlFSegurado, QStringLiteral("10"), 400, true},
+        {"the Enter of a code or a password, then a person's 10", Abriu::Enter,
+         QStringLiteral("10"), 400, true},
+    };
+    quint32 tempo = 700000;
+    // A key as the X server hands it to the widget with the focus now.
+    const auto chega = [&](QEvent::Type tipo, Qt::Key k, Qt::KeyboardModifiers mod,
+                           const QString &texto, bool repete) {
+        QKeyEvent e(tipo, k, mod, texto, repete);
+        e.setTimestamp(tempo);
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        qApp->notify(QApplication::focusWidget(), &e);
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const size_t antes = roteiro.textos().size();
+        auto f = std::make_unique<Tfdespdv>();
+        f->precopdv = m("18,90");
+        ativa(*f);
+        const QString ctrlf(QChar(0x06));
+        switch (c.abriu) {
+        case Abriu::Nada:
+            break;
+        case Abriu::CtrlFSegurado:
+            for (int i = 0; i < 3; ++i) {
+                chega(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier, ctrlf, true);
+                chega(QEvent::KeyRelease, Qt::Key_F, Qt::ControlModifier, ctrlf, true);
+                tempo += 33;
+            }
+            chega(QEvent::KeyRelease, Qt::Key_F, Qt::ControlModifier, ctrlf, false);
+            chega(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, {}, false);
+            break;
+        case Abriu::Enter:
+            chega(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), false);
+            break;
+        }
+        tempo += 300;
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(f->tdesconto->text(), "");
+        EXPECT_EQ(roteiro.textos().size(), antes);
+        for (const QChar ch : c.teclas) {
+            teclanotempo(QApplication::focusWidget(), Qt::Key(ch.unicode()), tempo);
+            tempo += c.passo;
+        }
+        teclanotempo(QApplication::focusWidget(), Qt::Key_Return, tempo);
+        tempo += 5000;
+        EXPECT_EQ(f->isVisible(), !c.fecha);
+        if (c.fecha) {
+            EXPECT_EQ(roteiro.textos().size(), antes);
+            EXPECT_EQ(f->percentualdesconto, Money(10));
+        } else {
+            EXPECT_EQ(f->tdesconto->text(), "");
+            ASSERT_EQ(roteiro.textos().size(), antes + 1);
+            EXPECT_TRUE(roteiro.textos().back().startsWith("Valor não aceito"))
+                << roteiro.textos().back().toStdString();
+            EXPECT_EQ(f->percentualdesconto, Money());
+        }
+    }
 }
 
 TEST_F(Despdv, NoWholePriceOrMoreIsTaken)

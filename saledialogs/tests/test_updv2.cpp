@@ -135,6 +135,24 @@ TEST_F(Pdv2, TheRestOfACodeBegunOnAnotherWindowIsNoCodeForTheNextSale)
     }
 }
 
+// What the operator types here is kept whole, however long the pauses between the keys.
+TEST_F(Pdv2, APersonsCodeIsKeptWholeAtAnyPace)
+{
+    vigiaentrada();
+    quint32 tempo = 190000;
+    for (const quint32 pausa : {100u, 400u, 900u}) {
+        SCOPED_TRACE(pausa);
+        auto f = abre();
+        teclanotempo(f->tcodigo, Qt::Key_2, tempo);
+        teclanotempo(f->tcodigo, Qt::Key_3, tempo + pausa);
+        teclanotempo(f->tcodigo, Qt::Key_Return, tempo + pausa + 300);
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_EQ(f->codigopdv2, "23");
+        EXPECT_EQ(conteudo(), "23\r\n");
+        tempo += 10000;
+    }
+}
+
 TEST_F(Pdv2, EscAsksToLeaveSelling)
 {
     auto f = abre();

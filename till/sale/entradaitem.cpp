@@ -758,7 +758,7 @@ void Tfbalcora1::tprecovendaExit()
 {
     const Money digitado = tprecovenda->value();
     // Digits the box had no room for are no weight, price or quantity anybody typed: a code
-    // scanned into it, most often. Nothing is taken; the box asks again, empty.
+    // scanned into it, most often. Nothing is taken; the box asks again from 0.
     if (tprecovenda->transbordou()) {
         alinhacampo();
         const QString pedido = lvolume->text().trimmed().toLower();

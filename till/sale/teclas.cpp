@@ -6,6 +6,7 @@
 #include "ubalcora1.h"
 
 #include "core/dispositivos.h"
+#include "core/entrada.h"
 #include "core/erros.h"
 #include "core/formularioinicial.h"
 #include "core/gravacao.h"
@@ -91,14 +92,17 @@ bool Tfbalcora1::eventFilter(QObject *objeto, QEvent *evento)
     if (campo && (tipo == QEvent::KeyPress || tipo == QEvent::KeyRelease)) {
         auto *k = static_cast<QKeyEvent *>(evento);
         if (tipo == QEvent::KeyPress) {
+            if (objeto == tcodigo && !k->isAutoRepeat()) m_letradecodigo = tecladerajada();
             if (FormKeyDown(k->key(), k->modifiers()) || FormKeyPress(k->key())) return true;
             return teclacampo(objeto, k);
         }
         // Esc in the volume box only leaves the box to its own keys.
         if (objeto == tprecovenda && k->key() == Qt::Key_Escape) return true;
         const bool tomou = FormKeyUp(k->key());
-        // A Ctrl combination is the form's, never the code field's own letter.
-        if (objeto == tcodigo && !tomou && !(k->modifiers() & Qt::ControlModifier))
+        // A Ctrl combination is the form's, never the code field's own letter; nor is a letter
+        // of a scanned code.
+        if (objeto == tcodigo && !tomou && !(k->modifiers() & Qt::ControlModifier) &&
+            !m_letradecodigo)
             tcodigoKeyUp(k->key());
         return true;
     }

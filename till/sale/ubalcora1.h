@@ -653,6 +653,9 @@ public:
     // The keys as they come up: true when the key was taken.
     bool FormKeyUp(int tecla);
     void tcodigoKeyUp(int tecla);
+    // The letter going down in the code field continued a scanner's code (core/entrada.h):
+    // it is the code's, no key of the screen, when it comes up.
+    bool m_letradecodigo = false;
     // "*" in the code field: the quantity of the next item, when the field is empty.
     void teclaasterisco();
     // The error lock shown again (any key but F8) and released (F8).
