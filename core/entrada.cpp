@@ -168,7 +168,15 @@ public:
                 }
             }
         }
-        if (janela && e->spontaneous() && ehentrada(tipo) && retida(janela)) return true;
+        if (janela && e->spontaneous() && ehentrada(tipo) && retida(janela)) {
+            // The display let the key through while the window could still take it, and the
+            // window was held before the key reached it (the toolkit hands keys over later):
+            // it waits, first, with the keys held after it, or it would be lost (the first
+            // digit of a code scanned as the idle screen comes up).
+            if (tipo == QEvent::KeyPress || tipo == QEvent::KeyRelease)
+                guarda(*static_cast<QKeyEvent *>(e));
+            return true;
+        }
         return tipo == QEvent::KeyRelease && e->spontaneous() &&
                paraoformulario(o, static_cast<QKeyEvent *>(e));
     }
@@ -365,11 +373,13 @@ public:
         m_ultimajanela = janela;
     }
 
-    // The key going down now waits again, first, for the next window that takes the focus.
+    // The key going down (or up) now waits again, first, for the next window that takes the
+    // focus.
     bool guarda(const QKeyEvent &k)
     {
         const auto *x = reinterpret_cast<const xcb_key_press_event_t *>(m_passouevento.data());
-        if ((x->response_type & 0x7f) != XCB_KEY_PRESS || x->time != quint32(k.timestamp()) ||
+        const uint8_t tipo = k.type() == QEvent::KeyRelease ? XCB_KEY_RELEASE : XCB_KEY_PRESS;
+        if ((x->response_type & 0x7f) != tipo || x->time != quint32(k.timestamp()) ||
             x->detail != k.nativeScanCode())
             return false;
         m_fila.push_front({m_passouevento, true});

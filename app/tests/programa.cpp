@@ -188,9 +188,7 @@ void Programa::le(const QString &codigo, int pausa)
 {
     // the Return's gap goes round 3 to 6 ms, code by code
     static int vez = 0;
-    for (qsizetype i = 0; i < codigo.size(); ++i)
-        tecla(codigo[i].unicode(), i + 1 < codigo.size() ? pausa : 3 + vez++ % 4);
-    tecla(XK_Return, 0);
+    ASSERT_TRUE(m_x.rajada(codigo, pausa, 3 + vez++ % 4)) << "no key for " << qPrintable(codigo);
 }
 
 void Programa::enter()

@@ -4,6 +4,9 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
+#include <vector>
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -42,6 +45,28 @@ bool TecladoX::tecla(unsigned long simbolo, int segura, unsigned long modificado
     XTestFakeKeyEvent(d, codigo, False, CurrentTime);
     if (mod) XTestFakeKeyEvent(d, mod, False, CurrentTime);
     XFlush(d);
+    return true;
+}
+
+bool TecladoX::rajada(const QString &codigo, int passo, int ultimo)
+{
+    auto *d = static_cast<Display *>(m_display);
+    if (!d) return false;
+    std::vector<KeyCode> teclas;
+    for (const QChar c : codigo)
+        teclas.push_back(XKeysymToKeycode(d, c.unicode()));
+    teclas.push_back(XKeysymToKeycode(d, XK_Return));
+    if (std::find(teclas.begin(), teclas.end(), KeyCode(0)) != teclas.end()) return false;
+    // Sent with a pause between them, a loaded machine would stretch the gaps past a burst's
+    // and the program would rightly take the code for a person's keys. The delay of each key
+    // is counted by the server from the one before, with this client asleep in between.
+    for (size_t i = 0; i < teclas.size(); ++i) {
+        const int espera = i == 0 ? 0 : i + 1 < teclas.size() ? passo : ultimo;
+        XTestFakeKeyEvent(d, teclas[i], True, static_cast<unsigned long>(std::max(espera, 0)));
+        XTestFakeKeyEvent(d, teclas[i], False, CurrentTime);
+    }
+    m_pressionadas += teclas.size();
+    XSync(d, False);
     return true;
 }
 

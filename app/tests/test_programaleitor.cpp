@@ -1,5 +1,5 @@
-// A barcode scanner on the real program: each code's digits 5 to 12 ms apart and its Return at
-// once, as a scanner sends them, the next code right after it. Every code lands whole, once,
+// A barcode scanner on the real program: each code's digits 5 to 12 ms apart and its Return 3
+// to 6 ms after them, as a scanner sends them, the next code right after it. Every code lands whole, once,
 // in the field it was meant for, and becomes one item at its own price.
 #include "programa.h"
 #include "testsupport/pseudoterminal.h"
@@ -13,14 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// One code as a scanner sends it: the digits `pausa` ms apart, then Return at once.
-void le(Programa &p, const QString &codigo, int pausa)
-{
-    for (const QChar c : codigo)
-        p.tecla(c.unicode(), pausa);
-    p.tecla(XK_Return, 0);
-}
 
 // The sale screen of a new sale holding what the test scanned, or a refusal on the way.
 bool vendacom(const Tela &t, const QString &total)
@@ -69,9 +61,9 @@ TEST(ProgramaLeitor, TwoCodesScannedAtOnceFromTheIdleScreenMakeEachSaleOfExactly
                 p.tecla(XK_4, 60 + venda * 37 % 291, segura);
             }
             const int pausa = 5 + venda % 8;
-            le(p, "7890000010016", pausa);
+            p.le("7890000010016", pausa);
             if (venda % 4 != 0) QThread::msleep(100 + venda * 53 % 201);
-            le(p, "7890000010047", pausa);
+            p.le("7890000010047", pausa);
             ASSERT_TRUE(p.espera([](const Tela &t) { return vendacom(t, "24,39"); }, "the items"))
                 << "sale " << venda;
             ASSERT_TRUE(vendacom(p.tela(), "24,39") && p.tela().modal() == "fbalcora1" &&
@@ -120,14 +112,14 @@ TEST(ProgramaLeitor, ACodeScannedIntoTheWeightOrTheAmountIsRefusedAndAskedAgain)
         ASSERT_TRUE(p.iniciou());
         ASSERT_NO_FATAL_FAILURE(entra(p));
         ASSERT_NO_FATAL_FAILURE(abrevenda(p));
-        le(p, "7890000010054", 8);
+        p.le("7890000010054", 8);
         ASSERT_TRUE(p.espera(
             [](const Tela &t) {
                 return t.mostra("Digite o Peso") && t.foco() == "tprecovenda fbalcora1" &&
                        t.mostra("tprecovenda 0,");
             },
             "the weight box"));
-        le(p, "7890000010047", 8);
+        p.le("7890000010047", 8);
         ASSERT_TRUE(p.espera(
             [](const Tela &t) {
                 return t.modal() == "form_mensagens" || !t.mostra("totalpagar 0,00");
@@ -148,7 +140,7 @@ TEST(ProgramaLeitor, ACodeScannedIntoTheWeightOrTheAmountIsRefusedAndAskedAgain)
         p.enter();
         ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("totalpagar 3,49"); },
                              "the banana weighed"));
-        le(p, "7890000010047", 8);
+        p.le("7890000010047", 8);
         ASSERT_TRUE(
             p.espera([](const Tela &t) { return t.mostra("totalpagar 8,98"); }, "the milk"));
 
@@ -159,7 +151,7 @@ TEST(ProgramaLeitor, ACodeScannedIntoTheWeightOrTheAmountIsRefusedAndAskedAgain)
         p.digita("1");
         p.enter();
         ASSERT_TRUE(p.espera([](const Tela &t) { return t.mostra("Recebendo"); }, "the amount"));
-        le(p, "7890000010016", 8);
+        p.le("7890000010016", 8);
         ASSERT_NO_FATAL_FAILURE(entercaixa(p, "Valor não aceito: chegaram mais dígitos"));
         ASSERT_TRUE(p.espera(
             [](const Tela &t) {
@@ -222,11 +214,11 @@ TEST(ProgramaLeitor, AKeyOfTheNotesFormPressedTwiceIsNoCodeForTheNextSale)
         p.enter();
         ASSERT_TRUE(p.espera([](const Tela &t) { return vendacom(t, "0,00"); }, "an empty sale"));
         EXPECT_FALSE(p.tela().mostra("LEITE INTEGRAL")) << p.tela().texto.toStdString();
-        le(p, "7890000010016", 8);
+        p.le("7890000010016", 8);
         ASSERT_TRUE(p.espera([](const Tela &t) { return vendacom(t, "18,90"); }, "the coffee"));
         ASSERT_NO_FATAL_FAILURE(paga(p, "1", "20"));
         ASSERT_NO_FATAL_FAILURE(saiduas(p));
-        le(p, "7890000010016", 8);
+        p.le("7890000010016", 8);
         ASSERT_TRUE(p.espera([](const Tela &t) { return vendacom(t, "18,90"); }, "the coffee"));
         EXPECT_FALSE(p.tela().mostra("NÃO ENCONTRADO")) << p.tela().texto.toStdString();
         p.processo().terminate();
@@ -262,7 +254,7 @@ TEST(ProgramaLeitor, ACodeScannedRightAfterTheFourThatLeavesTheNotesFormOpensThe
         ASSERT_TRUE(
             p.espera([](const Tela &t) { return t.modal() == "fgeranfce"; }, "the emission form"));
         p.tecla(XK_4, 50);
-        le(p, "7890000010016", 8);
+        p.le("7890000010016", 8);
         ASSERT_TRUE(p.espera([](const Tela &t) { return vendacom(t, "18,90"); }, "the coffee"));
         EXPECT_FALSE(p.tela().mostra("NÃO ENCONTRADO")) << p.tela().texto.toStdString();
         p.processo().terminate();
@@ -293,7 +285,7 @@ TEST(ProgramaLeitor, CodesScannedAtTheNotesFormAreNoKeysOfItNorItemsOfTheNextSal
         QFile::remove(impresso);
         // the coffee's box (its code behind a 4), and a code holding each of the form's digits
         for (const char *codigo : {"47890000010016", "7891234000015"}) {
-            le(p, QString::fromLatin1(codigo), 8);
+            p.le(QString::fromLatin1(codigo), 8);
             ASSERT_TRUE(p.ocioso("the code handled"));
             ASSERT_TRUE(p.espera([](const Tela &t) { return t.ocioso("fgeranfce"); },
                                  "the form with nothing under way"));
