@@ -7,6 +7,7 @@
 // be had.
 #include "apoio.h"
 #include "apoiovenda.h"
+#include "core/entrada.h"
 #include "core/uconsulta.h"
 #include "core/widgets/evdbgrid3d.h"
 #include "fiscal/nfce/emissaonfce.h"
@@ -97,6 +98,9 @@ TEST(Aceitacao, ACashSaleByKeysIsRecordedPrintedAndTheIdleScreenStartsTheNext)
     };
     caixa.respostas["Tfpdv2"] = [&](QDialog &d) {
         ativa(d);
+        // The idle screen holds the keys a moment after it comes up (the display gives them
+        // back in order; keys a test hands to a widget it would not): type once it takes them.
+        EXPECT_TRUE(QTest::qWaitFor([&d] { return janeladasteclas() == &d; }));
         // The Enter that finished the sale comes up here and is dropped; then the next sale's
         // first item.
         QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
