@@ -24,8 +24,6 @@ struct Tela
     QString ativa() const { return linha("ativa"); }
     QString modal() const { return linha("modal"); }
     QString foco() const { return linha("foco"); }
-    // The keys of the X server the program has taken in (see estadoteclas).
-    qint64 teclas() const { return linha("teclas").section(' ', 0, 0).toLongLong(); }
     // The emission form named is up with nothing under way.
     bool ocioso(const QString &janela) const { return texto.contains("\nocioso " + janela + '\n'); }
     // Logged in: the demo store shows in the start-up form's status bar.

@@ -50,7 +50,8 @@ public:
            *lcpf = nullptr, *lvalor = nullptr;
 
     // Nothing under way: no step runs, no key waits to see whether a scanner's code follows
-    // it, nothing is due by itself. What the keys typed so far and the form's start do is done.
+    // it, no code scanned without an Enter waits for its end, nothing is due by itself. What
+    // the keys typed so far and the form's start do is done.
     virtual bool ocioso() const { return !ocupado() && !m_teclas->esperando(); }
 
     virtual void bgerarClick();

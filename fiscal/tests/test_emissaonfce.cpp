@@ -91,7 +91,24 @@ TEST(EmissaoNFCe, ACodeScannedAtTheFormIsNoKeyOfItAndTheOperatorsKeysStillAct)
         EXPECT_EQ(loja.impresso(), QByteArray());
         EXPECT_EQ(loja.sefaz.notas().size(), 1u);
     }
+    // a code from a scanner set without Enter is under way until no key follows it: the form
+    // is not idle meanwhile, and then says it was not taken
+    const auto *naoregistrado = f.findChild<QLabel *>(QStringLiteral("naoregistrado"));
+    ASSERT_NE(naoregistrado, nullptr);
+    for (const Qt::Key k : {Qt::Key_7, Qt::Key_8}) {
+        teclanotempo(&f, k, tempo);
+        tempo += 5;
+    }
+    EXPECT_FALSE(f.ocioso());
+    QTRY_VERIFY(f.ocioso());
+    EXPECT_TRUE(naoregistrado->text().startsWith("Código 78 lido e não registrado"))
+        << naoregistrado->text().toStdString();
+    EXPECT_EQ(loja.impresso(), QByteArray());
+    tempo += 1000;
+    // the operator's "2" waits to be told from a code's first key: the form is not idle until
+    // it acted
     teclanotempo(&f, Qt::Key_2, tempo);
+    EXPECT_FALSE(f.ocioso());
     QTRY_VERIFY(loja.impresso().contains("DANFE NFC-e"));
     EXPECT_TRUE(f.isVisible());
     teclanotempo(&f, Qt::Key_4, tempo + 1000);
