@@ -164,8 +164,8 @@ public:
                 } else if (auto it = pressionadas.find(k->key()); it != pressionadas.end()) {
                     // The window it went down in may be gone already: that is another window too.
                     const bool outra = it->second.janela.data() != janela;
-                    // A release sent on (below) keeps the window its key went down in, and goes
-                    // up there only.
+                    // A release that reaches a held window waits, as a key does (below), but
+                    // keeps the record of the window its key went down in: it goes up there only.
                     if (!outra && segura && guarda(*k)) return true;
                     pressionadas.erase(it);
                     if (outra && e->spontaneous()) return true;
@@ -176,9 +176,9 @@ public:
             // The display let the key through while the window could still take it, and the
             // window was held before the key reached it (the toolkit hands keys over later):
             // it waits, first, with the keys held after it, or it would be lost (the first
-            // digit of a code scanned as the idle screen comes up).
-            if (tipo == QEvent::KeyPress || tipo == QEvent::KeyRelease)
-                guarda(*static_cast<QKeyEvent *>(e));
+            // digit of a code scanned as the idle screen comes up). A release goes on only with
+            // its press's record (above): one whose press went down nowhere here is dropped.
+            if (tipo == QEvent::KeyPress) guarda(*static_cast<QKeyEvent *>(e));
             return true;
         }
         return tipo == QEvent::KeyRelease && e->spontaneous() &&

@@ -157,7 +157,8 @@ TEST(EntradaX, AKeyOnItsWayWhenItsWindowBeginsHoldingKeysWaitsForItInsteadOfBein
 
 // The same for the release of a key that went down in the window before it held the keys: the
 // key goes up where it went down, so the release reaches that window once it takes keys again,
-// and another window that takes them first never sees it.
+// and another window that takes them first never sees it; nor a release whose key went down
+// nowhere in the program.
 TEST(EntradaX, AReleaseOnItsWayWhenItsWindowBeginsHoldingKeysGoesUpOnlyWhereItWentDown)
 {
     if (qEnvironmentVariableIsEmpty(nofilho)) {
@@ -170,17 +171,23 @@ TEST(EntradaX, AReleaseOnItsWayWhenItsWindowBeginsHoldingKeysGoesUpOnlyWhereItWe
     struct Caso
     {
         const char *nome;
+        bool desceu;
         bool outrajanela;
     };
     xcb_timestamp_t tempo = 1000;
-    for (const Caso caso : {Caso{"the same window", false}, Caso{"another window", true}}) {
+    for (const Caso caso : {Caso{"the same window", true, false},
+                            Caso{"another window", true, true},
+                            Caso{"no press seen, another window", false, true}}) {
         SCOPED_TRACE(caso.nome);
         JanelaDoCampo a;
         Soltas soltasa;
         a.campo->installEventFilter(&soltasa);
         ASSERT_TRUE(a.mostra());
-        ASSERT_TRUE(enviatecla(a.janela, '7', true, tempo += 1000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return a.campo->text() == QLatin1String("7"); }, 10000));
+        if (caso.desceu) {
+            ASSERT_TRUE(enviatecla(a.janela, '7', true, tempo += 1000));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return a.campo->text() == QLatin1String("7"); }, 10000));
+        }
         RetemNaChegada retem(a.janela, QEvent::KeyRelease);
         qApp->installEventFilter(&retem);
         ASSERT_TRUE(enviatecla(a.janela, '7', false, tempo += 90));
@@ -202,7 +209,7 @@ TEST(EntradaX, AReleaseOnItsWayWhenItsWindowBeginsHoldingKeysGoesUpOnlyWhereItWe
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return proxima.campo->text().endsWith(QLatin1Char('8')); }, 10000))
             << proxima.campo->text().toStdString();
-        EXPECT_EQ(soltasa.teclas.contains(Qt::Key_7), !caso.outrajanela);
+        EXPECT_EQ(soltasa.teclas.contains(Qt::Key_7), caso.desceu && !caso.outrajanela);
         EXPECT_FALSE(soltasb.teclas.contains(Qt::Key_7));
     }
 }
