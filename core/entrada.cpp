@@ -151,6 +151,7 @@ public:
                 adiantada = false;
         }
         QWidget *janela = janelade(o);
+        const bool segura = janela && e->spontaneous() && ehentrada(tipo) && retida(janela);
         if ((tipo == QEvent::KeyPress || tipo == QEvent::KeyRelease) && janela) {
             const auto *k = static_cast<QKeyEvent *>(e);
             if (!k->isAutoRepeat() && k->key() != 0) {
@@ -163,18 +164,21 @@ public:
                 } else if (auto it = pressionadas.find(k->key()); it != pressionadas.end()) {
                     // The window it went down in may be gone already: that is another window too.
                     const bool outra = it->second.janela.data() != janela;
+                    // A release that reaches a held window waits, as a key does (below), but
+                    // keeps the record of the window its key went down in: it goes up there only.
+                    if (!outra && segura && guarda(*k)) return true;
                     pressionadas.erase(it);
                     if (outra && e->spontaneous()) return true;
                 }
             }
         }
-        if (janela && e->spontaneous() && ehentrada(tipo) && retida(janela)) {
+        if (segura) {
             // The display let the key through while the window could still take it, and the
             // window was held before the key reached it (the toolkit hands keys over later):
             // it waits, first, with the keys held after it, or it would be lost (the first
-            // digit of a code scanned as the idle screen comes up).
-            if (tipo == QEvent::KeyPress || tipo == QEvent::KeyRelease)
-                guarda(*static_cast<QKeyEvent *>(e));
+            // digit of a code scanned as the idle screen comes up). A release goes on only with
+            // its press's record (above): one whose press went down nowhere here is dropped.
+            if (tipo == QEvent::KeyPress) guarda(*static_cast<QKeyEvent *>(e));
             return true;
         }
         return tipo == QEvent::KeyRelease && e->spontaneous() &&

@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QList>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -32,21 +33,22 @@ xcb_keycode_t teclade(xcb_connection_t *c, xcb_keysym_t simbolo)
     return achada;
 }
 
-// Holds the window's keys from the moment a key reaches it: the display had let that key
-// through while the window could still take it.
+// Holds the window's keys from the moment a key event of the given type reaches it: the
+// display had let that key through while the window could still take it.
 class RetemNaChegada : public QObject
 {
 public:
-    explicit RetemNaChegada(QWidget &janela)
+    RetemNaChegada(QWidget &janela, QEvent::Type tipo)
         : m_janela(janela)
+        , m_tipo(tipo)
     {}
     std::unique_ptr<RetemTeclas> retem;
     bool reteve = false;
 
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (!reteve && e->type() == QEvent::KeyPress && e->spontaneous() &&
-            qobject_cast<QWidget *>(o) && static_cast<QWidget *>(o)->window() == &m_janela) {
+        if (!reteve && e->type() == m_tipo && e->spontaneous() && qobject_cast<QWidget *>(o) &&
+            static_cast<QWidget *>(o)->window() == &m_janela) {
             retem = std::make_unique<RetemTeclas>(&m_janela);
             reteve = true;
         }
@@ -55,6 +57,74 @@ public:
 
 private:
     QWidget &m_janela;
+    QEvent::Type m_tipo;
+};
+
+// The key releases that reached a widget.
+class Soltas : public QObject
+{
+public:
+    QList<int> teclas;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyRelease) teclas << static_cast<QKeyEvent *>(e)->key();
+        return false;
+    }
+};
+
+// Sends a key down or up to the window as the X server would give it; false when the display
+// has no key for the symbol.
+bool enviatecla(QWidget &janela, xcb_keysym_t simbolo, bool desce, xcb_timestamp_t tempo)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return false;
+    xcb_connection_t *c = x11->connection();
+    xcb_key_press_event_t k{};
+    k.response_type = desce ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+    k.detail = teclade(c, simbolo);
+    if (k.detail == 0) return false;
+    k.time = tempo;
+    k.root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    k.event = xcb_window_t(janela.winId());
+    k.same_screen = 1;
+    xcb_send_event(c, false, k.event, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&k));
+    xcb_flush(c);
+    return true;
+}
+
+// Runs the test under way again as a child on its own X display, and checks its result.
+void rodanoxvfb()
+{
+    ServidorX x(320, 240);
+    ASSERT_FALSE(x.display().isEmpty());
+    DisplayTeste display(x.display());
+    const QByteArray plataforma = qgetenv("QT_QPA_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    const auto *teste = ::testing::UnitTest::GetInstance()->current_test_info();
+    const ProcessoFilho f = rodafilho(nofilho, QStringLiteral("1"),
+                                      QString::fromLatin1(teste->test_case_name()) + '.' +
+                                          QString::fromLatin1(teste->name()));
+    qputenv("QT_QPA_PLATFORM", plataforma);
+    EXPECT_TRUE(f.terminou && f.saida == QProcess::NormalExit && f.codigo == 0)
+        << f.impresso.toStdString();
+    EXPECT_TRUE(f.impresso.contains("[       OK ]")) << f.impresso.toStdString();
+}
+
+// A window with a line edit, shown, active and with the focus in the field.
+struct JanelaDoCampo
+{
+    QWidget janela;
+    QLineEdit *campo = new QLineEdit(&janela);
+
+    bool mostra()
+    {
+        janela.resize(200, 60);
+        janela.show();
+        janela.activateWindow();
+        if (!QTest::qWaitForWindowActive(&janela)) return false;
+        campo->setFocus();
+        return true;
+    }
 };
 
 } // namespace
@@ -66,52 +136,80 @@ TEST(EntradaX, AKeyOnItsWayWhenItsWindowBeginsHoldingKeysWaitsForItInsteadOfBein
 {
     if (qEnvironmentVariableIsEmpty(nofilho)) {
         if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
-        ServidorX x(320, 240);
-        ASSERT_FALSE(x.display().isEmpty());
-        DisplayTeste display(x.display());
-        const QByteArray plataforma = qgetenv("QT_QPA_PLATFORM");
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        const ProcessoFilho f = rodafilho(
-            nofilho, QStringLiteral("1"),
-            QString::fromLatin1(
-                ::testing::UnitTest::GetInstance()->current_test_info()->test_case_name()) +
-                '.' + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        qputenv("QT_QPA_PLATFORM", plataforma);
-        EXPECT_TRUE(f.terminou && f.saida == QProcess::NormalExit && f.codigo == 0)
-            << f.impresso.toStdString();
-        EXPECT_TRUE(f.impresso.contains("[       OK ]")) << f.impresso.toStdString();
+        rodanoxvfb();
         return;
     }
     ASSERT_EQ(QGuiApplication::platformName(), QLatin1String("xcb"));
     vigiaentrada();
-    QWidget janela;
-    auto *campo = new QLineEdit(&janela);
-    janela.resize(200, 60);
-    janela.show();
-    janela.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
-    campo->setFocus();
-    RetemNaChegada retem(janela);
+    JanelaDoCampo a;
+    ASSERT_TRUE(a.mostra());
+    RetemNaChegada retem(a.janela, QEvent::KeyPress);
     qApp->installEventFilter(&retem);
 
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    ASSERT_TRUE(x11);
-    xcb_connection_t *c = x11->connection();
-    xcb_key_press_event_t k{};
-    k.response_type = XCB_KEY_PRESS;
-    k.detail = teclade(c, '7');
-    ASSERT_NE(k.detail, 0);
-    k.time = 1000;
-    k.root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    k.event = xcb_window_t(janela.winId());
-    k.same_screen = 1;
-    xcb_send_event(c, false, k.event, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&k));
-    xcb_flush(c);
-
+    ASSERT_TRUE(enviatecla(a.janela, '7', true, 1000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return retem.reteve; }, 10000));
-    EXPECT_EQ(campo->text(), QString());
+    EXPECT_EQ(a.campo->text(), QString());
     retem.retem.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return campo->text() == QLatin1String("7"); }, 10000))
-        << campo->text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return a.campo->text() == QLatin1String("7"); }, 10000))
+        << a.campo->text().toStdString();
     qApp->removeEventFilter(&retem);
+}
+
+// The same for the release of a key that went down in the window before it held the keys: the
+// key goes up where it went down, so the release reaches that window once it takes keys again,
+// and another window that takes them first never sees it; nor a release whose key went down
+// nowhere in the program.
+TEST(EntradaX, AReleaseOnItsWayWhenItsWindowBeginsHoldingKeysGoesUpOnlyWhereItWentDown)
+{
+    if (qEnvironmentVariableIsEmpty(nofilho)) {
+        if (!temxvfb()) GTEST_SKIP() << "no Xvfb";
+        rodanoxvfb();
+        return;
+    }
+    ASSERT_EQ(QGuiApplication::platformName(), QLatin1String("xcb"));
+    vigiaentrada();
+    struct Caso
+    {
+        const char *nome;
+        bool desceu;
+        bool outrajanela;
+    };
+    xcb_timestamp_t tempo = 1000;
+    for (const Caso caso : {Caso{"the same window", true, false},
+                            Caso{"another window", true, true},
+                            Caso{"no press seen, another window", false, true}}) {
+        SCOPED_TRACE(caso.nome);
+        JanelaDoCampo a;
+        Soltas soltasa;
+        a.campo->installEventFilter(&soltasa);
+        ASSERT_TRUE(a.mostra());
+        if (caso.desceu) {
+            ASSERT_TRUE(enviatecla(a.janela, '7', true, tempo += 1000));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return a.campo->text() == QLatin1String("7"); }, 10000));
+        }
+        RetemNaChegada retem(a.janela, QEvent::KeyRelease);
+        qApp->installEventFilter(&retem);
+        ASSERT_TRUE(enviatecla(a.janela, '7', false, tempo += 90));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return retem.reteve; }, 10000));
+        qApp->removeEventFilter(&retem);
+
+        JanelaDoCampo b;
+        Soltas soltasb;
+        b.campo->installEventFilter(&soltasb);
+        JanelaDoCampo &proxima = caso.outrajanela ? b : a;
+        if (caso.outrajanela)
+            ASSERT_TRUE(b.mostra());
+        else
+            retem.retem.reset();
+        // (A key the test sends looks to the watch like one it sent on itself: the next one goes
+        // once the release has been dealt with.)
+        ASSERT_TRUE(QTest::qWaitFor([] { return estadoteclas().esperando == 0; }, 10000));
+        ASSERT_TRUE(enviatecla(proxima.janela, '8', true, tempo += 500));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return proxima.campo->text().endsWith(QLatin1Char('8')); }, 10000))
+            << proxima.campo->text().toStdString();
+        EXPECT_EQ(soltasa.teclas.contains(Qt::Key_7), caso.desceu && !caso.outrajanela);
+        EXPECT_FALSE(soltasb.teclas.contains(Qt::Key_7));
+    }
 }
