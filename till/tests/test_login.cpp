@@ -713,8 +713,19 @@ qint64 pidde(const Caixa &caixa, const QString &nome)
     const QString arquivo = caixa.inst.arquivo(nome + ".pid");
     for (int i = 0; i < 100 && !QFileInfo::exists(arquivo); ++i)
         QThread::msleep(30);
-    QThread::msleep(50);
-    return letexto(arquivo).trimmed().toLongLong();
+    const qint64 pid = letexto(arquivo).trimmed().toLongLong();
+    // The stand-in writes its number before it takes its name (exec -a): until then the login
+    // would not find it running by that name, and a loaded machine may take a while.
+    const auto nomeado = [&] {
+        QFile f("/proc/" + QString::number(pid) + "/cmdline");
+        if (!f.open(QIODevice::ReadOnly)) return false;
+        const QByteArray linha = f.readAll();
+        return QFileInfo(QString::fromLocal8Bit(linha.left(linha.indexOf('\0')))).fileName() ==
+               nome;
+    };
+    for (int i = 0; i < 600 && pid > 0 && !nomeado(); ++i)
+        QThread::msleep(10);
+    return pid;
 }
 
 // How many processes other than `conhecido` run under that name (their program's first
