@@ -806,10 +806,18 @@ TEST(Login, CompanionProgramsAreDownloadedFromTheBucketAndStarted)
                            "Download do transmissor de notas concluído!"}));
 
     // A second login finds them there and running: nothing is fetched or started again (a
-    // program started is running by its name as the start returns).
+    // program started is running by its name as the start returns). A login of another test on
+    // this machine that does without the transmitter ends every copy of it by name: one ended
+    // so is rightly started again, and is no double start.
     entra(*f);
-    EXPECT_EQ(outrascopias("trafego", vivos.pids[0]), 0);
-    EXPECT_EQ(outrascopias("msincnfe", vivos.pids[1]), 0);
+    const auto vivo = [](qint64 pid) {
+        const QByteArray stat = letexto("/proc/" + QString::number(pid) + "/stat").toLatin1();
+        const qsizetype fim = stat.lastIndexOf(')');
+        return fim > 0 && fim + 2 < stat.size() && stat[fim + 2] != 'Z' && stat[fim + 2] != 'X';
+    };
+    for (int i : {0, 1})
+        if (vivo(vivos.pids[i]))
+            EXPECT_EQ(outrascopias(i == 0 ? "trafego" : "msincnfe", vivos.pids[i]), 0) << i;
     EXPECT_EQ(bucket.recebidas().size(), 2u);
 }
 
