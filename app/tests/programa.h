@@ -77,8 +77,8 @@ public:
     // A key with a modifier held (Alt for a button's accelerator, Ctrl for the sale's keys).
     void atalho(unsigned long modificador, unsigned long simbolo, int pausa = 2);
     void digita(const QString &texto, int pausa = 2);
-    // A code as a scanner sends it, in one burst: its digits `pausa` ms apart and its Return
-    // 3 to 6 ms after the last one.
+    // A code as a scanner sends it, in one burst: its digits `pausa` ms apart, its Return
+    // following the last one within 3 to 6 ms.
     void le(const QString &codigo, int pausa = 4);
     // A click of the mouse's left button on the button of the window with that text.
     void clica(const QString &janela, const QString &texto);

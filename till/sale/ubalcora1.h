@@ -148,8 +148,8 @@ public:
     Money descontoacumulado;
     Money transportadescontoacumulado;
     // The total under the sale's discount (the items that admit one) when it was given, and the
-    // discount it was given for: the dialog's, a pre-sale's loaded whole, or one that stood at an
-    // F5. A discount that is not `descontodabase` (taken back from the rows alone) has no base
+    // discount it was given for: the dialog's, a pre-sale's loaded whole, or one that stood at
+    // an F5. A discount that is not `descontodabase` (taken back from the rows alone) has no base
     // the screen knows. Kept in the sale's state across a stop.
     Money basedodesconto;
     Money descontodabase;

@@ -1476,8 +1476,8 @@ QStringList fotodocaixaesperada(bool primeiro)
 
 } // namespace
 
-// Two tills of a store and its back office, a MySQL server holding customers of its own (1 to
-// 3) and a complement column narrower than the tills'. Each till's day: it sells, takes its
+// Two tills of a store and its back office, a MySQL server holding customers of its own
+// (1 to 3) and a complement column narrower than the tills'. Each till's day: it sells, takes its
 // float, a supply and a withdrawal, settles an instalment, registers a customer off line and
 // cancels a past sale; the second registered first another customer off line whose complement
 // the back office cannot hold, and the first a customer at the exchange form while the server

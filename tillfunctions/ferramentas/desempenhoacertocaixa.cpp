@@ -1,8 +1,8 @@
 // Measures the login's mend of the cash rows (acertacaixacomservidor): the station's movements
 // whose copy the back office lacks sent, its settlements' entries copied back. On a till whose
 // cash book holds DAYS days of 100 movements each (365 unless given: a year, 36,500 rows), every
-// copy at the back office (a Firebird database of the installation folder standing for it), and
-// 700 cash commands waiting in the traffic queue, half of them naming movements of the till.
+// copy at the back office (a Firebird database of the installation folder standing for it), and 700
+// cash commands waiting in the traffic queue, half of them naming movements of the till.
 // The first login after this version (no copy marked yet) and a later one, each RUNS times (5
 // unless given); then the same on a week of history, and the ratio. Goal: the mend does not grow
 // with the history (a year within 1.5 times a week), and a later login's takes under 0.5 s.

@@ -30,7 +30,7 @@ TEST(RotacaoLog, AFullLogIsSetAsideAndOnlyTheNewestSetAsideAreKept)
 
     ASSERT_TRUE(acrescentalog(log, linha + '\n', r));
     ASSERT_TRUE(acrescentalog(log, linha + '\n', r));
-    // 122 bytes: the next line starts a new log, and the old one is set aside whole
+    // At its size (122 bytes) the next line starts a new log, and the old one is set aside whole
     EXPECT_EQ(QFileInfo(log).size(), 122);
     ASSERT_TRUE(acrescentalog(log, "1\n", r));
     EXPECT_EQ(conteudo(log), "1\n");
